@@ -1,0 +1,1 @@
+// AAF layer: compound file, object store and interfaces.

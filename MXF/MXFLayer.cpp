@@ -1,0 +1,1 @@
+// MXF layer: header metadata reading and UMID generation.

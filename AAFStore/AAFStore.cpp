@@ -1,1 +1,0 @@
-// AAF layer: compound file, object store and interfaces.

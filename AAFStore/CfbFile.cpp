@@ -1,0 +1,1 @@
+#include "AAFStore/CfbFile.h"

@@ -1,0 +1,102 @@
+#include "Import/ProjectDocument.h"
+
+#include <stdexcept>
+#include <string>
+
+#include <xercesc/util/PlatformUtils.hpp>
+
+
+using namespace xercesc;
+
+namespace TessAAFImport {
+
+namespace {
+constexpr char16_t kPathSeparator = u'/';
+}
+
+class ProjectDocument::XmlLibrary {
+public:
+    XmlLibrary() { XMLPlatformUtils::Initialize(); }
+    ~XmlLibrary() { XMLPlatformUtils::Terminate(); }
+};
+
+void RootProjectItem::AddItem(const Text& objectID)
+{
+    XmlUtils::AppendReference(items, u"Item", objectID);
+    XmlUtils::AppendReference(children, u"Child", objectID);
+}
+
+Text ProjectDocument::TemplatePathForModule(const Text& modulePath)
+{
+    const size_t sep = modulePath.rfind(kPathSeparator);
+    Text dir = sep == Text::npos ? modulePath : modulePath.substr(0, sep);
+    return dir + kPathSeparator + kTemplateName;
+}
+
+ProjectDocument::ProjectDocument(const Text& modulePath)
+{
+    XmlUtils::SetObjectIndex(nullptr);
+    mXmlLibrary = std::make_unique<XmlLibrary>();
+    mParser = std::make_unique<XercesDOMParser>(nullptr, XMLPlatformUtils::fgMemoryManager);
+
+    const Text templatePath = TemplatePathForModule(modulePath);
+    if (!XmlUtils::ParseFile(*mParser, templatePath, mDocument))
+        throw std::runtime_error("the project template " + kvocore::utility::UTF16ToUTF8(templatePath) +
+                                 " cannot be read");
+    mRoot = mDocument->getDocumentElement();
+    if (!mRoot)
+        throw std::runtime_error("the project template has no document element");
+
+    auto item = std::make_unique<RootProjectItem>();
+    item->item = XmlUtils::FindChild(mRoot, u"RootProjectItem");
+    item->items = XmlUtils::FindChild(XmlUtils::FindChild(item->item, u"ProjectItemContainer"), u"Items");
+    item->children = XmlUtils::FindChild(
+        XmlUtils::FindChild(XmlUtils::FindChild(item->item, u"ProjectItem"), u"Node"), u"Children");
+    if (!item->item || !item->items || !item->children)
+        throw std::runtime_error("the project template lacks RootProjectItem with its Items and Children");
+    mRootProjectItem = std::move(item);
+    XmlUtils::SetObjectIndexRoot(mRoot);
+}
+
+ProjectDocument::~ProjectDocument()
+{
+    if (XmlUtils::GetObjectIndex() == &mObjectIndex)
+        XmlUtils::SetObjectIndex(nullptr);
+    if (mRoot && XmlUtils::GetObjectIndexRoot() == mRoot)
+        XmlUtils::SetObjectIndexRoot(nullptr);
+    mRootProjectItem.reset();
+    mParser.reset(); // releases the document
+    mDocument = nullptr;
+    mRoot = nullptr;
+    mXmlLibrary.reset();
+    mObjectIndex.clear();
+}
+
+Text ProjectDocument::NextObjectID()
+{
+    return kvocore::utility::AsciiToUTF16(std::to_string(++mObjectCounter));
+}
+
+DOMElement* ProjectDocument::FindObjectElement(const Text& id)
+{
+    if (id.empty())
+        return nullptr;
+    if (mObjectIndex.empty()) {
+        XmlUtils::SetObjectIndex(&mObjectIndex);
+        for (DOMNode* n = mRoot->getFirstChild(); n; n = n->getNextSibling()) {
+            if (n->getNodeType() != DOMNode::ELEMENT_NODE)
+                continue;
+            auto* e = static_cast<DOMElement*>(n);
+            Text key;
+            XmlUtils::GetAttribute(e, u"ObjectID", key);
+            if (key.empty())
+                XmlUtils::GetAttribute(e, u"ObjectUID", key);
+            if (!key.empty())
+                mObjectIndex.emplace(std::move(key), e);
+        }
+    }
+    auto it = mObjectIndex.find(id);
+    return it == mObjectIndex.end() ? nullptr : it->second;
+}
+
+} // namespace TessAAFImport

@@ -1,0 +1,90 @@
+// The host project that one import writes: the document loaded from the project template, the
+// counters that number its objects and sequences, the object index and the template's root
+// project item. TessAAFImport::Importer is this together with the AAF reader; the writers reach
+// it as the importer. One import at a time per process (the object index is process-wide).
+//
+// The template (Resources/tessaron_template.xml) holds, under its document element:
+//   <Project ObjectRef="1"/>                      the first "Project" child: a reference
+//   RootProjectItem (ObjectUID)                    the first "RootProjectItem" child, with the
+//                                                  empty lists ProjectItemContainer/Items and
+//                                                  ProjectItem/Node/Children
+//   Project 1                                      the second "Project" child, with NextSequenceID 1
+//   ProjectSettings 2                              the first "ProjectSettings" child; its
+//                                                  "VideoSettings" child refers to VideoSettings 4
+//   VideoCompileSettings 3                         the first "VideoCompileSettings" child
+//   VideoSettings 4, AudioSettings 5               the project's format, rewritten after the import
+// No template object has an ObjectID above 40: the import numbers its objects from 41. The
+// template holds no MasterClip or Sequence, no DOCTYPE and no comments.
+// ClassIDs of our own (no host class identifier is known for them): RootProjectItem
+// 0059c2fa-dbbc-47d5-9312-5307cfe0fc83, Project a2abefc9-7f33-41f5-a4b3-e2732c2d9957,
+// ProjectSettings dfa2d5df-3907-45f2-a5de-46e3f7c411e4, VideoCompileSettings
+// 914cda81-3f47-4d4b-a9f4-2006a714e2ca. VideoSettings and AudioSettings carry the host's.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include <xercesc/dom/DOM.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+
+#include "Import/XmlUtils.h"
+#include "Platform/kvoString.h"
+
+namespace TessAAFImport {
+
+using Text = kvocore::UTF16String;
+
+// The template's "RootProjectItem" with its Items and Children lists.
+struct RootProjectItem {
+    xercesc::DOMElement* item = nullptr;
+    xercesc::DOMElement* items = nullptr;    // ProjectItemContainer/Items
+    xercesc::DOMElement* children = nullptr; // ProjectItem/Node/Children
+
+    // Lists one project item under the root item: "Item" in Items and "Child" in Children.
+    void AddItem(const Text& objectID);
+};
+
+class ProjectDocument {
+public:
+    static constexpr const char16_t* kTemplateName = u"tessaron_template.xml";
+    // The template beside the module: the module path up to its last separator, then the name.
+    static Text TemplatePathForModule(const Text& modulePath);
+
+    // Loads the template that lies beside the module. Throws std::runtime_error when the
+    // template cannot be parsed or lacks the root project item and its lists.
+    explicit ProjectDocument(const Text& modulePath);
+    virtual ~ProjectDocument();
+    ProjectDocument(const ProjectDocument&) = delete;
+    ProjectDocument& operator=(const ProjectDocument&) = delete;
+
+    xercesc::DOMDocument* GetDocument() const { return mDocument; }
+    xercesc::DOMElement* GetRootElement() const { return mRoot; }
+
+    // The next ObjectID as decimal text: "41" first.
+    Text NextObjectID();
+    // The next sequence number (1 first) and the current one.
+    int32_t NextSequenceNumber() { return ++mSequenceCounter; }
+    int32_t GetSequenceNumber() const { return mSequenceCounter; }
+    // The object element whose ObjectID (or ObjectUID) is the id; null for an empty or
+    // unknown id. The first look-up publishes the index and fills it from the root's children.
+    xercesc::DOMElement* FindObjectElement(const Text& id);
+
+    RootProjectItem& GetRootProjectItem() { return *mRootProjectItem; }
+    void AddItem(const Text& objectID) { mRootProjectItem->AddItem(objectID); }
+
+    XmlUtils::ObjectIndex& GetObjectIndexMap() { return mObjectIndex; }
+
+private:
+    class XmlLibrary; // keeps the XML library initialised for the document's lifetime
+
+    int32_t mObjectCounter = 40;
+    int32_t mSequenceCounter = 0;
+    std::unique_ptr<XmlLibrary> mXmlLibrary;
+    std::unique_ptr<RootProjectItem> mRootProjectItem;
+    std::unique_ptr<xercesc::XercesDOMParser> mParser;
+    xercesc::DOMDocument* mDocument = nullptr; // owned by the parser
+    xercesc::DOMElement* mRoot = nullptr;
+    XmlUtils::ObjectIndex mObjectIndex;
+};
+
+} // namespace TessAAFImport

@@ -1,1 +1,0 @@
-// MXF layer: header metadata reading and UMID generation.

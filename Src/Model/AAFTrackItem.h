@@ -1,0 +1,26 @@
+// AAF::TrackItem: base of clips and transitions, placed in edit units.
+#pragma once
+#include <cstdint>
+
+namespace AAF {
+
+class TrackItem {
+public:
+    TrackItem() = default;
+    virtual ~TrackItem() = default;
+
+    int64_t GetStart() const { return mStart; }
+    void SetStart(int64_t start) { mStart = start; }
+    int64_t GetLength() const { return mLength; }
+    void SetLength(int64_t length) { mLength = length; }
+
+protected:
+    TrackItem(const TrackItem&) = default;
+    TrackItem& operator=(const TrackItem&) = default;
+
+private:
+    int64_t mStart = 0;
+    int64_t mLength = 0;
+};
+
+} // namespace AAF

@@ -15,16 +15,27 @@ using ClassId = std::array<uint8_t, 16>;
 
 enum class EntryType : uint8_t { Empty = 0, Storage = 1, Stream = 2, Root = 5 };
 
+constexpr uint32_t kNoEntry = 0xFFFFFFFFu;
+constexpr size_t kMaxNameLength = 31;      // UTF-16 code units, without the terminator
+constexpr uint64_t kMiniStreamCutoff = 4096; // streams below this size live in the mini stream
+
 struct Entry {
     std::u16string name;
     EntryType type = EntryType::Empty;
     ClassId clsid{};
     uint64_t size = 0;              // stream size in bytes
     std::vector<uint32_t> children; // entry ids, sorted by the compound-file name order
+    uint32_t parent = kNoEntry;     // kNoEntry for the root
 };
+
+// The compound-file order of sibling names: a shorter name first, then code unit by code unit
+// after upper-casing. Returns <0, 0 or >0. Names that differ only in case compare equal.
+int CompareNames(std::u16string_view a, std::u16string_view b);
 
 // Reads a whole compound file. Every size, offset, chain and name is checked when the file is
 // opened; a damaged file fails to open with a message, never reads out of bounds.
+// Entry ids are dense: 0 is the root, and every id below Count() is a storage or a stream
+// reached from the root.
 class Reader {
 public:
     static std::unique_ptr<Reader> Open(const std::u16string& path, std::string* error);
@@ -32,11 +43,13 @@ public:
     ~Reader();
 
     uint32_t RootId() const { return 0; }
-    const Entry& At(uint32_t id) const;
+    const Entry& At(uint32_t id) const; // an empty entry for an id out of range
     size_t Count() const;
     std::optional<uint32_t> Child(uint32_t storage, std::u16string_view name) const;
 
-    // Whole stream, or a part of it from offset; false only for a chain that is damaged.
+    // Whole stream, or a part of it from offset; false only for a chain that is damaged
+    // (chains are checked at open, so in practice for an id that is not a stream).
+    // ReadStreamAt gives fewer bytes at the end of the stream and 0 at or past its end.
     bool ReadStream(uint32_t id, std::vector<uint8_t>& out, std::string* error) const;
     bool ReadStreamAt(uint32_t id, uint64_t offset, void* buffer, size_t size, size_t* got) const;
 
@@ -51,7 +64,9 @@ private:
 };
 
 // Builds a compound file in memory and writes it in one pass. Any number of streams may be
-// open for writing at once.
+// open for writing at once. Misuse (an unknown parent, a stream used as a storage, a name
+// that is empty, too long or holds '/', '\\', ':', '!' or NUL, two siblings of the same name)
+// is recorded; Save then fails with the first such message.
 class Writer {
 public:
     explicit Writer(unsigned sectorSize = 4096); // 4096 (version 4) or 512 (version 3)
@@ -64,7 +79,13 @@ public:
     void SetHeaderClassId(const ClassId& clsid);
     void Append(uint32_t stream, const void* data, size_t size);
     void SetStream(uint32_t stream, std::vector<uint8_t> data);
+    uint64_t StreamSize(uint32_t stream) const;
 
+    // The first recorded misuse, empty when there is none.
+    const std::string& Error() const;
+
+    // Save writes to a temporary file beside path and renames it, so a failed save leaves no
+    // half-written file behind.
     bool Save(const std::u16string& path, std::string* error);
     bool SaveToMemory(std::vector<uint8_t>& out, std::string* error);
 

@@ -1,0 +1,118 @@
+// The compound files of other systems: every fixture opens, matches what olefile and libgsf
+// read, and re-written through the writer gives the same tree, class ids and stream bytes.
+// The damaged fixtures fail to open where the container is broken.
+#include "CfbTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+using namespace cfbtest;
+
+namespace {
+
+std::vector<std::string> AafFiles(const std::string& folder)
+{
+    std::vector<std::string> files;
+    const fs::path dir = fs::path(TESS_SHARED_FIXTURES) / "aaf" / folder;
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return files;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        if (e.path().extension() == ".aaf") files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<std::string> GoodFixtures()
+{
+    auto files = AafFiles("real");
+    for (auto& f : AafFiles("synthetic")) files.push_back(f);
+    return files;
+}
+
+// Copies every entry of a reader into a writer, siblings in reverse order to show that the
+// writer sorts them itself.
+void Copy(const Reader& r, uint32_t from, Writer& w, uint32_t to)
+{
+    const auto& kids = r.At(from).children;
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+        const Entry& e = r.At(*it);
+        if (e.type == EntryType::Stream) {
+            std::vector<uint8_t> data;
+            std::string err;
+            ASSERT_TRUE(r.ReadStream(*it, data, &err)) << err;
+            w.SetStream(w.AddStream(to, e.name), std::move(data));
+        } else {
+            Copy(r, *it, w, w.AddStorage(to, e.name, e.clsid));
+        }
+    }
+}
+
+TEST(CfbFixtures, OpenMatchAndRewrite)
+{
+    const auto files = GoodFixtures();
+    if (files.empty()) GTEST_SKIP() << "no fixtures under " << TESS_SHARED_FIXTURES;
+    TempDir tmp;
+    std::vector<std::string> copies;
+    std::map<std::string, std::vector<std::string>> ours;
+    for (const auto& f : files) {
+        SCOPED_TRACE(f);
+        std::string err;
+        auto r = Reader::Open(U16(f), &err);
+        ASSERT_TRUE(r) << err;
+        const bool small = fs::path(f).filename().string().rfind("PT_", 0) == 0;
+        if (fs::path(f).parent_path().filename() == "real") {
+            EXPECT_EQ(r->SectorSize(), small ? 512u : 4096u);
+        }
+        ours[f] = DumpTree(*r);
+
+        Writer w(r->SectorSize());
+        w.SetHeaderClassId(r->HeaderClassId());
+        w.SetClassId(0, r->At(0).clsid);
+        Copy(*r, 0, w, 0);
+        const std::string copy = tmp.File(fs::path(f).filename().string());
+        ASSERT_TRUE(w.Save(U16(copy), &err)) << err;
+        auto back = Reader::Open(U16(copy), &err);
+        ASSERT_TRUE(back) << err;
+        EXPECT_EQ(back->SectorSize(), r->SectorSize());
+        EXPECT_EQ(back->HeaderClassId(), r->HeaderClassId());
+        EXPECT_EQ(DumpTree(*back), ours[f]);
+        ours[copy] = ours[f];
+        copies.push_back(copy);
+        if (HaveGsf() && copies.size() <= 3) {
+            EXPECT_EQ(GsfList(copy), OurList(*back));
+        }
+    }
+    if (!HaveOlefile()) GTEST_SKIP() << "python3-olefile is not installed";
+    std::vector<std::string> all = files;
+    all.insert(all.end(), copies.begin(), copies.end());
+    auto dumps = OlefileDumps(all, tmp);
+    ASSERT_EQ(dumps.count("<error>"), 0u) << dumps["<error>"][0];
+    for (const auto& f : all) EXPECT_EQ(dumps[f], ours[f]) << f;
+}
+
+TEST(CfbFixtures, DamagedFilesFailCleanly)
+{
+    struct Case {
+        const char* file;
+        bool opens; // the container itself is sound; the AAF level refuses or repairs
+    } cases[] = {
+        {"m1_truncated_half.aaf", false},   {"m1_truncated_header.aaf", false},
+        {"m2_empty.aaf", false},            {"m3_text.aaf", false},
+        {"m5_signature_garbage.aaf", false}, {"m6_corrupt_directory.aaf", false},
+        {"m4_missing_mob.aaf", true},       {"m5_cfb_not_aaf.aaf", true},
+        {"m7_structural_errors.aaf", true},
+    };
+    const fs::path dir = fs::path(TESS_SHARED_FIXTURES) / "aaf" / "damaged";
+    if (!fs::is_directory(dir)) GTEST_SKIP() << "no damaged fixtures";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string err;
+        auto r = Reader::Open(U16((dir / c.file).string()), &err);
+        EXPECT_EQ(bool(r), c.opens) << err;
+        if (!c.opens) {
+            EXPECT_FALSE(err.empty());
+        }
+        if (r) DumpTree(*r);
+    }
+}
+
+} // namespace

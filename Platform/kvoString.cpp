@@ -135,4 +135,23 @@ UTF16String FoldCase(std::u16string_view t)
     return LowerCase(t);
 }
 
+UTF16String ReplaceInString(std::u16string_view text, std::u16string_view v0, std::u16string_view v1,
+                            std::u16string_view v2, std::u16string_view v3, std::u16string_view v4,
+                            std::u16string_view v5, std::u16string_view v6, std::u16string_view v7,
+                            std::u16string_view v8, std::u16string_view v9)
+{
+    const std::u16string_view values[10] = {v0, v1, v2, v3, v4, v5, v6, v7, v8, v9};
+    UTF16String out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'@' && i + 1 < text.size() && text[i + 1] >= u'0' && text[i + 1] <= u'9') {
+            out.append(values[text[i + 1] - u'0']);
+            ++i;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
 } // namespace kvocore::utility

@@ -1,5 +1,6 @@
 // Host time: integer ticks at 254016000000 ticks per second.
 #pragma once
+#include <compare>
 #include <cstdint>
 
 namespace kvomediatypes {

@@ -1,0 +1,9 @@
+// The module's dialog data-exchange objects. Each factory hands out one reference, or null.
+#pragma once
+#include "Host/AAFDataExchangeInterfaces.h"
+
+IAAFExportSettingsDataExchange* CreateExportSettingsDataExchange();
+IAAFProgressDialogDataExchange* CreateProgressDialogDataExchange();
+IAAFLogDialogDataExchange* CreateLogDialogDataExchange();
+IAAFMessageBoxDataExchange* CreateMessageBoxDataExchange();
+IAAFSaveFileDialogDataExchange* CreateSaveFileDialogDataExchange();

@@ -5,6 +5,8 @@
 
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include "Model/TextFormat.h"
+
 
 using namespace xercesc;
 
@@ -69,12 +71,29 @@ ProjectDocument::~ProjectDocument()
     mDocument = nullptr;
     mRoot = nullptr;
     mXmlLibrary.reset();
+    mSequences.clear();
+    mMasterClips.clear();
     mObjectIndex.clear();
 }
 
-Text ProjectDocument::NextObjectID()
+Text ProjectDocument::NextObjectID() { return IntToText(++mObjectCounter); }
+
+Text ProjectDocument::NewGuidText()
 {
-    return kvocore::utility::AsciiToUTF16(std::to_string(++mObjectCounter));
+    mLastGuidText = MakeGuidText();
+    return mLastGuidText;
+}
+
+const MasterClipInfo* ProjectDocument::FindMasterClip(const MobID& id) const
+{
+    auto it = mMasterClips.find(id);
+    return it == mMasterClips.end() ? nullptr : &it->second;
+}
+
+const SequenceInfo* ProjectDocument::FindSequence(const MobID& id) const
+{
+    auto it = mSequences.find(id);
+    return it == mSequences.end() ? nullptr : &it->second;
 }
 
 DOMElement* ProjectDocument::FindObjectElement(const Text& id)

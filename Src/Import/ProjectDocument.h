@@ -1,6 +1,6 @@
 // The host project that one import writes: the document loaded from the project template, the
-// counters that number its objects and sequences, the object index and the template's root
-// project item. TessAAFImport::Importer is this together with the AAF reader; the writers reach
+// counters that number its objects and sequences, the object index, the template's root
+// project item, and the maps through which the writers find each other's objects. TessAAFImport::Importer is this together with the AAF reader; the writers reach
 // it as the importer. One import at a time per process (the object index is process-wide).
 //
 // The template (Resources/tessaron_template.xml) holds, under its document element:
@@ -28,11 +28,39 @@
 #include <xercesc/parsers/XercesDOMParser.hpp>
 
 #include "Import/XmlUtils.h"
+#include "Model/AAFTypes.h"
 #include "Platform/kvoString.h"
 
 namespace TessAAFImport {
 
 using Text = kvocore::UTF16String;
+
+// What a source clip needs to find the master clip of the media it plays. An empty text stands
+// for a thing that does not exist.
+struct MasterClipInfo {
+    Text masterClipID;
+    Text mediaID;
+    Text audioStreamID;
+    Text videoStreamID;
+    Text audioMediaSourceID;
+    Text videoMediaSourceID;
+    Text name;
+};
+
+// What a clip that plays a nested sequence needs of that sequence.
+struct SequenceInfo {
+    Text masterClipID;
+    Text sequenceID;
+    Text audioTrackGroupID;
+    Text videoTrackGroupID;
+    Text audioSequenceSourceID;
+    Text videoSequenceSourceID;
+    Text name;
+    int64_t endTicks = 0;
+};
+
+using MasterClipMap = std::map<MobID, MasterClipInfo, MobIDOrder>;
+using SequenceMap = std::map<MobID, SequenceInfo, MobIDOrder>;
 
 // The template's "RootProjectItem" with its Items and Children lists.
 struct RootProjectItem {
@@ -69,6 +97,16 @@ public:
     // unknown id. The first look-up publishes the index and fills it from the root's children.
     xercesc::DOMElement* FindObjectElement(const Text& id);
 
+    // A fresh GUID text, also kept as the last one.
+    Text NewGuidText();
+    const Text& GetLastGuidText() const { return mLastGuidText; }
+
+    MasterClipMap& GetMasterClipMap() { return mMasterClips; }
+    SequenceMap& GetSequenceMap() { return mSequences; }
+    // Look-ups without inserting; null when absent.
+    const MasterClipInfo* FindMasterClip(const MobID& id) const;
+    const SequenceInfo* FindSequence(const MobID& id) const;
+
     RootProjectItem& GetRootProjectItem() { return *mRootProjectItem; }
     void AddItem(const Text& objectID) { mRootProjectItem->AddItem(objectID); }
 
@@ -79,12 +117,15 @@ private:
 
     int32_t mObjectCounter = 40;
     int32_t mSequenceCounter = 0;
+    Text mLastGuidText;
     std::unique_ptr<XmlLibrary> mXmlLibrary;
     std::unique_ptr<RootProjectItem> mRootProjectItem;
     std::unique_ptr<xercesc::XercesDOMParser> mParser;
     xercesc::DOMDocument* mDocument = nullptr; // owned by the parser
     xercesc::DOMElement* mRoot = nullptr;
     XmlUtils::ObjectIndex mObjectIndex;
+    MasterClipMap mMasterClips;
+    SequenceMap mSequences;
 };
 
 } // namespace TessAAFImport

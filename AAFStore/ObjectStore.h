@@ -42,7 +42,7 @@
 
 namespace aafstore {
 
-namespace cfb { class Reader; }
+namespace cfb { class Reader; class Writer; }
 class Store;
 
 // The bytes of a data-stream property. Read from a file, it reads lazily from that file;
@@ -301,6 +301,8 @@ private:
     struct Reading;
     struct Writing;
     Store();
+    static std::unique_ptr<Store> OpenReader(std::unique_ptr<cfb::Reader> reader, std::string* error);
+    bool Build(cfb::Writer& w, std::string* error, const SaveOptions& options);
     std::unique_ptr<MetaDict> mMeta;
     std::unique_ptr<Object> mRoot;
     std::vector<std::vector<uint16_t>> mPaths;

@@ -1,0 +1,592 @@
+// Object and DataStream: properties in their stored forms, kept compactly per object.
+#include "AAFStore/ObjectStore.h"
+#include "AAFStore/CfbFile.h"
+#include "AAFStore/ObjectStoreInternal.h"
+#include <algorithm>
+#include <utility>
+
+namespace aafstore {
+
+// ---------------------------------------------------------------- DataStream
+
+DataStream::DataStream() = default;
+DataStream::~DataStream() = default;
+
+uint64_t DataStream::Size() const { return mInMemory ? mBytes.size() : mSourceSize; }
+
+bool DataStream::Read(uint64_t offset, void* buffer, size_t size, size_t* got) const {
+    *got = 0;
+    if (offset >= Size() || size == 0) return true;
+    size_t n = size_t(std::min<uint64_t>(size, Size() - offset));
+    if (mInMemory) {
+        std::memcpy(buffer, mBytes.data() + offset, n);
+        *got = n;
+        return true;
+    }
+    return mSource->ReadStreamAt(mEntry, offset, buffer, n, got);
+}
+
+bool DataStream::Materialize() const {
+    if (mInMemory) return true;
+    Bytes bytes;
+    std::string err;
+    if (!mSource->ReadStream(mEntry, bytes, &err)) return false;
+    if (bytes.size() != mSourceSize) return false;
+    mBytes = std::move(bytes);
+    mInMemory = true;
+    return true;
+}
+
+bool DataStream::ReadAll(Bytes& out) const {
+    if (mInMemory) {
+        out = mBytes;
+        return true;
+    }
+    std::string err;
+    return mSource->ReadStream(mEntry, out, &err) && out.size() == mSourceSize;
+}
+
+void DataStream::Write(uint64_t offset, const void* data, size_t size) {
+    Materialize();
+    mSource.reset();
+    mInMemory = true;
+    if (offset + size > mBytes.size()) mBytes.resize(size_t(offset + size), 0);
+    if (size) std::memcpy(mBytes.data() + offset, data, size);
+}
+
+void DataStream::SetBytes(Bytes bytes) {
+    mSource.reset();
+    mInMemory = true;
+    mBytes = std::move(bytes);
+}
+
+void DataStream::Truncate(uint64_t size) {
+    Materialize();
+    mSource.reset();
+    mInMemory = true;
+    mBytes.resize(size_t(size), 0);
+}
+
+// ---------------------------------------------------------------- indirect values
+
+std::optional<IndirectValue> DecodeIndirect(ByteView stored) {
+    if (stored.size() < 17) return std::nullopt;
+    IndirectValue v;
+    v.byteOrder = stored[0];
+    v.type = *AUID::FromBytes(stored.subspan(1, 16));
+    v.data.assign(stored.begin() + 17, stored.end());
+    return v;
+}
+
+Bytes EncodeIndirect(const IndirectValue& v) {
+    Bytes b;
+    b.reserve(17 + v.data.size());
+    b.push_back(v.byteOrder);
+    v.type.AppendTo(b);
+    b.insert(b.end(), v.data.begin(), v.data.end());
+    return b;
+}
+
+// ---------------------------------------------------------------- Object
+
+Object::Object(Store* store, const AUID& classId) : mStore(store), mClass(classId) {}
+Object::~Object() = default;
+
+const ClassDef* Object::Class() const { return mStore->Meta().Class(mClass); }
+bool Object::IsA(const AUID& classId) const { return mStore->Meta().IsA(mClass, classId); }
+
+const Object::Prop* Object::Find(uint16_t pid) const {
+    auto it = std::lower_bound(mProps.begin(), mProps.end(), pid, [](const Prop& p, uint16_t v) { return p.pid < v; });
+    return it != mProps.end() && it->pid == pid ? &*it : nullptr;
+}
+Object::Prop* Object::Find(uint16_t pid) { return const_cast<Prop*>(std::as_const(*this).Find(pid)); }
+
+std::vector<uint16_t> Object::Pids() const {
+    std::vector<uint16_t> out;
+    out.reserve(mProps.size());
+    for (const auto& p : mProps) out.push_back(p.pid);
+    return out;
+}
+
+std::optional<StoredForm> Object::FormOf(uint16_t pid) const {
+    const Prop* p = Find(pid);
+    if (!p) return std::nullopt;
+    return StoredForm(p->form);
+}
+
+Object::Prop& Object::Upsert(uint16_t pid, uint16_t form) {
+    auto it = std::lower_bound(mProps.begin(), mProps.end(), pid, [](const Prop& p, uint16_t v) { return p.pid < v; });
+    if (it != mProps.end() && it->pid == pid) {
+        if (it->form != form) {
+            // Changing what a property is: drop what it owned.
+            if (it->slot != kNoSlot) mSlots[it->slot].reset();
+            it->slot = kNoSlot;
+            it->size = 0;
+            it->form = form;
+        }
+        return *it;
+    }
+    ++mStore->mChangeCount;
+    return *mProps.insert(it, Prop{pid, form, 0, 0, kNoSlot});
+}
+
+void Object::StoreBytes(Prop& p, ByteView bytes) {
+    const uint8_t* lo = mBytes.data();
+    bool aliases = !mBytes.empty() && bytes.data() >= lo && bytes.data() < lo + mBytes.size();
+    if (aliases) {
+        Bytes copy(bytes.begin(), bytes.end());
+        StoreBytes(p, copy);
+        return;
+    }
+    if (bytes.size() <= p.size && p.size) {
+        std::memcpy(mBytes.data() + p.offset, bytes.data(), bytes.size());
+        p.size = uint32_t(bytes.size());
+        return;
+    }
+    p.offset = uint32_t(mBytes.size());
+    p.size = uint32_t(bytes.size());
+    mBytes.insert(mBytes.end(), bytes.begin(), bytes.end());
+}
+
+bool Object::Remove(uint16_t pid) {
+    auto it = std::lower_bound(mProps.begin(), mProps.end(), pid, [](const Prop& p, uint16_t v) { return p.pid < v; });
+    if (it == mProps.end() || it->pid != pid) return false;
+    if (it->slot != kNoSlot) mSlots[it->slot].reset();
+    mProps.erase(it);
+    ++mStore->mChangeCount;
+    return true;
+}
+
+std::optional<ByteView> Object::Data(uint16_t pid) const {
+    const Prop* p = Find(pid);
+    if (!p || p->form != uint16_t(StoredForm::Data)) return std::nullopt;
+    return ByteView(mBytes.data() + p->offset, p->size);
+}
+
+void Object::SetData(uint16_t pid, ByteView bytes) {
+    Prop& p = Upsert(pid, uint16_t(StoredForm::Data));
+    StoreBytes(p, bytes);
+    if (mParent) {
+        // A set element's key changed: its set's look-up index is rebuilt on next use.
+        Slot* s = mParent->SlotOf(mParentPid, uint16_t(StoredForm::StrongRefSet));
+        if (s && (s->keyPid == pid || pid == pids::kParameterDefinition)) s->indexValid = false;
+    }
+}
+
+std::optional<ByteView> Object::Raw(uint16_t pid) const {
+    const Prop* p = Find(pid);
+    if (!p || p->slot != kNoSlot) return std::nullopt;
+    return ByteView(mBytes.data() + p->offset, p->size);
+}
+
+void Object::SetRaw(uint16_t pid, uint16_t form, ByteView bytes) {
+    Prop& p = Upsert(pid, form);
+    if (p.slot != kNoSlot) {
+        mSlots[p.slot].reset();
+        p.slot = kNoSlot;
+    }
+    StoreBytes(p, bytes);
+}
+
+std::optional<uint64_t> Object::UInt(uint16_t pid) const {
+    auto d = Data(pid);
+    if (!d) return std::nullopt;
+    switch (d->size()) {
+    case 1: return (*d)[0];
+    case 2: return le::Get16(d->data());
+    case 4: return le::Get32(d->data());
+    case 8: return le::Get64(d->data());
+    default: return std::nullopt;
+    }
+}
+
+std::optional<int64_t> Object::Int(uint16_t pid) const {
+    auto d = Data(pid);
+    if (!d) return std::nullopt;
+    switch (d->size()) {
+    case 1: return int8_t((*d)[0]);
+    case 2: return int16_t(le::Get16(d->data()));
+    case 4: return int32_t(le::Get32(d->data()));
+    case 8: return int64_t(le::Get64(d->data()));
+    default: return std::nullopt;
+    }
+}
+
+std::optional<bool> Object::Bool(uint16_t pid) const {
+    auto d = Data(pid);
+    if (!d || d->size() != 1) return std::nullopt;
+    return (*d)[0] != 0;
+}
+
+std::optional<AUID> Object::Auid(uint16_t pid) const {
+    auto d = Data(pid);
+    return d ? AUID::FromBytes(*d) : std::nullopt;
+}
+std::optional<MobID> Object::MobId(uint16_t pid) const {
+    auto d = Data(pid);
+    return d ? MobID::FromBytes(*d) : std::nullopt;
+}
+std::optional<Rational> Object::Rat(uint16_t pid) const {
+    auto d = Data(pid);
+    return d ? DecodeRational(*d) : std::nullopt;
+}
+std::optional<TimeStamp> Object::Time(uint16_t pid) const {
+    auto d = Data(pid);
+    return d ? DecodeTimeStamp(*d) : std::nullopt;
+}
+std::optional<std::u16string> Object::String(uint16_t pid) const {
+    auto d = Data(pid);
+    if (!d) return std::nullopt;
+    return DecodeString(*d);
+}
+std::optional<IndirectValue> Object::Indirect(uint16_t pid) const {
+    auto d = Data(pid);
+    return d ? DecodeIndirect(*d) : std::nullopt;
+}
+
+void Object::SetUInt8(uint16_t pid, uint8_t v) { SetData(pid, ByteView(&v, 1)); }
+void Object::SetUInt16(uint16_t pid, uint16_t v) { Bytes b; le::Put16(b, v); SetData(pid, b); }
+void Object::SetUInt32(uint16_t pid, uint32_t v) { Bytes b; le::Put32(b, v); SetData(pid, b); }
+void Object::SetUInt64(uint16_t pid, uint64_t v) { Bytes b; le::Put64(b, v); SetData(pid, b); }
+void Object::SetAuid(uint16_t pid, const AUID& v) { SetData(pid, Encode(v)); }
+void Object::SetMobID(uint16_t pid, const MobID& v) { SetData(pid, Encode(v)); }
+void Object::SetRational(uint16_t pid, const Rational& v) { SetData(pid, Encode(v)); }
+void Object::SetTime(uint16_t pid, const TimeStamp& v) { SetData(pid, Encode(v)); }
+void Object::SetString(uint16_t pid, std::u16string_view text) { SetData(pid, EncodeString(text)); }
+void Object::SetIndirect(uint16_t pid, const IndirectValue& v) { SetData(pid, EncodeIndirect(v)); }
+
+// --- slots
+
+Object::Slot* Object::SlotOf(uint16_t pid, uint16_t form) const {
+    const Prop* p = Find(pid);
+    if (!p || p->form != form || p->slot == kNoSlot) return nullptr;
+    return mSlots[p->slot].get();
+}
+
+Object::Slot& Object::NewSlot(Prop& p) {
+    if (p.slot != kNoSlot && mSlots[p.slot]) {
+        mSlots[p.slot] = std::make_unique<Slot>();
+        return *mSlots[p.slot];
+    }
+    p.slot = uint32_t(mSlots.size());
+    mSlots.push_back(std::make_unique<Slot>());
+    return *mSlots.back();
+}
+
+void Object::Adopt(Object& child, uint16_t pid) {
+    child.mParent = this;
+    child.mParentPid = pid;
+    ++mStore->mChangeCount;
+}
+
+Object* Object::Child(uint16_t pid) const {
+    Slot* s = SlotOf(pid, uint16_t(StoredForm::StrongRef));
+    return s && !s->items.empty() ? s->items[0].get() : nullptr;
+}
+
+Object* Object::SetChild(uint16_t pid, std::unique_ptr<Object> child) {
+    if (!child) return nullptr;
+    Prop& p = Upsert(pid, uint16_t(StoredForm::StrongRef));
+    Slot& s = NewSlot(p);
+    Adopt(*child, pid);
+    s.items.push_back(std::move(child));
+    return s.items[0].get();
+}
+
+size_t Object::Count(uint16_t pid) const {
+    const Prop* p = Find(pid);
+    if (!p || p->slot == kNoSlot) return 0;
+    if (p->form != uint16_t(StoredForm::StrongRefVector) && p->form != uint16_t(StoredForm::StrongRefSet)) return 0;
+    return mSlots[p->slot]->items.size();
+}
+
+Object* Object::ElementAt(uint16_t pid, size_t i) const {
+    const Prop* p = Find(pid);
+    if (!p || p->slot == kNoSlot) return nullptr;
+    if (p->form != uint16_t(StoredForm::StrongRefVector) && p->form != uint16_t(StoredForm::StrongRefSet)) return nullptr;
+    const Slot& s = *mSlots[p->slot];
+    return i < s.items.size() ? s.items[i].get() : nullptr;
+}
+
+void Object::CreateVector(uint16_t pid) {
+    Prop& p = Upsert(pid, uint16_t(StoredForm::StrongRefVector));
+    if (p.slot == kNoSlot || !mSlots[p.slot]) NewSlot(p);
+}
+
+void Object::CreateSet(uint16_t pid, uint16_t keyPid, uint8_t keySize) {
+    Prop& p = Upsert(pid, uint16_t(StoredForm::StrongRefSet));
+    Slot* s = p.slot != kNoSlot ? mSlots[p.slot].get() : nullptr;
+    if (!s) s = &NewSlot(p);
+    s->keyPid = keyPid;
+    s->keySize = keySize;
+    s->indexValid = false;
+}
+
+Object* Object::Append(uint16_t pid, std::unique_ptr<Object> element) {
+    size_t at = Count(pid);
+    return Insert(pid, at, std::move(element));
+}
+
+Object* Object::Insert(uint16_t pid, size_t i, std::unique_ptr<Object> element) {
+    if (!element) return nullptr;
+    Prop* p = Find(pid);
+    bool collection = p && p->slot != kNoSlot &&
+        (p->form == uint16_t(StoredForm::StrongRefVector) || p->form == uint16_t(StoredForm::StrongRefSet));
+    if (!collection) {
+        // Create the property as its type says.
+        const MetaDict& m = mStore->Meta();
+        const PropertyDef* def = m.PropertyByPid(pid);
+        StoredForm form = def ? m.FormOf(def->type) : StoredForm::StrongRefVector;
+        if (pid == pids::kOperationGroupParameters && mStore->Meta().IsA(mClass, AUID::Of("0d010101-0101-0a00-060e-2b3402060101")))
+            form = StoredForm::StrongRefSet;
+        if (form == StoredForm::StrongRefSet) {
+            uint16_t keyPid = 0;
+            uint8_t keySize = 0;
+            if (pid == pids::kOperationGroupParameters) {
+                keyPid = pids::kDefIdentification;
+                keySize = 16;
+            } else if (const PropertyDef* u = m.UniqueProperty(element->ClassId())) {
+                keyPid = u->pid;
+                keySize = uint8_t(m.FixedSize(u->type).value_or(16));
+            }
+            CreateSet(pid, keyPid, keySize);
+        } else {
+            CreateVector(pid);
+        }
+        p = Find(pid);
+    }
+    Slot& s = *mSlots[p->slot];
+    if (i > s.items.size()) i = s.items.size();
+    Adopt(*element, pid);
+    if (p->form == uint16_t(StoredForm::StrongRefSet) && s.keySize) {
+        size_t have = s.fileKeys.size() / s.keySize;
+        if (i < have) s.fileKeys.insert(s.fileKeys.begin() + i * s.keySize, s.keySize, 0);
+    }
+    bool atEnd = i == s.items.size();
+    s.items.insert(s.items.begin() + i, std::move(element));
+    if (atEnd && s.indexValid && p->form == uint16_t(StoredForm::StrongRefSet)) {
+        Bytes k = KeyOf(s, i);
+        s.index.emplace(std::string(k.begin(), k.end()), uint32_t(i));
+    } else {
+        s.indexValid = false;
+    }
+    return s.items[i].get();
+}
+
+std::unique_ptr<Object> Object::RemoveAt(uint16_t pid, size_t i) {
+    Prop* p = Find(pid);
+    if (!p || p->slot == kNoSlot) return nullptr;
+    if (p->form != uint16_t(StoredForm::StrongRefVector) && p->form != uint16_t(StoredForm::StrongRefSet)) return nullptr;
+    Slot& s = *mSlots[p->slot];
+    if (i >= s.items.size()) return nullptr;
+    std::unique_ptr<Object> out = std::move(s.items[i]);
+    s.items.erase(s.items.begin() + i);
+    if (s.keySize && s.fileKeys.size() >= (i + 1) * s.keySize)
+        s.fileKeys.erase(s.fileKeys.begin() + i * s.keySize, s.fileKeys.begin() + (i + 1) * s.keySize);
+    s.indexValid = false;
+    out->mParent = nullptr;
+    out->mParentPid = 0;
+    ++mStore->mChangeCount;
+    return out;
+}
+
+Bytes Object::KeyOf(const Slot& s, size_t i) const {
+    const Object& e = *s.items[i];
+    if (s.keyPid) {
+        auto d = e.Data(s.keyPid);
+        if (d && d->size() == s.keySize) return Bytes(d->begin(), d->end());
+        if (s.keyPid == pids::kDefIdentification) {
+            auto q = e.Data(pids::kParameterDefinition);
+            if (q && q->size() == s.keySize) return Bytes(q->begin(), q->end());
+        }
+    }
+    if (s.keySize && s.fileKeys.size() >= (i + 1) * s.keySize)
+        return Bytes(s.fileKeys.begin() + i * s.keySize, s.fileKeys.begin() + (i + 1) * s.keySize);
+    return Bytes(s.keySize, 0);
+}
+
+uint16_t Object::SetKeyPid(uint16_t pid) const {
+    Slot* s = SlotOf(pid, uint16_t(StoredForm::StrongRefSet));
+    return s ? s->keyPid : 0;
+}
+uint8_t Object::SetKeySize(uint16_t pid) const {
+    Slot* s = SlotOf(pid, uint16_t(StoredForm::StrongRefSet));
+    return s ? s->keySize : 0;
+}
+Bytes Object::ElementKey(uint16_t pid, size_t i) const {
+    Slot* s = SlotOf(pid, uint16_t(StoredForm::StrongRefSet));
+    if (!s || i >= s->items.size()) return {};
+    return KeyOf(*s, i);
+}
+
+Object* Object::FindInSet(uint16_t pid, ByteView key) const {
+    Slot* s = SlotOf(pid, uint16_t(StoredForm::StrongRefSet));
+    if (!s || key.size() != s->keySize) return nullptr;
+    if (!s->indexValid) {
+        s->index.clear();
+        s->index.reserve(s->items.size());
+        for (size_t i = 0; i < s->items.size(); ++i) {
+            Bytes k = KeyOf(*s, i);
+            s->index.emplace(std::string(k.begin(), k.end()), uint32_t(i)); // first one wins
+        }
+        s->indexValid = true;
+    }
+    auto it = s->index.find(std::string(key.begin(), key.end()));
+    return it == s->index.end() ? nullptr : s->items[it->second].get();
+}
+
+Object* Object::FindInSet(uint16_t pid, const AUID& key) const {
+    auto b = key.ToBytes();
+    return FindInSet(pid, ByteView(b.data(), b.size()));
+}
+Object* Object::FindInSet(uint16_t pid, const MobID& key) const {
+    auto b = key.ToBytes();
+    return FindInSet(pid, ByteView(b.data(), b.size()));
+}
+
+// --- weak references
+
+std::optional<WeakRef> Object::Weak(uint16_t pid) const {
+    const Prop* p = Find(pid);
+    if (!p || p->form != uint16_t(StoredForm::WeakRef) || p->size < 5) return std::nullopt;
+    const uint8_t* d = mBytes.data() + p->offset;
+    uint16_t index = le::Get16(d);
+    WeakRef r;
+    r.keyPid = le::Get16(d + 2);
+    uint8_t keySize = d[4];
+    if (p->size != 5u + keySize) return std::nullopt;
+    r.key.assign(d + 5, d + 5 + keySize);
+    const auto& paths = mStore->ReferencedProperties();
+    if (index < paths.size()) r.path = paths[index];
+    return r;
+}
+
+std::optional<AUID> Object::WeakAuid(uint16_t pid) const {
+    auto r = Weak(pid);
+    if (!r) return std::nullopt;
+    return AUID::FromBytes(r->key);
+}
+
+void Object::SetWeak(uint16_t pid, const WeakRef& ref) {
+    Bytes b;
+    le::Put16(b, mStore->PathIndex(ref.path));
+    le::Put16(b, ref.keyPid);
+    b.push_back(uint8_t(ref.key.size()));
+    b.insert(b.end(), ref.key.begin(), ref.key.end());
+    Prop& p = Upsert(pid, uint16_t(StoredForm::WeakRef));
+    StoreBytes(p, b);
+}
+
+bool Object::SetWeakTo(uint16_t pid, const Object& target) {
+    WeakRef r;
+    if (!mStore->PathOf(target, r.path)) return false;
+    const Object* set = target.Parent();
+    Slot* s = set->SlotOf(target.ParentPid(), uint16_t(StoredForm::StrongRefSet));
+    if (!s) return false;
+    for (size_t i = 0; i < s->items.size(); ++i)
+        if (s->items[i].get() == &target) r.key = set->KeyOf(*s, i);
+    r.keyPid = s->keyPid;
+    SetWeak(pid, r);
+    return true;
+}
+
+namespace {
+// Key pid of the set a weak-reference type targets (from the referenced class's unique property).
+bool TypeTarget(const MetaDict& m, uint16_t pid, WeakRef& r) {
+    const PropertyDef* def = m.PropertyByPid(pid);
+    if (!def) return false;
+    r.path = m.TargetPath(def->type);
+    if (r.path.empty()) return false;
+    r.keyPid = r.path.size() == 2 && r.path[0] == pids::kRootMetaDictionary ? pids::kMetaIdentification
+                                                                            : pids::kDefIdentification;
+    if (r.path.back() == pids::kContentMobs) r.keyPid = 0x4401;
+    return true;
+}
+} // namespace
+
+bool Object::SetWeakKey(uint16_t pid, const AUID& key) {
+    WeakRef r;
+    if (!TypeTarget(mStore->Meta(), pid, r)) return false;
+    key.AppendTo(r.key);
+    SetWeak(pid, r);
+    return true;
+}
+
+Object* Object::Resolve(uint16_t pid) const {
+    auto r = Weak(pid);
+    if (!r) return nullptr;
+    return mStore->ResolvePath(r->path, r->key);
+}
+
+std::optional<WeakRefArray> Object::WeakArray(uint16_t pid) const {
+    const Prop* p = Find(pid);
+    if (!p || (p->form != uint16_t(StoredForm::WeakRefVector) && p->form != uint16_t(StoredForm::WeakRefSet)) || p->size < 9)
+        return std::nullopt;
+    const uint8_t* d = mBytes.data() + p->offset;
+    uint32_t count = le::Get32(d);
+    WeakRefArray a;
+    uint16_t index = le::Get16(d + 4);
+    a.keyPid = le::Get16(d + 6);
+    a.keySize = d[8];
+    if (uint64_t(p->size) != 9 + uint64_t(count) * a.keySize) return std::nullopt;
+    for (uint32_t i = 0; i < count; ++i) a.keys.emplace_back(d + 9 + i * a.keySize, d + 9 + (i + 1) * a.keySize);
+    const auto& paths = mStore->ReferencedProperties();
+    if (index < paths.size()) a.path = paths[index];
+    return a;
+}
+
+void Object::SetWeakArray(uint16_t pid, StoredForm form, const WeakRefArray& refs) {
+    Bytes b;
+    le::Put32(b, uint32_t(refs.keys.size()));
+    le::Put16(b, mStore->PathIndex(refs.path));
+    le::Put16(b, refs.keyPid);
+    b.push_back(refs.keySize);
+    for (const auto& k : refs.keys) {
+        Bytes key = k;
+        key.resize(refs.keySize, 0);
+        b.insert(b.end(), key.begin(), key.end());
+    }
+    Prop& p = Upsert(pid, uint16_t(form));
+    StoreBytes(p, b);
+}
+
+bool Object::AppendWeakKey(uint16_t pid, const AUID& key) {
+    auto a = WeakArray(pid);
+    StoredForm form;
+    if (a) {
+        form = StoredForm(Find(pid)->form);
+    } else {
+        WeakRef r;
+        if (!TypeTarget(mStore->Meta(), pid, r)) return false;
+        const PropertyDef* def = mStore->Meta().PropertyByPid(pid);
+        form = mStore->Meta().FormOf(def->type);
+        if (form != StoredForm::WeakRefVector && form != StoredForm::WeakRefSet) return false;
+        a = WeakRefArray{r.path, r.keyPid, 16, {}};
+    }
+    auto b = key.ToBytes();
+    a->keys.emplace_back(b.begin(), b.end());
+    SetWeakArray(pid, form, *a);
+    return true;
+}
+
+Object* Object::ResolveAt(uint16_t pid, size_t i) const {
+    auto a = WeakArray(pid);
+    if (!a || i >= a->keys.size()) return nullptr;
+    return mStore->ResolvePath(a->path, a->keys[i]);
+}
+
+// --- data streams
+
+DataStream* Object::Stream(uint16_t pid) const {
+    Slot* s = SlotOf(pid, uint16_t(StoredForm::DataStream));
+    return s ? s->stream.get() : nullptr;
+}
+
+DataStream* Object::CreateStream(uint16_t pid) {
+    Prop& p = Upsert(pid, uint16_t(StoredForm::DataStream));
+    Slot& s = NewSlot(p);
+    s.stream = std::make_unique<DataStream>();
+    return s.stream.get();
+}
+
+} // namespace aafstore

@@ -1,0 +1,25 @@
+// Internals shared by the object store's sources (not part of the interface).
+#pragma once
+#include "AAFStore/ObjectStore.h"
+#include <string>
+#include <unordered_map>
+
+namespace aafstore {
+
+constexpr uint32_t kNoSlot = 0xFFFFFFFF;
+
+// What a strong reference, collection or data stream property owns.
+struct Object::Slot {
+    std::vector<std::unique_ptr<Object>> items; // one for a strong reference
+    uint16_t keyPid = 0;                        // sets
+    uint8_t keySize = 0;
+    Bytes fileKeys;                             // keys as read (keySize each), fallback for keyless elements
+    mutable std::unordered_map<std::string, uint32_t> index;
+    mutable bool indexValid = false;
+    std::unique_ptr<DataStream> stream;
+};
+
+// Child storage and stream names (FORMAT.md §2.1): name + "-" + hex pid, shortened to the budget.
+std::u16string MangledName(std::u16string_view propertyName, uint16_t pid, size_t budget);
+
+} // namespace aafstore

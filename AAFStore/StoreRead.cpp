@@ -1,0 +1,389 @@
+// Store: opening a file into the object tree, checked at every step; the metadictionary from
+// the file's definitions; paths and weak-reference resolution.
+#include "AAFStore/CfbFile.h"
+#include "AAFStore/MetaDictTables.h"
+#include "AAFStore/ObjectStore.h"
+#include "AAFStore/ObjectStoreInternal.h"
+#include <algorithm>
+#include <cstdio>
+
+namespace aafstore {
+
+namespace {
+constexpr int kMaxDepth = 200;
+
+std::string Hex(uint32_t v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%04x", v);
+    return buf;
+}
+
+std::u16string HexKey(uint32_t v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%x", v);
+    std::u16string s;
+    for (const char* c = buf; *c; ++c) s.push_back(char16_t(*c));
+    return s;
+}
+
+// A terminated UTF-16 name from a stored value; false when malformed.
+bool NameOf(ByteView v, std::u16string& out) {
+    if (v.size() < 2 || v.size() % 2 || le::Get16(v.data() + v.size() - 2) != 0) return false;
+    out.clear();
+    for (size_t i = 0; i + 2 < v.size(); i += 2) {
+        char16_t c = char16_t(le::Get16(v.data() + i));
+        if (c == 0) return false;
+        out.push_back(c);
+    }
+    return !out.empty() && out.size() <= 31;
+}
+} // namespace
+
+Store::Store() : mMeta(std::make_unique<MetaDict>()) {}
+Store::~Store() = default;
+
+std::unique_ptr<Object> Store::NewObject(const AUID& classId) {
+    return std::unique_ptr<Object>(new Object(this, classId));
+}
+
+std::unique_ptr<Store> Store::CreateBare() {
+    std::unique_ptr<Store> s(new Store());
+    s->mRoot = s->NewObject(ids::kRoot);
+    return s;
+}
+
+std::unique_ptr<Store> Store::Create() {
+    auto s = CreateBare();
+    Object* md = s->mRoot->SetChild(pids::kRootMetaDictionary, s->NewObject(ids::kMetaDictionary));
+    md->CreateSet(pids::kClassDefinitions, pids::kMetaIdentification, 16);
+    md->CreateSet(pids::kTypeDefinitions, pids::kMetaIdentification, 16);
+    s->PathIndex({pids::kRootMetaDictionary, pids::kClassDefinitions});
+    s->PathIndex({pids::kRootMetaDictionary, pids::kTypeDefinitions});
+    Object* h = s->mRoot->SetChild(pids::kRootHeader, s->NewObject(ids::kHeader));
+    h->SetUInt16(pids::kHeaderByteOrder, 0x4949);
+    h->SetTime(pids::kHeaderLastModified, TimeStamp::Now());
+    Object* content = h->SetChild(pids::kHeaderContent, s->NewObject(ids::kContentStorage));
+    content->CreateSet(pids::kContentMobs, 0x4401, 32);
+    Object* dict = h->SetChild(pids::kHeaderDictionary, s->NewObject(ids::kDictionary));
+    h->SetData(pids::kHeaderVersion, Encode(VersionType{1, 1}));
+    h->CreateVector(pids::kHeaderIdentificationList);
+    h->SetUInt32(pids::kHeaderObjectModelVersion, 1);
+    for (size_t i = 0; i < tables::kDefinitionCount; ++i) {
+        const auto& row = tables::kDefinitions[i];
+        const AUID& cls = row.dictionaryPid == pids::kDictDataDefinitions ? ids::kDataDefinition : ids::kContainerDefinition;
+        if (!dict->Has(row.dictionaryPid)) dict->CreateSet(row.dictionaryPid, pids::kDefIdentification, 16);
+        if (dict->FindInSet(row.dictionaryPid, row.id)) continue;
+        auto def = s->NewObject(cls);
+        def->SetAuid(pids::kDefIdentification, row.id);
+        def->SetString(pids::kDefName, row.name);
+        def->SetString(pids::kDefDescription, row.description ? row.description : u"");
+        dict->Append(row.dictionaryPid, std::move(def));
+    }
+    return s;
+}
+
+Object* Store::Header() const { return mRoot->Child(pids::kRootHeader); }
+Object* Store::MetaDictionaryObject() const { return mRoot->Child(pids::kRootMetaDictionary); }
+Object* Store::Content() const {
+    Object* h = Header();
+    return h ? h->Child(pids::kHeaderContent) : nullptr;
+}
+Object* Store::Dictionary() const {
+    Object* h = Header();
+    return h ? h->Child(pids::kHeaderDictionary) : nullptr;
+}
+
+uint16_t Store::PathIndex(const std::vector<uint16_t>& path) {
+    for (size_t i = 0; i < mPaths.size(); ++i)
+        if (mPaths[i] == path) return uint16_t(i);
+    mPaths.push_back(path);
+    return uint16_t(mPaths.size() - 1);
+}
+
+Object* Store::ResolvePath(const std::vector<uint16_t>& path, ByteView key) const {
+    if (path.empty()) return nullptr;
+    const Object* o = mRoot.get();
+    for (size_t i = 0; i + 1 < path.size() && o; ++i) o = o->Child(path[i]);
+    return o ? o->FindInSet(path.back(), key) : nullptr;
+}
+
+bool Store::PathOf(const Object& obj, std::vector<uint16_t>& path) const {
+    path.clear();
+    const Object* set = obj.Parent();
+    if (!set || !set->SlotOf(obj.ParentPid(), uint16_t(StoredForm::StrongRefSet))) return false;
+    path.push_back(obj.ParentPid());
+    for (const Object* o = set; o != mRoot.get(); o = o->Parent()) {
+        if (!o->Parent() || !o->Parent()->Child(o->ParentPid())) return false; // not through strong refs
+        path.push_back(o->ParentPid());
+    }
+    std::reverse(path.begin(), path.end());
+    return true;
+}
+
+// ---------------------------------------------------------------- reading
+
+struct Store::Reading {
+    Store& store;
+    std::shared_ptr<const cfb::Reader> file;
+    std::string error;
+    std::vector<uint8_t> visited;
+    std::vector<uint32_t> stack; // entry ids from the root, for messages
+    bool usesStreams = false;
+
+    bool Fail(const std::string& what) {
+        if (error.empty()) {
+            std::string where;
+            for (size_t i = 1; i < stack.size(); ++i) where += "/" + ToUtf8(file->At(stack[i]).name);
+            error = (where.empty() ? std::string("/") : where) + ": " + what;
+        }
+        return false;
+    }
+
+    bool ReadStreamNamed(uint32_t storage, const std::u16string& name, Bytes& out) {
+        auto id = file->Child(storage, name);
+        if (!id || file->At(*id).type != cfb::EntryType::Stream) return Fail("stream \"" + ToUtf8(name) + "\" is missing");
+        std::string err;
+        if (!file->ReadStream(*id, out, &err)) return Fail("stream \"" + ToUtf8(name) + "\" unreadable: " + err);
+        return true;
+    }
+
+    std::unique_ptr<Object> ReadChild(uint32_t storage, const std::u16string& name, int depth) {
+        auto id = file->Child(storage, name);
+        if (!id) {
+            Fail("child storage \"" + ToUtf8(name) + "\" is missing");
+            return nullptr;
+        }
+        const cfb::Entry& e = file->At(*id);
+        if (e.type != cfb::EntryType::Storage) {
+            Fail("\"" + ToUtf8(name) + "\" is not a storage");
+            return nullptr;
+        }
+        return ReadObject(*id, depth + 1);
+    }
+
+    std::unique_ptr<Object> ReadObject(uint32_t id, int depth) {
+        if (depth > kMaxDepth) {
+            Fail("objects nested too deeply");
+            return nullptr;
+        }
+        if (id >= visited.size() || visited[id]) {
+            Fail("storage referenced twice");
+            return nullptr;
+        }
+        visited[id] = 1;
+        stack.push_back(id);
+        const cfb::Entry& entry = file->At(id);
+        AUID cls = *AUID::FromBytes(ByteView(entry.clsid.data(), 16));
+        if (id == file->RootId()) cls = ids::kRoot;
+        auto obj = store.NewObject(cls);
+        if (!ReadProperties(*obj, id, depth)) return nullptr;
+        stack.pop_back();
+        return obj;
+    }
+
+    bool ReadProperties(Object& obj, uint32_t id, int depth) {
+        Bytes s;
+        if (!ReadStreamNamed(id, u"properties", s)) return false;
+        if (s.size() < 4) return Fail("\"properties\" stream too short");
+        if (s[0] == 0x42) return Fail("big-endian AAF files are not supported");
+        if (s[0] != 0x4C) return Fail("\"properties\" stream has an unknown byte order " + Hex(s[0]));
+        uint32_t n = le::Get16(s.data() + 2);
+        uint64_t head = 4 + 6ull * n;
+        if (head > s.size()) return Fail("\"properties\" stream shorter than its " + std::to_string(n) + " entries");
+        uint64_t offset = head;
+        obj.mProps.reserve(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint8_t* e = s.data() + 4 + 6 * i;
+            uint16_t pid = le::Get16(e), form = le::Get16(e + 2), len = le::Get16(e + 4);
+            if (offset + len > s.size()) return Fail("property " + Hex(pid) + " runs past the \"properties\" stream");
+            obj.mProps.push_back(Object::Prop{pid, form, uint32_t(offset), len, kNoSlot});
+            offset += len;
+        }
+        if (offset != s.size()) return Fail("\"properties\" stream size does not match its entries");
+        std::sort(obj.mProps.begin(), obj.mProps.end(), [](const Object::Prop& a, const Object::Prop& b) { return a.pid < b.pid; });
+        for (size_t i = 1; i < obj.mProps.size(); ++i)
+            if (obj.mProps[i].pid == obj.mProps[i - 1].pid) return Fail("property " + Hex(obj.mProps[i].pid) + " appears twice");
+        obj.mBytes = std::move(s);
+
+        for (size_t i = 0; i < obj.mProps.size(); ++i) {
+            Object::Prop p = obj.mProps[i];
+            ByteView v(obj.mBytes.data() + p.offset, p.size);
+            std::u16string name;
+            switch (StoredForm(p.form)) {
+            case StoredForm::Data:
+                break;
+            case StoredForm::StrongRef: {
+                if (!NameOf(v, name)) return Fail("property " + Hex(p.pid) + ": bad child name");
+                auto child = ReadChild(id, name, depth);
+                if (!child) return false;
+                Object::Slot& slot = obj.NewSlot(obj.mProps[i]);
+                child->mParent = &obj;
+                child->mParentPid = p.pid;
+                slot.items.push_back(std::move(child));
+                break;
+            }
+            case StoredForm::StrongRefVector:
+            case StoredForm::StrongRefSet:
+                if (!NameOf(v, name)) return Fail("property " + Hex(p.pid) + ": bad collection name");
+                if (!ReadCollection(obj, i, id, name, depth)) return false;
+                break;
+            case StoredForm::WeakRef: {
+                if (p.size < 5 || p.size != 5u + v[4]) return Fail("property " + Hex(p.pid) + ": bad weak reference");
+                if (le::Get16(v.data()) >= store.mPaths.size())
+                    return Fail("property " + Hex(p.pid) + ": weak reference to an unknown referenced property");
+                break;
+            }
+            case StoredForm::WeakRefVector:
+            case StoredForm::WeakRefSet: {
+                if (!NameOf(v, name)) return Fail("property " + Hex(p.pid) + ": bad weak collection name");
+                Bytes index;
+                if (!ReadStreamNamed(id, name + u" index", index)) return false;
+                if (index.size() < 9) return Fail("index of " + Hex(p.pid) + " too short");
+                uint32_t count = le::Get32(index.data());
+                if (9 + uint64_t(count) * index[8] != index.size()) return Fail("index of " + Hex(p.pid) + " has the wrong size");
+                if (le::Get16(index.data() + 4) >= store.mPaths.size())
+                    return Fail("property " + Hex(p.pid) + ": weak references to an unknown referenced property");
+                if (obj.mBytes.size() + index.size() > 0xFFFFFFFFull) return Fail("index of " + Hex(p.pid) + " too large");
+                obj.mProps[i].offset = uint32_t(obj.mBytes.size());
+                obj.mProps[i].size = uint32_t(index.size());
+                obj.mBytes.insert(obj.mBytes.end(), index.begin(), index.end());
+                break;
+            }
+            case StoredForm::DataStream: {
+                if (p.size < 3 || !NameOf(v.subspan(1), name)) return Fail("property " + Hex(p.pid) + ": bad stream name");
+                auto sid = file->Child(id, name);
+                if (!sid || file->At(*sid).type != cfb::EntryType::Stream)
+                    return Fail("data stream \"" + ToUtf8(name) + "\" is missing");
+                Object::Slot& slot = obj.NewSlot(obj.mProps[i]);
+                slot.stream = std::make_unique<DataStream>();
+                slot.stream->byteOrder = v[0];
+                slot.stream->mSource = file;
+                slot.stream->mEntry = *sid;
+                slot.stream->mSourceSize = file->At(*sid).size;
+                slot.stream->mInMemory = false;
+                usesStreams = true;
+                break;
+            }
+            default:
+                break; // kept as read
+            }
+        }
+        return true;
+    }
+
+    bool ReadCollection(Object& obj, size_t propIndex, uint32_t id, const std::u16string& name, int depth) {
+        Object::Prop p = obj.mProps[propIndex];
+        bool isSet = p.form == uint16_t(StoredForm::StrongRefSet);
+        Bytes index;
+        if (!ReadStreamNamed(id, name + u" index", index)) return false;
+        size_t headSize = isSet ? 15 : 12;
+        if (index.size() < headSize) return Fail("index of " + Hex(p.pid) + " too short");
+        uint32_t count = le::Get32(index.data());
+        uint16_t keyPid = isSet ? le::Get16(index.data() + 12) : 0;
+        uint8_t keySize = isSet ? index[14] : 0;
+        uint64_t entrySize = isSet ? 8 + keySize : 4;
+        if (headSize + uint64_t(count) * entrySize != index.size())
+            return Fail("index of " + Hex(p.pid) + " does not match its count " + std::to_string(count));
+        Object::Slot& slot = obj.NewSlot(obj.mProps[propIndex]);
+        slot.keyPid = keyPid;
+        slot.keySize = keySize;
+        slot.items.reserve(count);
+        if (isSet) slot.fileKeys.reserve(size_t(count) * keySize);
+        for (uint32_t k = 0; k < count; ++k) {
+            const uint8_t* e = index.data() + headSize + k * entrySize;
+            uint32_t localKey = le::Get32(e);
+            auto child = ReadChild(id, name + u"{" + HexKey(localKey) + u"}", depth);
+            if (!child) return false;
+            if (isSet) {
+                ByteView key(e + 8, keySize);
+                auto own = child->Data(keyPid);
+                if (own && own->size() == keySize && !std::equal(own->begin(), own->end(), key.begin()))
+                    return Fail("key of element " + std::to_string(k) + " of " + Hex(p.pid) + " does not match the element");
+                slot.fileKeys.insert(slot.fileKeys.end(), key.begin(), key.end());
+            }
+            child->mParent = &obj;
+            child->mParentPid = p.pid;
+            slot.items.push_back(std::move(child));
+        }
+        return true;
+    }
+
+    bool ReadReferencedProperties() {
+        auto id = file->Child(file->RootId(), u"referenced properties");
+        if (!id) return true; // a file without weak references
+        Bytes s;
+        if (!ReadStreamNamed(file->RootId(), u"referenced properties", s)) return false;
+        if (s.size() < 7) return Fail("\"referenced properties\" too short");
+        if (s[0] == 0x42) return Fail("big-endian AAF files are not supported");
+        uint16_t paths = le::Get16(s.data() + 1);
+        uint32_t pidCount = le::Get32(s.data() + 3);
+        if (7 + uint64_t(pidCount) * 2 != s.size()) return Fail("\"referenced properties\" size does not match its count");
+        std::vector<uint16_t> cur;
+        for (uint32_t i = 0; i < pidCount; ++i) {
+            uint16_t pid = le::Get16(s.data() + 7 + 2 * i);
+            if (pid == 0) {
+                store.mPaths.push_back(std::move(cur));
+                cur.clear();
+            } else {
+                cur.push_back(pid);
+            }
+        }
+        if (!cur.empty() || store.mPaths.size() != paths) return Fail("\"referenced properties\" paths are malformed");
+        return true;
+    }
+};
+
+std::unique_ptr<Store> Store::OpenReader(std::unique_ptr<cfb::Reader> reader, std::string* error) {
+    std::shared_ptr<const cfb::Reader> file(std::move(reader));
+    const auto& sig = file->HeaderClassId();
+    auto s4 = ids::kSignature4096.ToBytes(), s5 = ids::kSignature512.ToBytes();
+    bool aafSigned = std::equal(sig.begin(), sig.end(), s4.begin()) || std::equal(sig.begin(), sig.end(), s5.begin());
+    auto props = file->Child(file->RootId(), u"properties");
+    if (!props) {
+        if (error) *error = aafSigned ? "not an AAF file: the root has no properties"
+                                      : "not an AAF file (a compound file without AAF content)";
+        return nullptr;
+    }
+    std::unique_ptr<Store> store(new Store());
+    store->mSourceSectorSize = file->SectorSize();
+    Reading r{*store, file, {}, std::vector<uint8_t>(file->Count(), 0), {}, false};
+    r.stack.push_back(file->RootId());
+    bool ok = r.ReadReferencedProperties();
+    if (ok) {
+        r.stack.clear();
+        store->mRoot = r.ReadObject(file->RootId(), 0);
+        ok = store->mRoot != nullptr;
+    }
+    if (!ok) {
+        if (error) *error = r.error.empty() ? "unreadable AAF file" : r.error;
+        return nullptr;
+    }
+    if (!store->Header() || !store->MetaDictionaryObject()) {
+        if (error) *error = "not an AAF file: no header or metadictionary";
+        return nullptr;
+    }
+    if (!store->RefreshMeta(error)) return nullptr;
+    return store;
+}
+
+std::unique_ptr<Store> Store::Open(const std::u16string& path, std::string* error) {
+    std::string err;
+    auto reader = cfb::Reader::Open(path, &err);
+    if (!reader) {
+        if (error) *error = err.empty() ? "cannot open file" : err;
+        return nullptr;
+    }
+    return OpenReader(std::move(reader), error);
+}
+
+std::unique_ptr<Store> Store::OpenMemory(Bytes bytes, std::string* error) {
+    std::string err;
+    auto reader = cfb::Reader::FromMemory(std::move(bytes), &err);
+    if (!reader) {
+        if (error) *error = err.empty() ? "not a compound file" : err;
+        return nullptr;
+    }
+    return OpenReader(std::move(reader), error);
+}
+
+} // namespace aafstore

@@ -1,5 +1,6 @@
 #include "AAFStore/MetaDict.h"
 #include "AAFStore/MetaDictTables.h"
+#include <tuple>
 
 namespace aafstore {
 
@@ -106,6 +107,27 @@ MetaDict::MetaDict() {
             break;
         }
         mTypeById.emplace(t.id, &t);
+    }
+    // The Root class: known for its two properties' names, never written to a MetaDictionary.
+    ClassDef& root = mClasses.emplace_back();
+    root.id = ids::kRoot;
+    root.name = u"Root";
+    root.parent = ids::kRoot;
+    root.concrete = true;
+    root.builtin = true;
+    mClassById.emplace(root.id, &root);
+    for (auto [pid, id, name] : {std::tuple{pids::kRootMetaDictionary, kRootMetaDictionaryProp, u"MetaDictionary"},
+                                 std::tuple{pids::kRootHeader, kRootHeaderProp, u"Header"}}) {
+        PropertyDef& p = mProperties.emplace_back();
+        p.id = id;
+        p.name = name;
+        p.owner = ids::kRoot;
+        p.pid = pid;
+        p.optional = false;
+        p.builtin = true;
+        mPropertyById.emplace(p.id, &p);
+        mPropertyByPid.emplace(p.pid, &p);
+        root.properties.push_back(&p);
     }
 }
 

@@ -211,7 +211,7 @@ size_t Store::CompleteMetaDictionary() {
         std::unordered_set<AUID> needClasses, needTypes;
         std::vector<AUID> classWork, typeWork;
         auto needClass = [&](const AUID& id) {
-            if (m.Class(id) && needClasses.insert(id).second) classWork.push_back(id);
+            if (!(id == ids::kRoot) && m.Class(id) && needClasses.insert(id).second) classWork.push_back(id);
         };
         auto needType = [&](const AUID& id) {
             if (m.Type(id) && needTypes.insert(id).second) typeWork.push_back(id);

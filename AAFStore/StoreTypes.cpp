@@ -159,9 +159,10 @@ Bytes Encode(const Rational& v) {
     return b;
 }
 Bytes Encode(const TimeStamp& v) {
-    Bytes b;
-    le::Put16(b, uint16_t(v.year));
-    b.insert(b.end(), {v.month, v.day, v.hour, v.minute, v.second, v.fraction});
+    Bytes b(8);
+    b[0] = uint8_t(uint16_t(v.year));
+    b[1] = uint8_t(uint16_t(v.year) >> 8);
+    b[2] = v.month; b[3] = v.day; b[4] = v.hour; b[5] = v.minute; b[6] = v.second; b[7] = v.fraction;
     return b;
 }
 Bytes Encode(const VersionType& v) { return Bytes{uint8_t(v.major), uint8_t(v.minor)}; }

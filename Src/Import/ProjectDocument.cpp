@@ -6,6 +6,7 @@
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include "Model/TextFormat.h"
+#include "Platform/KSLPathUtils.h"
 
 
 using namespace xercesc;
@@ -13,7 +14,7 @@ using namespace xercesc;
 namespace TessAAFImport {
 
 namespace {
-constexpr char16_t kPathSeparator = u'/';
+constexpr char16_t kPathSeparator = KSL::PathUtils::kPathSeparator;
 }
 
 class ProjectDocument::XmlLibrary {

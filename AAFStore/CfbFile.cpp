@@ -7,9 +7,8 @@ namespace {
 
 // Simple upper-case mapping of the compound-file name order: ASCII, Latin-1, Latin Extended-A,
 // Greek, Cyrillic and the full-width Latin letters. Other code units compare as they are.
-char16_t UpperUnit(char16_t c)
+char16_t UpperOther(char16_t c)
 {
-    if (c < 0x80) return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
     if (c < 0x100) {
         if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return char16_t(c - 32);
         if (c == 0xFF) return 0x178;
@@ -38,6 +37,12 @@ char16_t UpperUnit(char16_t c)
     return c;
 }
 
+inline char16_t UpperUnit(char16_t c)
+{
+    if (c < 0x80) return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+    return UpperOther(c);
+}
+
 } // namespace
 
 int CompareNames(std::u16string_view a, std::u16string_view b)
@@ -52,6 +57,13 @@ int CompareNames(std::u16string_view a, std::u16string_view b)
 }
 
 namespace layout {
+
+std::u16string UpperName(std::u16string_view name)
+{
+    std::u16string out(name);
+    for (char16_t& c : out) c = UpperUnit(c);
+    return out;
+}
 
 std::string PathToUtf8(const std::u16string& path)
 {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace aafstore::cfb::layout {
 
@@ -84,6 +85,9 @@ inline void Put64(uint8_t* p, uint64_t v)
     Put32(p + 4, uint32_t(v >> 32));
 }
 
+// The name upper-cased as the name order does it: CompareNames(a, b) orders as the length,
+// then the code units, of UpperName(a) and UpperName(b).
+std::u16string UpperName(std::u16string_view name);
 // UTF-16 path to the UTF-8 bytes the file system takes (lone surrogates become U+FFFD).
 std::string PathToUtf8(const std::u16string& path);
 // Printable form of a name for messages.

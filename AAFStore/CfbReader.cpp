@@ -252,6 +252,9 @@ bool Reader::Impl::ReadDirectory(const std::vector<uint32_t>& dirSectors, std::v
     std::vector<uint8_t> visited(total, 0);
     visited[0] = 1;
     std::vector<uint32_t> fileId; // per new id: the file's entry id
+    entries.reserve(size_t(total));
+    fileId.reserve(size_t(total));
+    start.reserve(size_t(total));
     entries.emplace_back();
     fileId.push_back(0);
     if (!decode(0, entries[0], true)) return false;

@@ -103,13 +103,20 @@ uint32_t Writer::Impl::Add(uint32_t parent, std::u16string name, EntryType type,
 bool Writer::Impl::BuildTrees()
 {
     std::vector<uint32_t> depth(nodes.size(), 0);
+    std::vector<std::pair<std::u16string, uint32_t>> keyed;
     for (Node& parent : nodes) {
         auto& c = parent.children;
         if (c.empty()) continue;
-        std::sort(c.begin(), c.end(),
-                  [this](uint32_t a, uint32_t b) { return CompareNames(nodes[a].name, nodes[b].name) < 0; });
+        // Sort on upper-cased copies of the names, made once per child.
+        keyed.clear();
+        for (uint32_t id : c) keyed.emplace_back(UpperName(nodes[id].name), id);
+        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+            if (a.first.size() != b.first.size()) return a.first.size() < b.first.size();
+            return a.first < b.first;
+        });
+        for (size_t i = 0; i < c.size(); ++i) c[i] = keyed[i].second;
         for (size_t i = 1; i < c.size(); ++i) {
-            if (CompareNames(nodes[c[i - 1]].name, nodes[c[i]].name) == 0) {
+            if (keyed[i - 1].first == keyed[i].first) {
                 Misuse("storage " + NameForMessage(parent.name) + ": two entries named " +
                        NameForMessage(nodes[c[i]].name) + " (names compare without case)");
                 return false;

@@ -16,24 +16,24 @@ int64_t ApplyPulldown(int64_t position, aafstore::IAAFPulldown* pulldown)
     throw kNotImplemented;
 }
 
-aafstore::IAAFSegment* ScopeStack::SegmentAt(aafstore::IAAFObject* /*owner*/, uint32_t /*index*/)
+aafstore::Ptr<aafstore::IAAFSegment> ScopeStack::SegmentAt(aafstore::IAAFObject* /*owner*/, uint32_t /*index*/)
 {
-    return nullptr;
+    return {};
 }
 
-aafstore::IAAFSegment* ScopeStack::ResolveScopeReference(aafstore::IAAFScopeReference* reference) const
+aafstore::Ptr<aafstore::IAAFSegment> ScopeStack::ResolveScopeReference(aafstore::IAAFScopeReference* reference) const
 {
     if (!reference || IsEmpty())
-        return nullptr;
+        return {};
     throw kNotImplemented;
 }
 
 ScopeStackGuard::ScopeStackGuard(ScopeStack& stack, aafstore::IAAFMob* /*mob*/) : mStack(stack)
 {
-    mStack.Push(nullptr);
+    mStack.Push({});
 }
 
 ScopeStackGuard::ScopeStackGuard(ScopeStack& stack, aafstore::IAAFNestedScope* /*scope*/) : mStack(stack)
 {
-    mStack.Push(nullptr);
+    mStack.Push({});
 }

@@ -4,26 +4,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <memory>
-
-namespace aafstore {
-class IAAFObject;
-class IAAFMob;
-class IAAFNestedScope;
-class IAAFSegment;
-class IAAFScopeReference;
-}
+#include "AAFStore/AAFInterfaces.h"
 
 class ScopeStack {
 public:
     struct Entry {
-        // The scope's object interface (a mob or a nested scope); the entry holds one
-        // reference, released when the entry is popped.
-        std::shared_ptr<aafstore::IAAFObject> owner;
+        // The scope's object interface (a mob or a nested scope), held while the entry
+        // is on the stack.
+        aafstore::Ptr<aafstore::IAAFObject> owner;
         uint32_t slotCounter = 0;
     };
 
-    void Push(std::shared_ptr<aafstore::IAAFObject> owner);
+    void Push(aafstore::Ptr<aafstore::IAAFObject> owner);
     void Pop();
     bool IsEmpty() const { return mEntries.empty(); }
     size_t GetDepth() const { return mEntries.size(); }
@@ -41,15 +33,12 @@ public:
                 uint32_t& slotIndex) const;
 
     // The segment of the owner's slot at index (a mob) or its segment at index (a
-    // nested scope); null when it is neither or a call fails. The caller owns one
-    // reference of the result.
-    static aafstore::IAAFSegment* SegmentAt(aafstore::IAAFObject* owner, uint32_t index);
+    // nested scope); empty when it is neither or a call fails.
+    static aafstore::Ptr<aafstore::IAAFSegment> SegmentAt(aafstore::IAAFObject* owner, uint32_t index);
 
-    // The segment a scope reference points at, or null (see Locate; also null when
-    // the segment found is the reference itself). Failing reads of the reference's
-    // relative scope or slot are thrown as their 32-bit results. The caller owns one
-    // reference of the result.
-    aafstore::IAAFSegment* ResolveScopeReference(aafstore::IAAFScopeReference* reference) const;
+    // The segment a scope reference points at, or empty (see Locate). Failing reads of
+    // the reference's relative scope or slot are thrown as their 32-bit results.
+    aafstore::Ptr<aafstore::IAAFSegment> ResolveScopeReference(aafstore::IAAFScopeReference* reference) const;
 
 private:
     std::deque<Entry> mEntries;
@@ -63,7 +52,7 @@ public:
     // thrown as its result) and pushes (owner, 0).
     ScopeStackGuard(ScopeStack& stack, aafstore::IAAFMob* mob);
     ScopeStackGuard(ScopeStack& stack, aafstore::IAAFNestedScope* scope);
-    ScopeStackGuard(ScopeStack& stack, std::shared_ptr<aafstore::IAAFObject> owner);
+    ScopeStackGuard(ScopeStack& stack, aafstore::Ptr<aafstore::IAAFObject> owner);
     ~ScopeStackGuard();
     ScopeStackGuard(const ScopeStackGuard&) = delete;
     ScopeStackGuard& operator=(const ScopeStackGuard&) = delete;

@@ -1,5 +1,7 @@
 // The model's calls into the AAF layer: pulldown positions and scope look-ups.
-// Until the layer's interfaces are in place these fail with E_NOTIMPL.
+// ScopeStack::SegmentAt and ScopeStack::ResolveScopeReference join this file with
+// the layer's interface implementation; until then a pulldown object fails with
+// E_NOTIMPL and a guard pushes an empty owner.
 #include <cstdint>
 
 #include "Model/ScopeStack.h"
@@ -16,24 +18,12 @@ int64_t ApplyPulldown(int64_t position, aafstore::IAAFPulldown* pulldown)
     throw kNotImplemented;
 }
 
-aafstore::Ptr<aafstore::IAAFSegment> ScopeStack::SegmentAt(aafstore::IAAFObject* /*owner*/, uint32_t /*index*/)
-{
-    return {};
-}
-
-aafstore::Ptr<aafstore::IAAFSegment> ScopeStack::ResolveScopeReference(aafstore::IAAFScopeReference* reference) const
-{
-    if (!reference || IsEmpty())
-        return {};
-    throw kNotImplemented;
-}
-
 ScopeStackGuard::ScopeStackGuard(ScopeStack& stack, aafstore::IAAFMob* /*mob*/) : mStack(stack)
 {
-    mStack.Push({});
+    mStack.Push(nullptr);
 }
 
 ScopeStackGuard::ScopeStackGuard(ScopeStack& stack, aafstore::IAAFNestedScope* /*scope*/) : mStack(stack)
 {
-    mStack.Push({});
+    mStack.Push(nullptr);
 }

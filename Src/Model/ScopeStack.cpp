@@ -1,6 +1,6 @@
 #include "Model/ScopeStack.h"
 
-void ScopeStack::Push(aafstore::Ptr<aafstore::IAAFObject> owner)
+void ScopeStack::Push(std::shared_ptr<aafstore::IAAFObject> owner)
 {
     mEntries.push_back(Entry{std::move(owner), 0});
 }
@@ -34,7 +34,7 @@ bool ScopeStack::Locate(uint32_t relativeScope, uint32_t relativeSlot, size_t& e
     return true;
 }
 
-ScopeStackGuard::ScopeStackGuard(ScopeStack& stack, aafstore::Ptr<aafstore::IAAFObject> owner)
+ScopeStackGuard::ScopeStackGuard(ScopeStack& stack, std::shared_ptr<aafstore::IAAFObject> owner)
     : mStack(stack)
 {
     mStack.Push(std::move(owner));

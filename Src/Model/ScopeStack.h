@@ -4,18 +4,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include "AAFStore/AAFInterfaces.h"
 
 class ScopeStack {
 public:
     struct Entry {
-        // The scope's object interface (a mob or a nested scope), held while the entry
-        // is on the stack.
-        aafstore::Ptr<aafstore::IAAFObject> owner;
+        // The scope's object interface (a mob or a nested scope), holding one reference
+        // of it while the entry is on the stack (its deleter releases it).
+        std::shared_ptr<aafstore::IAAFObject> owner;
         uint32_t slotCounter = 0;
     };
 
-    void Push(aafstore::Ptr<aafstore::IAAFObject> owner);
+    void Push(std::shared_ptr<aafstore::IAAFObject> owner);
     void Pop();
     bool IsEmpty() const { return mEntries.empty(); }
     size_t GetDepth() const { return mEntries.size(); }
@@ -52,7 +53,7 @@ public:
     // thrown as its result) and pushes (owner, 0).
     ScopeStackGuard(ScopeStack& stack, aafstore::IAAFMob* mob);
     ScopeStackGuard(ScopeStack& stack, aafstore::IAAFNestedScope* scope);
-    ScopeStackGuard(ScopeStack& stack, aafstore::Ptr<aafstore::IAAFObject> owner);
+    ScopeStackGuard(ScopeStack& stack, std::shared_ptr<aafstore::IAAFObject> owner);
     ~ScopeStackGuard();
     ScopeStackGuard(const ScopeStackGuard&) = delete;
     ScopeStackGuard& operator=(const ScopeStackGuard&) = delete;

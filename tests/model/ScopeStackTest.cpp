@@ -18,7 +18,7 @@ TEST(ScopeStack, LocatesScopeReferences)
     ScopeStack stack;
     EXPECT_FALSE(Locate(stack, 0, 1).found);  // outside any scope
     {
-        ScopeStackGuard mob(stack, aafstore::Ptr<aafstore::IAAFObject>());
+        ScopeStackGuard mob(stack, nullptr);
         stack.AdvanceSlot();
         stack.AdvanceSlot();  // reading slot 2
         struct Case { uint32_t scope, slot; bool found; size_t entry; uint32_t index; };
@@ -36,7 +36,7 @@ TEST(ScopeStack, LocatesScopeReferences)
             }
         }
         {
-            ScopeStackGuard nested(stack, aafstore::Ptr<aafstore::IAAFObject>());
+            ScopeStackGuard nested(stack, nullptr);
             stack.AdvanceSlot();  // reading segment 1 of the nested scope
             EXPECT_EQ(stack.GetDepth(), 2u);
             const Target inner = Locate(stack, 0, 1);
@@ -56,15 +56,14 @@ TEST(ScopeStack, LocatesScopeReferences)
     }
     EXPECT_TRUE(stack.IsEmpty());
     stack.AdvanceSlot();  // harmless on an empty stack
-    EXPECT_FALSE(stack.ResolveScopeReference(nullptr));
 }
 
 TEST(ScopeStack, GuardsPopWhenAnErrorLeavesTheWalk)
 {
     ScopeStack stack;
     try {
-        ScopeStackGuard a(stack, aafstore::Ptr<aafstore::IAAFObject>());
-        ScopeStackGuard b(stack, aafstore::Ptr<aafstore::IAAFObject>());
+        ScopeStackGuard a(stack, nullptr);
+        ScopeStackGuard b(stack, nullptr);
         throw int32_t(-1);
     } catch (int32_t) {
     }

@@ -18,7 +18,7 @@ TEST(ScopeStack, LocatesScopeReferences)
     ScopeStack stack;
     EXPECT_FALSE(Locate(stack, 0, 1).found);  // outside any scope
     {
-        ScopeStackGuard mob(stack, nullptr);
+        ScopeStackGuard mob(stack, std::shared_ptr<aafstore::IAAFObject>());
         stack.AdvanceSlot();
         stack.AdvanceSlot();  // reading slot 2
         struct Case { uint32_t scope, slot; bool found; size_t entry; uint32_t index; };
@@ -36,7 +36,7 @@ TEST(ScopeStack, LocatesScopeReferences)
             }
         }
         {
-            ScopeStackGuard nested(stack, nullptr);
+            ScopeStackGuard nested(stack, std::shared_ptr<aafstore::IAAFObject>());
             stack.AdvanceSlot();  // reading segment 1 of the nested scope
             EXPECT_EQ(stack.GetDepth(), 2u);
             const Target inner = Locate(stack, 0, 1);
@@ -62,8 +62,8 @@ TEST(ScopeStack, GuardsPopWhenAnErrorLeavesTheWalk)
 {
     ScopeStack stack;
     try {
-        ScopeStackGuard a(stack, nullptr);
-        ScopeStackGuard b(stack, nullptr);
+        ScopeStackGuard a(stack, std::shared_ptr<aafstore::IAAFObject>());
+        ScopeStackGuard b(stack, std::shared_ptr<aafstore::IAAFObject>());
         throw int32_t(-1);
     } catch (int32_t) {
     }

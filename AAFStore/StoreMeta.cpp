@@ -221,7 +221,7 @@ size_t Store::CompleteMetaDictionary() {
         auto listed = [&](const ClassDef& c, const PropertyDef& p) {
             if (!p.pid) return false;
             if (!classObjects.count(c.id)) return true;
-            return propsPresent.count(p.id) || usedPids.count(p.pid) || (p.declared && !p.builtin) || p.declared;
+            return propsPresent.count(p.id) || usedPids.count(p.pid) || p.declared;
         };
         for (const AUID& id : usedClasses) needClass(id);
         for (const TypeDef& t : m.Types())
@@ -245,7 +245,6 @@ size_t Store::CompleteMetaDictionary() {
             }
         }
 
-        size_t before = added;
         auto weakTo = [&](Object& o, uint16_t pid, const std::vector<uint16_t>& path, const AUID& key) {
             WeakRef r{path, pids::kMetaIdentification, Encode(key)};
             o.SetWeak(pid, r);
@@ -265,6 +264,7 @@ size_t Store::CompleteMetaDictionary() {
             if (!needClasses.count(c.id)) continue;
             auto it = classObjects.find(c.id);
             Object* co = it == classObjects.end() ? nullptr : it->second;
+            bool isNew = !co;
             if (!co) {
                 auto o = NewObject(ids::kClassDefinition);
                 o->SetAuid(pids::kMetaIdentification, c.id);
@@ -278,7 +278,7 @@ size_t Store::CompleteMetaDictionary() {
                 ++added;
             }
             for (const PropertyDef* p : c.properties) {
-                if (!p->pid || propsPresent.count(p->id) || !listed(c, *p)) continue;
+                if (!p->pid || propsPresent.count(p->id) || !(isNew || listed(c, *p))) continue;
                 if (co->FormOf(pids::kProperties) != StoredForm::StrongRefSet)
                     co->CreateSet(pids::kProperties, pids::kMetaIdentification, 16);
                 co->Append(pids::kProperties, propObject(*p));
@@ -377,7 +377,6 @@ size_t Store::CompleteMetaDictionary() {
         // New definition objects may be of classes not declared yet: go round again.
         bool missing = false;
         for (const AUID& id : usedClasses) missing = missing || (m.Class(id) && !classObjects.count(id));
-        if (!missing && added == before) break;
         if (!missing) break;
     }
     return added;

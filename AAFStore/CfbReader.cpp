@@ -3,6 +3,9 @@
 #include "AAFStore/CfbLayout.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <new>
+#include <sys/stat.h>
 #include <cstdio>
 #include <cstring>
 
@@ -366,7 +369,13 @@ std::unique_ptr<Reader> Reader::FromMemory(std::vector<uint8_t> bytes, std::stri
 {
     std::unique_ptr<Reader> reader(new Reader());
     reader->mImpl->file = std::move(bytes);
-    if (!reader->mImpl->Parse()) {
+    bool ok = false;
+    try {
+        ok = reader->mImpl->Parse();
+    } catch (const std::bad_alloc&) {
+        reader->mImpl->error = "not enough memory to read the compound file";
+    }
+    if (!ok) {
         if (error) *error = reader->mImpl->error;
         return nullptr;
     }
@@ -381,14 +390,20 @@ std::unique_ptr<Reader> Reader::Open(const std::u16string& path, std::string* er
         return nullptr;
     };
     FILE* f = std::fopen(native.c_str(), "rb");
-    if (!f) return fail("cannot open the file");
+    if (!f) return fail(std::string("cannot open the file (") + std::strerror(errno) + ")");
+    struct stat st {};
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fclose(f);
+        return fail("not a regular file");
+    }
     std::vector<uint8_t> bytes;
-    bool ok = std::fseek(f, 0, SEEK_END) == 0;
-    const long size = ok ? std::ftell(f) : -1;
-    ok = ok && size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
-    if (ok) {
-        bytes.resize(size_t(size));
+    bool ok = false;
+    try {
+        bytes.resize(size_t(st.st_size));
         ok = bytes.empty() || std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    } catch (const std::bad_alloc&) {
+        std::fclose(f);
+        return fail("the file is too large to read");
     }
     std::fclose(f);
     if (!ok) return fail("cannot read the file");

@@ -1,6 +1,11 @@
 // libFuzzer target: the compound-file reader over arbitrary bytes. Whatever opens is walked
-// completely: every entry, every stream read whole and in pieces, every name looked up.
+// completely: every entry, every stream read whole and in pieces, every name looked up. A
+// container that opens then goes to the object store, whose whole tree is printed.
 #include "AAFStore/CfbFile.h"
+#include "AAFStore/ObjectStore.h"
+#include "AAFStore/StoreDump.h"
+
+#include <sstream>
 
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     auto reader = aafstore::cfb::Reader::FromMemory(std::vector<uint8_t>(bytes, bytes + size), &error);
     if (reader) {
         WalkContainer(*reader);
+        auto store = aafstore::Store::OpenMemory(std::vector<uint8_t>(bytes, bytes + size), &error);
+        if (store) {
+            std::ostringstream text;
+            aafstore::DumpStore(*store, text);
+        }
     } else if (error.empty()) {
         __builtin_trap(); // a failure always carries a message
     }

@@ -89,6 +89,35 @@ TEST(CfbFixtures, OpenMatchAndRewrite)
     for (const auto& f : all) EXPECT_EQ(dumps[f], ours[f]) << f;
 }
 
+TEST(CfbFixtures, TruncatedFixturesFailOrLoseNothing)
+{
+    // A cut either fails to open or removes only sectors that nothing uses.
+    int failed = 0;
+    for (const char* name : {"real/MC_Fades.aaf", "real/PT_Fades.aaf", "synthetic/c_transitions.aaf"}) {
+        const std::string f = std::string(TESS_SHARED_FIXTURES) + "/aaf/" + name;
+        if (!fs::exists(f)) continue;
+        SCOPED_TRACE(f);
+        const auto bytes = ReadFile(f);
+        std::string err;
+        auto whole = Reader::FromMemory(bytes, &err);
+        ASSERT_TRUE(whole) << err;
+        const auto tree = DumpTree(*whole);
+        for (size_t i = 1; i <= 60; ++i) {
+            const size_t cut = bytes.size() * i / 61 + (i % 5) * 111;
+            if (cut >= bytes.size()) continue;
+            auto r = Reader::FromMemory(std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut), &err);
+            if (r) {
+                EXPECT_EQ(DumpTree(*r), tree) << "cut at " << cut;
+            } else {
+                EXPECT_FALSE(err.empty());
+                ++failed;
+            }
+        }
+    }
+    if (failed == 0) GTEST_SKIP() << "no fixtures";
+    EXPECT_GT(failed, 100);
+}
+
 TEST(CfbFixtures, DamagedFilesFailCleanly)
 {
     struct Case {

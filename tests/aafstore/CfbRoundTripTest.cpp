@@ -360,6 +360,8 @@ TEST(CfbWriter, SaveToPathAndReadInPieces)
     std::string why;
     EXPECT_FALSE(Reader::Open(U16(tmp.File("absent.aaf")), &why));
     EXPECT_NE(why.find("cannot open"), std::string::npos);
+    EXPECT_FALSE(Reader::Open(U16(tmp.path.string()), &why)) << "a folder";
+    EXPECT_NE(why.find("not a regular file"), std::string::npos);
 }
 
 } // namespace

@@ -175,6 +175,12 @@ int32_t Export(tess::ConverterExportRecord* record)
         const UTF16String base = tempDir + PathUtils::GetFullFilePart(destination);
         projectPath = PathUtils::MakeUniqueFilename(base + u"_tmp.xml");
         aafPath = PathUtils::MakeUniqueFilename(base);
+        if (aafPath == destination) {
+            // The temporary directory is the destination's own: the temporary file must not be
+            // the destination, which the copy replaces and the clean-up deletes.
+            aafPath = PathUtils::MakeUniqueFilename(PathUtils::GetDirectoryPart(base) + PathUtils::GetFilePart(base) +
+                                                    u"_export" + PathUtils::GetExtensionPart(base));
+        }
     } else {
         projectPath = PathUtils::MakeUniqueFilename(destination + u"_tmp.xml");
         aafPath = destination;

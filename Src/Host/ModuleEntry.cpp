@@ -1,5 +1,6 @@
 // The module's one exported function and its load and unload.
 #include "Host/ConverterDrivers.h"
+#include "Host/ModuleEntry.h"
 #include "Host/ModuleGlobals.h"
 
 extern "C" __attribute__((visibility("default"))) int xProjectConverterEntry(int selector, void* record)

@@ -1,0 +1,372 @@
+// The import driver through the entry, with an in-process host and controllable runs.
+#include "FakeHost.h"
+#include "HostTestSupport.h"
+#include "Host/AAFdialogs.h"
+#include "Host/ConversionLog.h"
+#include "Host/ConversionRuns.h"
+#include "Host/ConverterDrivers.h"
+#include "Host/HostTestHooks.h"
+#include "Host/ModuleEntry.h"
+#include "Host/ModuleGlobals.h"
+#include "Platform/KSLFile.h"
+#include "Platform/KSLPathUtils.h"
+#include "Platform/WinCompat.h"
+#include "Platform/KSLThreads.h"
+#include <cstring>
+#include <gtest/gtest.h>
+
+using namespace hosttest;
+using fakehost::TheHost;
+
+namespace {
+
+// What the test runs do and saw.
+struct RunScript {
+    std::string project = "<project/>";
+    int32_t result = 0;
+    bool writeProject = true;
+    bool warn = false;
+    bool waitForCancel = false;
+    bool ask = false;
+    bool askAnswer = false;
+    bool answered = false;
+    std::u16string projectPath, aafPath, modulePath;
+    int calls = 0;
+};
+RunScript gRun;
+
+int32_t ScriptedImport(const std::u16string& aafPath, const std::u16string& projectPath,
+                       const std::u16string& modulePath, ProgressReporter* reporter)
+{
+    ++gRun.calls;
+    gRun.aafPath = aafPath;
+    gRun.projectPath = projectPath;
+    gRun.modulePath = modulePath;
+    reporter->SetProgress(0.1f);
+    if (gRun.warn)
+        TessAAF::AppendToConversionLog(TessAAF::Msg::NoInfoInMasterMob, u"Mob", u"id");
+    if (gRun.ask) {
+        gRun.askAnswer = TessAAF::Dialogs::Instance()->AskQuestion(u"AAF Import", u"Relink?");
+        gRun.answered = true;
+    }
+    if (gRun.waitForCancel) {
+        for (int i = 0; i < 20000 && !reporter->IsCancelled(); ++i)
+            win::Sleep(1);
+        if (reporter->IsCancelled())
+            return 1;
+    }
+    if (gRun.writeProject)
+        WriteFile(U8(projectPath), gRun.project);
+    reporter->SetProgress(0.9f);
+    return gRun.result;
+}
+
+class ImportEntry : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fakehost::Reset();
+        gRun = RunScript();
+        TessAAF::SetImportRun(&ScriptedImport);
+        KSL::Directory::ConstructDirectory(dir.U("tmp"));
+        KSL::PathUtils::SetTempDirectory(dir.U("tmp"));
+        aaf = dir.U("media/Clip One.aaf");
+        KSL::Directory::ConstructDirectory(dir.U("media"));
+        WriteFile(dir / "media/Clip One.aaf", "AAF");
+        buffer.assign(64, 0);
+    }
+    void TearDown() override
+    {
+        TessAAF::SetImportRun(nullptr);
+        TessAAF::TestHooks::SetFailingCreates(0);
+        KSL::FileFaults::Clear();
+        KSL::PathUtils::SetTempDirectory({});
+        EXPECT_EQ(TessAAF::Dialogs::Existing(), nullptr) << "the bridge outlived the call";
+    }
+    int32_t Import()
+    {
+        auto record = fakehost::MakeRecord(aaf, buffer);
+        return xProjectConverterEntry(tess::kSelector_Import, &record);
+    }
+    std::string Received() const { return std::string(TheHost().received.begin(), TheHost().received.end()); }
+
+    ScratchDir dir;
+    std::u16string aaf;
+    std::vector<unsigned char> buffer;
+};
+
+TEST_F(ImportEntry, SucceedsAndHandsTheProjectOverInChunks)
+{
+    const size_t size = 1000;
+    struct Case {
+        const char* what;
+        size_t buffer;
+        int calls;
+    };
+    const Case cases[] = {{"one byte at a time", 1, 1000},
+                          {"uneven chunks", 7, 143},
+                          {"buffer divides the size", 250, 4},
+                          {"buffer of the whole size", 1000, 1},
+                          {"buffer larger than the file", 4096, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakehost::Reset();
+        gRun.project = Pattern(size);
+        buffer.assign(c.buffer, 0);
+        EXPECT_EQ(Import(), 0);
+        EXPECT_EQ(Received(), gRun.project);
+        EXPECT_EQ(TheHost().writeCalls, c.calls);
+        EXPECT_TRUE(List(dir / "tmp").empty()) << "temporary project left behind";
+    }
+    EXPECT_EQ(U8(gRun.projectPath), dir / "tmp/Clip One_new.vqproj");
+    EXPECT_EQ(gRun.aafPath, aaf);
+    EXPECT_FALSE(gRun.modulePath.empty());
+    EXPECT_EQ(TheHost().Count(kAAFProgressDialogID), 1);
+    EXPECT_EQ(TheHost().progressTitle, u"Importing Clip One.aaf");
+    EXPECT_EQ(TheHost().operationTitle, u"Importing AAF File...");
+    EXPECT_EQ(TheHost().Count(kAAFErrorLogDialogID), 0) << "empty log: no log dialog";
+    EXPECT_EQ(TheHost().progress, (std::vector<float>{0.1f, 0.9f}));
+}
+
+TEST_F(ImportEntry, ResultCodes)
+{
+    gRun.result = -100;
+    EXPECT_EQ(Import(), -100);
+    EXPECT_TRUE(TheHost().received.empty());
+    EXPECT_TRUE(List(dir / "tmp").empty());
+
+    fakehost::Reset();
+    TheHost().refuseConverterSuite = true;
+    EXPECT_EQ(Import(), -100);
+    EXPECT_TRUE(TheHost().dialogs.empty());
+
+    fakehost::Reset();
+    TheHost().nullBasicSuite = true;
+    TessAAF::AppendToConversionLog(TessAAF::Msg::NoInfoInMasterMob);
+    gRun.calls = 0;
+    EXPECT_EQ(Import(), 0);
+    EXPECT_TRUE(TessAAF::ConversionLogIsEmpty()) << "the log is cleared first";
+    EXPECT_TRUE(TheHost().dialogs.empty());
+    EXPECT_EQ(gRun.calls, 0);
+}
+
+TEST_F(ImportEntry, WithoutTheModuleObjectNothingRuns)
+{
+    KSL::Module::SetWithholdForTesting(true);
+    TessAAF::ModuleLoad();
+    ASSERT_EQ(TessAAF::HostModule(), nullptr);
+    EXPECT_EQ(Import(), -1);
+    EXPECT_TRUE(TheHost().dialogs.empty());
+    EXPECT_EQ(gRun.calls, 0);
+    KSL::Module::SetWithholdForTesting(false);
+    TessAAF::ModuleLoad();
+    EXPECT_NE(TessAAF::HostModule(), nullptr);
+}
+
+TEST_F(ImportEntry, CancelDuringTheRun)
+{
+    gRun.waitForCancel = true;
+    gRun.warn = true;
+    TheHost().cancelOnFirstProgress = true;
+    EXPECT_EQ(Import(), 1);
+    EXPECT_TRUE(TheHost().received.empty());
+    EXPECT_TRUE(List(dir / "tmp").empty());
+    EXPECT_EQ(TheHost().Count(kAAFErrorLogDialogID), 0) << "no log dialog after a cancelled import";
+}
+
+TEST_F(ImportEntry, CancelBeforeTheWorkerStarted)
+{
+    TheHost().cancelBeforeStart = true;
+    gRun.waitForCancel = true;
+    EXPECT_EQ(Import(), 1);
+    EXPECT_EQ(gRun.calls, 1);
+    EXPECT_TRUE(List(dir / "tmp").empty());
+}
+
+TEST_F(ImportEntry, LogDialogShowsTheWarnings)
+{
+    gRun.warn = true;
+    EXPECT_EQ(Import(), 0);
+    const auto* log = TheHost().Find(kAAFErrorLogDialogID);
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->title, u"AAF Import Log");
+    EXPECT_EQ(log->text, u"The AAF file \"" + aaf + u"\" could not be imported completely and/or accurately, as logged below:");
+    EXPECT_EQ(log->log, u"No info was found in MasterMob (MobName: \"Mob\", MobID: \"id\").\r\n\r\n");
+    EXPECT_EQ(log->path, aaf);
+
+    // A failed import shows its warnings too.
+    fakehost::Reset();
+    gRun.result = -100;
+    EXPECT_EQ(Import(), -100);
+    EXPECT_EQ(TheHost().Count(kAAFErrorLogDialogID), 1);
+}
+
+TEST_F(ImportEntry, QuestionFromTheWorkerIsAnsweredThroughTheBridge)
+{
+    for (int answer : {1, -1}) {
+        fakehost::Reset();
+        gRun.ask = true;
+        TheHost().questionAnswer = answer;
+        EXPECT_EQ(Import(), 0);
+        EXPECT_TRUE(gRun.answered);
+        EXPECT_EQ(gRun.askAnswer, answer > 0);
+        const auto* box = TheHost().Find(kAAFMessageBoxDialogID);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->kind, kMessageBoxKind_Question);
+        EXPECT_EQ(box->text, u"Relink?");
+    }
+}
+
+// Mended: the worker's wait for a dialog ends when the operation is cancelled, even when the
+// host's user-interface thread is blocked in Cancel and serves nothing.
+TEST_F(ImportEntry, DialogWaitEndsOnCancel)
+{
+    gRun.ask = true;
+    gRun.waitForCancel = true;
+    TheHost().questionAnswer = 1;
+    TheHost().cancelOnFirstProgress = true;
+    TheHost().cancelBlocksLoop = true;
+    EXPECT_EQ(Import(), 1);
+    EXPECT_TRUE(gRun.answered);
+    EXPECT_FALSE(gRun.askAnswer) << "the default answer stands";
+    EXPECT_EQ(TheHost().Count(kAAFMessageBoxDialogID), 0) << "an abandoned question is never shown";
+}
+
+// Mended: the worker is released even when running its dialog throws.
+TEST_F(ImportEntry, DialogCounterIsRaisedWhenTheDialogThrows)
+{
+    gRun.ask = true;
+    TheHost().throwInDialog = true;
+    TheHost().questionAnswer = 1;
+    EXPECT_EQ(Import(), 0);
+    EXPECT_TRUE(gRun.answered);
+    EXPECT_FALSE(gRun.askAnswer);
+}
+
+// Mended: an operation that never started is a failure, not a success.
+TEST_F(ImportEntry, OperationThatNeverStartedFails)
+{
+    TheHost().startOperation = false;
+    EXPECT_EQ(Import(), -100);
+    EXPECT_EQ(gRun.calls, 0);
+
+    fakehost::Reset();
+    KSL::SharedThreadedWorkQueue::SetRejectForTesting(true);
+    EXPECT_EQ(Import(), -100);
+    KSL::SharedThreadedWorkQueue::SetRejectForTesting(false);
+
+    fakehost::Reset();
+    KSL::SharedThreadedWorkQueue::SetRefuseForTesting(true);
+    EXPECT_EQ(Import(), -100);
+    KSL::SharedThreadedWorkQueue::SetRefuseForTesting(false);
+    EXPECT_EQ(gRun.calls, 0);
+}
+
+// Mended: a failure to read the saved project or a refusal by the host fails the import.
+TEST_F(ImportEntry, TransferFailuresFail)
+{
+    gRun.writeProject = false; // nothing to open
+    EXPECT_EQ(Import(), -100);
+
+    fakehost::Reset();
+    gRun = RunScript();
+    gRun.project = Pattern(300);
+    TheHost().failWriteAtCall = 2;
+    EXPECT_EQ(Import(), -100);
+    EXPECT_EQ(TheHost().writeCalls, 3) << "the transfer stops at the refusal";
+
+    fakehost::Reset();
+    KSL::FileFaults::Inject(KSL::FileFaults::kRead, u"_new.vqproj");
+    EXPECT_EQ(Import(), -100);
+    KSL::FileFaults::Clear();
+    EXPECT_TRUE(List(dir / "tmp").empty());
+}
+
+// Mended: a null buffer or a size of 0 or less fails before anything runs.
+TEST_F(ImportEntry, UnusableBufferFails)
+{
+    for (int32_t size : {0, -1}) {
+        auto record = fakehost::MakeRecord(aaf, buffer);
+        record.bufferSize = size;
+        EXPECT_EQ(xProjectConverterEntry(tess::kSelector_Import, &record), -100);
+    }
+    auto record = fakehost::MakeRecord(aaf, buffer);
+    record.buffer = nullptr;
+    EXPECT_EQ(xProjectConverterEntry(tess::kSelector_Import, &record), -100);
+    EXPECT_EQ(gRun.calls, 0);
+}
+
+// Mended: temporary names are unique, and a file that was there before is neither used nor deleted.
+TEST_F(ImportEntry, ExistingTemporaryNameIsLeftAlone)
+{
+    WriteFile(dir / "tmp/Clip One_new.vqproj", "somebody else's");
+    EXPECT_EQ(Import(), 0);
+    EXPECT_EQ(Received(), gRun.project);
+    EXPECT_NE(U8(gRun.projectPath), dir / "tmp/Clip One_new.vqproj");
+    EXPECT_EQ(ReadFile(dir / "tmp/Clip One_new.vqproj"), "somebody else's");
+    EXPECT_EQ(List(dir / "tmp"), std::vector<std::string>{"Clip One_new.vqproj"});
+}
+
+// Mended: an object that cannot be made fails the call; no dialog runs without it.
+TEST_F(ImportEntry, ObjectsThatCannotBeMadeFailTheCall)
+{
+    using namespace TessAAF::TestHooks;
+    for (unsigned kind : {unsigned(kCreate_Progress), unsigned(kCreate_ImportOperation)}) {
+        fakehost::Reset();
+        SetFailingCreates(kind);
+        EXPECT_EQ(Import(), -100);
+        EXPECT_EQ(TheHost().Count(kAAFProgressDialogID), 0);
+        EXPECT_EQ(gRun.calls, 0);
+    }
+    // The log dialog's object: the import already ran; the call still fails cleanly.
+    fakehost::Reset();
+    SetFailingCreates(kCreate_Log);
+    gRun.warn = true;
+    EXPECT_EQ(Import(), -100);
+    EXPECT_TRUE(List(dir / "tmp").empty());
+}
+
+// Mended: no exception leaves the entry; the temporary files and the bridge go.
+TEST_F(ImportEntry, ExceptionInADialogFailsTheCallCleanly)
+{
+    gRun.warn = true;
+    TheHost().throwInDialog = true;
+    EXPECT_EQ(Import(), -100);
+    EXPECT_EQ(TheHost().Count(kAAFErrorLogDialogID), 1);
+    EXPECT_TRUE(List(dir / "tmp").empty());
+}
+
+TEST(Entry, DescribeFillsExactlyItsFields)
+{
+    unsigned char raw[0x200];
+    std::memset(raw, 0xAB, sizeof raw);
+    auto* info = reinterpret_cast<tess::ConverterInfoRecord*>(raw);
+    EXPECT_EQ(xProjectConverterEntry(tess::kSelector_Describe, info), 0);
+    EXPECT_EQ(raw[0x000], 1);
+    EXPECT_EQ(raw[0x001], 0xAB);
+    EXPECT_EQ(std::u16string(info->importDescription), u"AAF (*.aaf)");
+    EXPECT_EQ(std::u16string(info->importPattern), u"*.aaf");
+    EXPECT_EQ(std::u16string(info->importFormatName), u"AAF");
+    EXPECT_EQ(raw[0x0B6], 1);
+    EXPECT_EQ(raw[0x0B7], 1);
+    EXPECT_EQ(std::u16string(info->exportDescription), u"AAF (*.aaf)");
+    EXPECT_EQ(std::u16string(info->exportPattern), u"*.aaf");
+    EXPECT_EQ(std::u16string(info->exportFormatName), u"AAF");
+    EXPECT_EQ(raw[0x16C], 1);
+    for (size_t i = 0x16D; i < sizeof raw; ++i)
+        ASSERT_EQ(raw[i], 0xAB) << i;
+    // Past each text's NUL the field is untouched.
+    EXPECT_EQ(raw[0x002 + 2 * 12], 0xAB);
+}
+
+TEST(Entry, OtherSelectorsDoNothing)
+{
+    unsigned char raw[0x200];
+    std::memset(raw, 0x5A, sizeof raw);
+    for (int selector : {1, 3, 5, -1, 100})
+        EXPECT_EQ(xProjectConverterEntry(selector, raw), 0);
+    for (unsigned char c : raw)
+        ASSERT_EQ(c, 0x5A);
+}
+
+} // namespace

@@ -44,6 +44,7 @@ public:
     void Run() override;
 
     bool IsDone() const { return mDone.load() != 0; }
+    bool IsCancelRequested() const { return mCancel.load() != 0; }
 
 protected:
     AAFBatchOperation();

@@ -93,6 +93,10 @@ TEST_F(BatchOperation, CancelBeforeTheWorkerRanWaitsForTheRun)
         batch->Cancel();
         returned = true;
     });
+    auto* base = static_cast<TessAAF::AAFBatchOperation*>(op.Get());
+    for (int i = 0; i < 20000 && !base->IsCancelRequested(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(base->IsCancelRequested());
     // The run has not started, so Cancel cannot have returned.
     KSL::UIMessageQueue::ServeMessages(5);
     EXPECT_FALSE(returned.load());

@@ -260,6 +260,14 @@ TEST_P(CfbRoundTrip, IndependentReadersSeeTheSameTree)
     }
     if (HaveGsf()) {
         EXPECT_EQ(GsfList(f), OurList(*r));
+        // Stream bytes through libgsf too: regular sectors, the mini stream, an empty stream.
+        for (const char* name : {"s70001", "s4096", "s4095", "s65", "s0"}) {
+            std::string out;
+            ASSERT_EQ(cfbtest::Run("gsf cat " + Quote(f) + " " + Quote(std::string("Sizes/") + name), out), 0) << name;
+            std::vector<uint8_t> ours;
+            ASSERT_TRUE(r->ReadStream(*r->Child(*r->Child(0, u"Sizes"), U16(name)), ours, &err));
+            EXPECT_TRUE(std::vector<uint8_t>(out.begin(), out.end()) == ours) << name;
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 #include "HostApp/HostApp.h"
 #include "Platform/KSLMessaging.h"
 #include "Platform/KSLPathUtils.h"
+#include "Platform/KSLThreads.h"
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -117,12 +119,20 @@ int RunProgress(IAAFProgressDialogDataExchange* dialog)
     // Cancel waits for the work to end, so it runs beside the loop, which goes on serving the
     // operation's messages and the module's dialog requests meanwhile.
     std::thread canceller;
+    std::atomic<bool> cancelling{false};
     while (!view.Done()) {
         if (gInterrupted && !canceller.joinable()) {
             PrintError("\ncancelling...\n");
-            canceller = std::thread([op] { (void)op->Cancel(); });
+            canceller = std::thread([op, &cancelling] {
+                cancelling = true;
+                (void)op->Cancel();
+            });
         }
         KSL::UIMessageQueue::ServeMessages(20);
+        // Under TESSARON_HOST_HOLD_WORK the work waits for a Ctrl-C; it goes on once the cancel
+        // has been asked for.
+        if (cancelling && KSL::SharedThreadedWorkQueue::IsHolding())
+            KSL::SharedThreadedWorkQueue::SetHoldForTesting(false);
     }
     if (canceller.joinable())
         canceller.join();

@@ -322,6 +322,10 @@ int main(int argc, char** argv)
     sa.sa_flags = 0; // no restart: a question waiting on the terminal ends with its default
     sigaction(SIGINT, &sa, nullptr);
 
+    // For tests: the work waits until Ctrl-C has asked for a cancel.
+    if (const char* hold = std::getenv("TESSARON_HOST_HOLD_WORK"); hold && std::strcmp(hold, "1") == 0)
+        KSL::SharedThreadedWorkQueue::SetHoldForTesting(true);
+
     void* module = ::dlopen(o.modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         std::fprintf(stderr, "tessaron-host: cannot load the module: %s\n", ::dlerror());

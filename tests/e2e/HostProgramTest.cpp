@@ -1,0 +1,212 @@
+// tessaron-host as a user runs it: commands, options, exit status, progress, cancel.
+#include "Platform/kvoString.h"
+#include <gtest/gtest.h>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const std::string kHost = std::string(TESS_BIN_DIR) + "/tessaron-host";
+const std::string kFixture = std::string(TESS_SHARED_FIXTURES) + "/aaf/synthetic/b_composition_tracks_tc_df.aaf";
+
+std::string Read(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> List(const std::string& dir)
+{
+    std::vector<std::string> out;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                out.push_back(e->d_name);
+        ::closedir(d);
+    }
+    return out;
+}
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+class HostProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char templ[] = "/tmp/tess-e2e-XXXXXX";
+        ASSERT_NE(::mkdtemp(templ), nullptr);
+        dir = templ;
+        tmp = dir + "/tmp";
+        ::mkdir(tmp.c_str(), 0755);
+    }
+    void TearDown() override { (void)std::system(("rm -rf '" + dir + "'").c_str()); }
+
+    // Runs the host with args (no shell), standard input from /dev/null, with extra environment.
+    pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env = {})
+    {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            int in = ::open("/dev/null", O_RDONLY);
+            int out = ::open((dir + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int err = ::open((dir + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(in, 0);
+            ::dup2(out, 1);
+            ::dup2(err, 2);
+            for (const auto& e : env)
+                ::putenv(const_cast<char*>(e.c_str()));
+            std::vector<char*> argv{const_cast<char*>(kHost.c_str())};
+            for (const auto& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(kHost.c_str(), argv.data());
+            ::_exit(127);
+        }
+        return pid;
+    }
+    Result Wait(pid_t pid)
+    {
+        Result r;
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.out = Read(dir + "/stdout");
+        r.err = Read(dir + "/stderr");
+        return r;
+    }
+    Result Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {})
+    {
+        return Wait(Spawn(args, env));
+    }
+
+    std::string dir, tmp;
+};
+
+TEST_F(HostProgram, DescribePrintsTheConverter)
+{
+    Result r = Run({"describe"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("import: AAF (*.aaf)  pattern *.aaf  format AAF"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("export: AAF (*.aaf)  pattern *.aaf  format AAF"), std::string::npos) << r.out;
+}
+
+TEST_F(HostProgram, UsageErrors)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"convert"},
+        {"import", "only-one.aaf"},
+        {"import", "a", "b", "c"},
+        {"describe", "extra"},
+        {"import", "--frobnicate", "a", "b"},
+        {"import", "--buffer-size", "0", "a", "b"},
+        {"import", "--buffer-size", "x", "a", "b"},
+        {"import", "a", "b", "--temp-dir"},
+    };
+    for (const auto& args : cases) {
+        Result r = Run(args);
+        EXPECT_EQ(r.status, 64) << (args.empty() ? "(none)" : args[0]);
+        EXPECT_NE(r.err.find("usage:"), std::string::npos);
+    }
+    Result help = Run({"import", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--buffer-size N"), std::string::npos);
+}
+
+TEST_F(HostProgram, FailuresExitWithTwoAndLeaveNothing)
+{
+    Result missing = Run({"import", "--temp-dir", tmp, dir + "/missing.aaf", dir + "/out.xml"});
+    EXPECT_EQ(missing.status, 2) << missing.err;
+    EXPECT_FALSE(Exists(dir + "/out.xml"));
+    EXPECT_FALSE(Exists(dir + "/out.xml.part"));
+    EXPECT_TRUE(List(tmp).empty());
+
+    Result noProject = Run({"export", "--temp-dir", tmp, dir + "/missing.xml", dir + "/out.aaf"});
+    EXPECT_EQ(noProject.status, 2);
+    EXPECT_FALSE(Exists(dir + "/out.aaf"));
+
+    Result badModule = Run({"describe", "--module", dir + "/nothing.so"});
+    EXPECT_EQ(badModule.status, 2);
+
+    // Without the host module object the import returns -1: a failure, and nothing ran.
+    std::ofstream(dir + "/in.aaf") << "x";
+    Result withheld = Run({"import", "--temp-dir", tmp, dir + "/in.aaf", dir + "/out.xml"},
+                          {"TESS_WITHHOLD_MODULE_OBJECT=1"});
+    EXPECT_EQ(withheld.status, 2);
+    EXPECT_NE(withheld.err.find("(-1)"), std::string::npos) << withheld.err;
+    EXPECT_EQ(withheld.err.find("progress"), std::string::npos);
+    EXPECT_FALSE(Exists(dir + "/out.xml"));
+}
+
+TEST_F(HostProgram, ImportWritesTheProjectAndShowsProgressAsLines)
+{
+    if (!Exists(kFixture))
+        GTEST_SKIP() << "fixtures not present";
+    for (const char* size : {"7", "65536"}) {
+        Result r = Run({"import", "--no", "--buffer-size", size, "--temp-dir", tmp, kFixture, dir + "/out.xml"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(Read(dir + "/out.xml").find("<?xml"), std::string::npos);
+        EXPECT_TRUE(List(tmp).empty()) << "temporary project left behind";
+        EXPECT_NE(r.err.find("Importing b_composition_tracks_tc_df.aaf"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("progress: 10%"), std::string::npos) << r.err;
+    }
+    Result quiet = Run({"import", "--quiet", "--no", "--temp-dir", tmp, kFixture, dir + "/q.xml"});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err.find("progress:"), std::string::npos);
+}
+
+TEST_F(HostProgram, CtrlCCancelsTheRunningImport)
+{
+    std::ofstream(dir + "/in.aaf") << "x";
+    if (Exists(kFixture))
+        (void)std::system(("cp '" + kFixture + "' '" + dir + "/in.aaf'").c_str());
+    pid_t pid = Spawn({"import", "--no", "--temp-dir", tmp, dir + "/in.aaf", dir + "/out.xml"},
+                      {"TESSARON_HOST_HOLD_WORK=1"});
+    // The work is held until the cancel; wait for the progress dialog to come up.
+    bool up = false;
+    for (int i = 0; i < 4000 && !up; ++i) {
+        up = Read(dir + "/stderr").find("Importing in.aaf") != std::string::npos;
+        if (!up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(up) << Read(dir + "/stderr");
+    ::kill(pid, SIGINT);
+    Result r = Wait(pid);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("cancelled"), std::string::npos);
+    EXPECT_FALSE(Exists(dir + "/out.xml"));
+    EXPECT_FALSE(Exists(dir + "/out.xml.part"));
+    EXPECT_TRUE(List(tmp).empty());
+}
+
+TEST_F(HostProgram, ExportShowsTheSettings)
+{
+    // Whatever the run makes of this project, the settings dialog is written out first.
+    std::ofstream(dir + "/in.xml") << "<?xml version=\"1.0\"?><TessaronProject/>";
+    Result r = Run({"export", "--legacy", "--temp-dir", tmp, dir + "/in.xml", dir + "/out.aaf"});
+    EXPECT_NE(r.err.find("legacy AAF: yes, embed audio: no"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.status == 0 || r.status == 2);
+    EXPECT_TRUE(List(tmp).empty());
+}
+
+} // namespace

@@ -99,12 +99,15 @@ void StationUtils::RemoveListener(const ImmutableString& station, Listener* list
 
 void StationUtils::PostMessageToUIThread(const ImmutableString& station, const Message& message, bool)
 {
-    std::unique_ptr<Message> copy(message.Clone());
-    if (!copy)
-        return;
     Hub& hub = TheHub();
     {
         std::lock_guard lock(hub.mutex);
+        // Nobody listens: nothing would handle it, so it is not kept.
+        if (hub.listeners.find(station) == hub.listeners.end())
+            return;
+        std::unique_ptr<Message> copy(message.Clone());
+        if (!copy)
+            return;
         hub.queue.push_back(Queued{station, std::move(copy)});
     }
     hub.wake.notify_all();

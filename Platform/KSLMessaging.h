@@ -41,6 +41,7 @@ public:
     static void AddListener(const ImmutableString& station, Listener* listener);
     static void RemoveListener(const ImmutableString& station, Listener* listener);
     // Queues a clone of message for delivery on the user-interface thread; returns at once.
+    // A message for a station without listeners is dropped.
     static void PostMessageToUIThread(const ImmutableString& station, const Message& message, bool urgent);
 };
 

@@ -1,5 +1,4 @@
 #include "Host/ModuleGlobals.h"
-#include "Model/AAFLibrary.h"
 #include <atomic>
 
 namespace TessAAF {
@@ -26,8 +25,6 @@ void ModuleUnload()
 {
     if (KSL::Module* module = gModule.exchange(nullptr))
         module->Release();
-    // The AAF library goes with the module when a conversion left it loaded.
-    (void)UnloadAAFLibrary();
 }
 
 } // namespace TessAAF

@@ -1,5 +1,6 @@
 #include "AAFStore/MetaDict.h"
 #include "AAFStore/MetaDictTables.h"
+#include <iterator>
 #include <tuple>
 
 namespace aafstore {
@@ -365,6 +366,16 @@ PropertyDef* MetaDict::AddProperty(const AUID& classId, const AUID& id, std::u16
 }
 
 TypeDef* MetaDict::AddType(TypeDef def) {
+    if (def.metaClass.IsNull()) {
+        // The TypeDefinition class that stores a type of this category.
+        const AUID* byCategory[] = {nullptr, &ids::kTypeDefInteger, &ids::kTypeDefCharacter, &ids::kTypeDefStrongObjRef,
+                                    &ids::kTypeDefWeakObjRef, &ids::kTypeDefRename, &ids::kTypeDefEnum,
+                                    &ids::kTypeDefFixedArray, &ids::kTypeDefVariableArray, &ids::kTypeDefSet,
+                                    &ids::kTypeDefRecord, &ids::kTypeDefStream, &ids::kTypeDefString,
+                                    &ids::kTypeDefExtEnum, &ids::kTypeDefIndirect, &ids::kTypeDefOpaque, nullptr};
+        size_t c = size_t(def.category);
+        if (c < std::size(byCategory) && byCategory[c]) def.metaClass = *byCategory[c];
+    }
     TypeDef* t = MutableType(def.id);
     bool builtin = t && t->builtin;
     if (!t) {

@@ -109,7 +109,9 @@ public:
     uint16_t NextDynamicPid() const;
 
     // Registration (also used when reading a file's MetaDictionary). Adding a definition that
-    // exists updates it with the given data and marks it declared. AddProperty with pid 0 takes
+    // exists updates it with the given data and marks it declared; declared definitions are
+    // written to the file's MetaDictionary on save. AddType fills metaClass from the category
+    // when it is null. AddProperty with pid 0 takes
     // the fixed pid of a standard property or leaves it to PidOf; a pid already used by another
     // property is refused (nullptr).
     ClassDef* AddClass(const AUID& id, std::u16string name, const AUID& parent, bool concrete);

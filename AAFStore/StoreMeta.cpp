@@ -200,11 +200,19 @@ size_t Store::CompleteMetaDictionary() {
     for (size_t i = 0; i < md->Count(pids::kTypeDefinitions); ++i)
         if (auto id = md->ElementAt(pids::kTypeDefinitions, i)->Auid(pids::kMetaIdentification)) typesPresent.insert(*id);
 
+    // Registered properties without a pid yet get their dynamic pid now.
+    std::vector<AUID> unassigned;
+    for (const PropertyDef& p : m.Properties())
+        if (p.declared && !p.pid) unassigned.push_back(p.id);
+    for (const AUID& id : unassigned) m.PidOf(id);
+
     std::unordered_set<AUID> usedClasses;
     std::unordered_set<uint16_t> usedPids;
     CollectUsed(*mRoot, usedClasses, usedPids, true);
     for (const ClassDef& c : m.Classes())
         if (c.declared) usedClasses.insert(c.id);
+    for (const PropertyDef& p : m.Properties())
+        if (p.declared) usedClasses.insert(p.owner);
 
     size_t added = 0;
     for (int round = 0; round < 4; ++round) {

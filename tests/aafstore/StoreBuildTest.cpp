@@ -180,6 +180,47 @@ TEST(StoreBuild, ExtensionPropertiesGetDynamicPidsFromTheTop) {
     EXPECT_TRUE(ClosureProblems(*back).empty());
 }
 
+TEST(StoreBuild, RegisteredTypesAreWrittenAndConflictingPidsRefused) {
+    auto s = Store::Create();
+    MetaDict& m = s->Meta();
+    TypeDef t;
+    t.id = AUID::Of("8bc4272e-6bab-11d3-80cf-006008143e6f");
+    t.name = u"AvidPosition";
+    t.category = TypeCategory::FixedArray;
+    t.elementType = AUID::Of("01010100-0000-0000-060e-2b3401040101");
+    t.elementCount = 24;
+    ASSERT_TRUE(m.AddType(t));
+    EXPECT_EQ(m.Type(t.id)->metaClass, ids::kTypeDefFixedArray);
+    EXPECT_EQ(m.FixedSize(t.id), 24u);
+    AUID prop = AUID::Of("bb3fabdd-fcc0-43a8-9759-c727771fcc4a");
+    ASSERT_TRUE(m.AddProperty(kCompositionMob, prop, u"Position", t.id, true));
+    auto back = SaveAndOpen(*s);
+    ASSERT_TRUE(back);
+    const TypeDef* got = back->Meta().Type(t.id);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->name, u"AvidPosition");
+    EXPECT_EQ(got->category, TypeCategory::FixedArray);
+    EXPECT_EQ(got->elementCount, 24u);
+    EXPECT_TRUE(ClosureProblems(*back).empty());
+    // Two properties declaring one pid: the file is refused with a message.
+    Object* md = back->MetaDictionaryObject();
+    Object* victim = nullptr;
+    for (size_t i = 0; i < md->Count(pids::kClassDefinitions) && !victim; ++i) {
+        Object* c = md->ElementAt(pids::kClassDefinitions, i);
+        for (size_t k = 0; k < c->Count(pids::kProperties); ++k)
+            if (c->ElementAt(pids::kProperties, k)->Auid(pids::kMetaIdentification) == prop) victim = c->ElementAt(pids::kProperties, k);
+    }
+    ASSERT_TRUE(victim);
+    victim->SetUInt16(pids::kLocalIdentification, 0x4401);
+    Bytes bytes;
+    std::string err;
+    SaveOptions raw;
+    raw.completeMetaDictionary = false;
+    ASSERT_TRUE(back->SaveToMemory(bytes, &err, raw)) << err;
+    EXPECT_FALSE(Store::OpenMemory(bytes, &err));
+    EXPECT_NE(err.find("declared by two properties"), std::string::npos) << err;
+}
+
 TEST(StoreBuild, ParametersAreASetKeyedByDefinition) {
     auto s = Store::Create();
     auto group = s->NewObject(kOperationGroup);

@@ -1,0 +1,210 @@
+#include "Import/ImportObjectHelpers.h"
+
+#include <cstring>
+
+#include "Host/ConversionLog.h"
+#include "Import/ProjectDocument.h"
+#include "Import/XmlUtils.h"
+#include "Model/AAFBase.h"
+#include "Model/AAFConstantParam.h"
+#include "Model/AAFControlPoint.h"
+#include "Model/AAFEffect.h"
+#include "Model/AAFParam.h"
+#include "Model/KeyframeList.h"
+#include "Model/TessAAFComposition.h"
+#include "Model/TextFormat.h"
+#include "Model/TimeConversion.h"
+
+namespace TessAAFImport {
+
+namespace {
+struct DefaultFormat : AAF::AAFBase {
+    DefaultFormat() : AAF::AAFBase(kvocore::UTF16String()) {}
+};
+} // namespace
+
+const AAF::AAFBase& ImportFormat(const ProjectDocument& document)
+{
+    if (const auto* format = dynamic_cast<const AAF::AAFBase*>(&document))
+        return *format;
+    static const DefaultFormat kDefault;
+    return kDefault;
+}
+
+namespace ObjectXml {
+
+Element* Value(Element* parent, TextView name, TextView text)
+{
+    return XmlUtils::AppendChildText(parent, name, text);
+}
+
+Element* Empty(Element* parent, TextView name)
+{
+    return XmlUtils::AppendChild(parent, name);
+}
+
+Element* Level(Element* parent, TextView name, TextView version)
+{
+    return XmlUtils::AppendVersionedChild(parent, name, version);
+}
+
+Element* Ref(Element* parent, TextView name, TextView id)
+{
+    Element* e = XmlUtils::AppendChild(parent, name);
+    if (e && !id.empty())
+        e->setAttribute(u"ObjectRef", Text(id).c_str());
+    return e;
+}
+
+Element* ListRef(Element* parent, TextView name, TextView id)
+{
+    return XmlUtils::AppendReference(parent, name, id);
+}
+
+Text Int(int64_t value)
+{
+    return Int64ToText(value);
+}
+
+Text UInt(uint32_t value)
+{
+    return UIntToText(value);
+}
+
+Text Bool(bool value)
+{
+    return value ? u"true" : u"false";
+}
+
+Text Double(double value)
+{
+    return DoubleToText(value);
+}
+
+Text FrameRectText(int64_t width, int64_t height)
+{
+    return u"0,0," + Int64ToText(width) + u"," + Int64ToText(height);
+}
+
+Text RatioText(int64_t numerator, int64_t denominator)
+{
+    return Int64ToText(numerator) + u"," + Int64ToText(denominator);
+}
+
+Text SampleTicks(const ProjectDocument& importer)
+{
+    return Int64ToText(RateToTicksPerUnit(ImportFormat(importer).GetAudioSampleRate()));
+}
+
+Text StartKeyframeText(TextView value, TextView kind)
+{
+    return Keyframe(Text(value), kind, kStartKeyframeTime).GetEncodedText();
+}
+
+} // namespace ObjectXml
+
+using ObjectXml::Text;
+using ObjectXml::TextView;
+
+Text ObjectRefOf(ProjectDocument& document, const Text& objectID, TextView child)
+{
+    Text id;
+    XmlUtils::GetAttribute(XmlUtils::FindChild(document.FindObjectElement(objectID), child), u"ObjectRef", id);
+    return id;
+}
+
+Text SequenceTrackGroup(ProjectDocument& document, const Text& sequenceID, TextView mediaType)
+{
+    xercesc::DOMElement* groups = XmlUtils::FindChild(document.FindObjectElement(sequenceID), u"TrackGroups");
+    for (xercesc::DOMElement* g = groups ? groups->getFirstElementChild() : nullptr; g; g = g->getNextElementSibling()) {
+        Text first;
+        XmlUtils::GetChildText(g, u"First", first);
+        if (XmlUtils::ToText(g->getNodeName()) == u"TrackGroup" && first == mediaType) {
+            Text id;
+            XmlUtils::GetAttribute(XmlUtils::FindChild(g, u"Second"), u"ObjectRef", id);
+            return id;
+        }
+    }
+    return Text();
+}
+
+Text ListKeyframesText(const KeyframeList* list)
+{
+    return list ? list->GetKeyframesText() : Text();
+}
+
+Text ListStartKeyframeText(const KeyframeList* list, TextView defaultValue, TextView kind)
+{
+    return list ? list->GetStartKeyframeText() : ObjectXml::StartKeyframeText(defaultValue, kind);
+}
+
+Text ListStartValue(const KeyframeList* list)
+{
+    return list && list->GetStartKeyframe() ? list->GetStartKeyframe()->GetValue() : Text();
+}
+
+bool ListIsTimed(const KeyframeList* list)
+{
+    return list && !list->GetKeyframes().empty();
+}
+
+const Text* ListFirstTimedValue(const KeyframeList* list)
+{
+    if (!ListIsTimed(list) || !list->GetKeyframes().front())
+        return nullptr;
+    return &list->GetKeyframes().front()->GetValue();
+}
+
+const AAF::Effect* FirstEffect(const std::vector<AAF::Effect*>& effects, const AUID& operationID)
+{
+    for (const AAF::Effect* effect : effects)
+        if (effect && effect->GetID() == operationID)
+            return effect;
+    return nullptr;
+}
+
+const AAF::Param* FirstParam(const AAF::Effect& effect, const AUID& parameterID)
+{
+    for (const AAF::Param* param : effect.GetParams())
+        if (param && param->GetParameterDefID() == parameterID)
+            return param;
+    return nullptr;
+}
+
+std::optional<double> RationalValue(const uint8_t* bytes, uint32_t size)
+{
+    if (!bytes || size < 8)
+        return std::nullopt;
+    int32_t numerator = 0;
+    int32_t denominator = 0;
+    std::memcpy(&numerator, bytes, 4);
+    std::memcpy(&denominator, bytes + 4, 4);
+    return RationalFraction(Rational{numerator, denominator});
+}
+
+std::optional<double> RationalValue(const AAF::ConstantParam& param)
+{
+    return RationalValue(param.GetValue(), param.GetValueSize());
+}
+
+std::optional<double> RationalValue(const AAF::ControlPoint& point)
+{
+    return RationalValue(point.GetValue(), point.GetValueSize());
+}
+
+std::optional<double> RationalFraction(const Rational& rational)
+{
+    if (rational.denominator == 0)
+        return std::nullopt;
+    return static_cast<double>(rational.numerator) / static_cast<double>(rational.denominator);
+}
+
+void AppendTrackEffectWarning(const char* key, const AAF::Effect& effect, const TessAAF::Composition& composition,
+                              uint32_t trackIndex)
+{
+    const Text timecode = FramesToTimecodeText(0, composition.GetFrameRate(), composition.IsDropFrame());
+    TessAAF::AppendImportTimelineWarning(key, effect.GetName(), composition.GetSequenceName(),
+                                         static_cast<int32_t>(trackIndex + 1), 0, timecode);
+}
+
+} // namespace TessAAFImport

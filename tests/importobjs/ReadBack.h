@@ -1,0 +1,55 @@
+// Reading written objects back by position, the way the export reads them: references followed
+// through the importer's object index, list entries taken by their place.
+#pragma once
+#include <string>
+#include <vector>
+
+#include <xercesc/dom/DOM.hpp>
+
+#include "Import/ProjectDocument.h"
+
+namespace ReadBack {
+
+using Text = kvocore::UTF16String;
+using xercesc::DOMElement;
+
+Text U16(const std::string& utf8);
+std::string U8(const Text& text);
+
+// The project's own template, for an importer made in a test.
+Text TemplateModulePath();
+
+// The element at a "/"-separated path of first children by name; null when one is missing.
+DOMElement* Child(const DOMElement* element, const std::string& path);
+// The text of the element at the path; "<missing>" when there is none, "<no text>" when it has
+// no text node.
+std::string TextAt(const DOMElement* element, const std::string& path);
+std::string Attr(const DOMElement* element, const char16_t* name);
+// Names of the element children, in order.
+std::vector<std::string> ChildNames(const DOMElement* element);
+
+// The object that the single reference at the path refers to.
+DOMElement* Follow(TessAAFImport::ProjectDocument& doc, const DOMElement* element, const std::string& path);
+// The objects that the list at the path refers to, in entry order (null for an unknown id).
+std::vector<DOMElement*> FollowList(TessAAFImport::ProjectDocument& doc, const DOMElement* element,
+                                    const std::string& path);
+// The "Name" values of the parameters that a component's Params list refers to, in order.
+std::vector<std::string> ParamNames(TessAAFImport::ProjectDocument& doc, const DOMElement* component,
+                                    const std::string& componentLevel);
+
+// Element names and ObjectIDs of the root's objects from the first ObjectID "41" on.
+struct WrittenObject {
+    std::string name;
+    std::string id;
+    DOMElement* element;
+};
+std::vector<WrittenObject> WrittenObjects(const TessAAFImport::ProjectDocument& doc);
+
+// Structure faults of the whole document: ObjectIDs not unique, an ObjectRef that resolves to
+// nothing, an "Index" that differs from the number of element siblings before it. One line each.
+std::vector<std::string> StructureFaults(TessAAFImport::ProjectDocument& doc);
+
+// The (time, value) pairs of a keyframe list text, read as the export reads them.
+std::vector<std::pair<std::string, std::string>> Keyframes(const std::string& text);
+
+} // namespace ReadBack

@@ -60,7 +60,7 @@ const tess::ProjectConverterSuite* RequestConverterSuite(const tess::BasicSuite*
 
 bool TransferUsable(const tess::ConverterTransferRecord* record)
 {
-    return record->buffer && record->bufferSize > 0 && record->path;
+    return record->buffer && record->bufferSize > 0 && record->path && record->path[0] != 0;
 }
 
 void CopyText(char16_t* field, const char* ascii)

@@ -207,7 +207,11 @@ TEST_F(ExportEntry, UnusableBufferFails)
     auto record = fakehost::MakeRecord(destination, buffer);
     record.buffer = nullptr;
     EXPECT_EQ(xProjectConverterEntry(tess::kSelector_Export, &record), -100);
+    const std::u16string empty;
+    record = fakehost::MakeRecord(empty, buffer);
+    EXPECT_EQ(xProjectConverterEntry(tess::kSelector_Export, &record), -100) << "no destination";
     EXPECT_TRUE(TheHost().dialogs.empty());
+    EXPECT_TRUE(List(dir / "tmp").empty());
 }
 
 // Mended: the destination is replaced only by a complete copy; a failed copy keeps it.

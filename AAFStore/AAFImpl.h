@@ -23,6 +23,9 @@ struct FileHandle {
     // Objects made but never attached, kept until the file goes so that interfaces into them
     // stay valid.
     std::vector<std::unique_ptr<Object>> orphans;
+    // Definition objects made for ids the file's Dictionary lacks (kept among the orphans), one
+    // per set and id.
+    std::unordered_map<std::string, Object*> transientDefs;
     ~FileHandle();
 };
 

@@ -39,12 +39,6 @@ bool IsObjectRefType(const MetaDict& meta, const AUID& type) {
     return t && (t->category == TypeCategory::StrongObjRef || t->category == TypeCategory::WeakObjRef);
 }
 
-bool IsObjectCollectionType(const MetaDict& meta, const AUID& type) {
-    const TypeDef* t = Resolved(meta, type);
-    if (!t || (t->category != TypeCategory::VariableArray && t->category != TypeCategory::Set)) return false;
-    return IsObjectRefType(meta, t->elementType);
-}
-
 Ptr<IAAFPropertyValue> ObjectValue(const std::shared_ptr<FileHandle>& f, const AUID& type, Ptr<IAAFObject> o) {
     auto v = Access::NewValue(f, type, {});
     Access::V(v.get()).object = std::move(o);

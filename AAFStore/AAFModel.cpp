@@ -130,10 +130,15 @@ std::optional<AUID> DefId(IAAFObject* def) {
 // A definition object that is not in the file (a built-in id the file lacks, or an id that
 // nothing in the file defines), carrying its id and name.
 Ptr<IAAFObject> TransientDef(const std::shared_ptr<FileHandle>& f, const aafUID_t& cls, const AUID& id, const char16_t* name) {
+    std::string key = ToAUID(cls).ToString() + id.ToString();
+    auto it = f->transientDefs.find(key);
+    if (it != f->transientDefs.end()) return Access::Wrap(f, it->second);
     auto o = f->store->NewObject(ToAUID(cls));
     o->SetAuid(kAAFPid_DefinitionObject_Identification, id);
     if (name) o->SetString(kAAFPid_DefinitionObject_Name, name);
-    return Access::WrapNew(f, std::move(o));
+    f->transientDefs.emplace(key, o.get());
+    f->orphans.push_back(std::move(o));
+    return Access::Wrap(f, f->orphans.back().get());
 }
 
 // The definition with id in the Dictionary set dictPid; built-in data and container

@@ -718,3 +718,91 @@ TEST(IfaceWrite, MovingAnAttachedSegmentKeepsInterfacesValid) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(IfaceWrite, ExtensionSubclassAnswersAsItsAncestorAndUnregisteredParameterKeepsItsId) {
+    TempDir dir;
+    const auto path = dir.File("ext.aaf");
+    const aafUID_t kMyClip = {0xabcdef01, 0x1234, 0x5678, {0x90, 0x12, 0x34, 0x56, 0x78, 0x9a, 0xbc, 0xde}};
+    aafMobID_t compID;
+    {
+        NewFile nf(path);
+        Ptr<IAAFClassDef> parent, mine;
+        ASSERT_EQ(nf.dict->LookupClassDef(kAAFClassID_SourceClip, &parent), AAFRESULT_SUCCESS);
+        ASSERT_EQ(nf.dict->CreateMetaInstance(kAAFClassID_ClassDefinition, &mine), AAFRESULT_SUCCESS);
+        ASSERT_EQ(mine->Initialize(kMyClip, parent.get(), u"My Clip", kAAFTrue), AAFRESULT_SUCCESS);
+        ASSERT_EQ(nf.dict->RegisterClassDef(mine.get()), AAFRESULT_SUCCESS);
+        Ptr<IAAFSourceClip> clip;
+        ASSERT_EQ(nf.dict->CreateInstance(kMyClip, &clip), AAFRESULT_SUCCESS);
+        aafSourceRef_t ref;
+        ASSERT_EQ(clip->Initialize(nf.DataDef(kAAFDataDef_Sound).get(), 48, ref), AAFRESULT_SUCCESS);
+
+        // A parameter whose definition the Dictionary never gets.
+        Ptr<IAAFTypeDef> i32;
+        nf.dict->LookupTypeDef(kAAFTypeID_Int32, &i32);
+        auto pd = nf.Make<IAAFParameterDef>(kAAFClassID_ParameterDefinition);
+        ASSERT_EQ(pd->Initialize(kParamGain, u"Hidden", u"Hidden", i32.get()), AAFRESULT_SUCCESS);
+        auto cv = nf.Make<IAAFConstantValue>(kAAFClassID_ConstantValue);
+        aafInt32 minus = -7;
+        ASSERT_EQ(cv->Initialize(pd.get(), sizeof minus, &minus), AAFRESULT_SUCCESS);
+        auto op = nf.Make<IAAFOperationDef>(kAAFClassID_OperationDefinition);
+        op.As<IAAFDefObject>()->Initialize(kOpLevel, u"Gain");
+        auto og = nf.Make<IAAFOperationGroup>(kAAFClassID_OperationGroup);
+        ASSERT_EQ(og->Initialize(nf.DataDef(kAAFDataDef_Sound).get(), 48, op.get()), AAFRESULT_SUCCESS); // registers op
+        ASSERT_EQ(og->AppendInputSegment(clip.As<IAAFSegment>().get()), AAFRESULT_SUCCESS);
+        ASSERT_EQ(og->AddParameter(cv.get()), AAFRESULT_SUCCESS);
+
+        auto comp = nf.Make<IAAFCompositionMob>(kAAFClassID_CompositionMob);
+        comp->Initialize(u"ext");
+        ASSERT_EQ(comp->AppendNewTimelineSlot(aafRational_t{48000, 1}, og.As<IAAFSegment>().get(), 1, nullptr, 0, nullptr), AAFRESULT_SUCCESS);
+        comp->GetMobID(&compID);
+        ASSERT_EQ(nf.header->AddMob(comp.get()), AAFRESULT_SUCCESS);
+        ASSERT_EQ(nf.file->Save(), AAFRESULT_SUCCESS);
+    }
+    Ptr<IAAFFile> file = OpenRead(fs::path(U8(path)));
+    ASSERT_TRUE(file);
+    Ptr<IAAFHeader> h;
+    file->GetHeader(&h);
+    Ptr<IAAFMob> m;
+    ASSERT_EQ(h->LookupMob(compID, &m), AAFRESULT_SUCCESS);
+    Ptr<IAAFMobSlot> slot;
+    m->GetSlotAt(0, &slot);
+    AAFRESULT rc;
+    EXPECT_EQ(Text(slot.get(), &IAAFMobSlot::GetNameBufLen, &IAAFMobSlot::GetName, &rc), u"");
+    EXPECT_EQ(rc, AAFRESULT_SUCCESS);
+    Ptr<IAAFSegment> seg;
+    slot->GetSegment(&seg);
+    auto og = seg.As<IAAFOperationGroup>();
+    ASSERT_TRUE(og);
+    Ptr<IAAFSegment> input;
+    ASSERT_EQ(og->GetInputSegmentAt(0, &input), AAFRESULT_SUCCESS);
+    EXPECT_EQ(og->GetInputSegmentAt(1, &input), AAFRESULT_BADINDEX);
+    og->GetInputSegmentAt(0, &input);
+    EXPECT_EQ(ClassName(input.get()), u"My Clip");
+    EXPECT_TRUE(input.As<IAAFSourceClip>()); // the nearest known ancestor answers
+    EXPECT_TRUE(input.As<IAAFSourceReference2>());
+
+    Ptr<IEnumAAFParameters> params;
+    og->GetParameters(&params);
+    Ptr<IAAFParameter> p;
+    ASSERT_EQ(params->NextOne(&p), AAFRESULT_SUCCESS);
+    Ptr<IAAFParameterDef> pd;
+    ASSERT_EQ(p->GetParameterDefinition(&pd), AAFRESULT_SUCCESS);
+    aafUID_t id;
+    ASSERT_EQ(pd->GetAUID(&id), AAFRESULT_SUCCESS);
+    EXPECT_EQ(id, kParamGain);
+    Ptr<IAAFDictionary> d;
+    h->GetDictionary(&d);
+    Ptr<IAAFParameterDef> registered;
+    EXPECT_EQ(d->LookupParameterDef(kParamGain, &registered), AAFRESULT_OBJECT_NOT_FOUND);
+    aafInt32 back = 0;
+    aafUInt32 got = 0;
+    ASSERT_EQ(p.As<IAAFConstantValue>()->GetValue(4, reinterpret_cast<aafMemPtr_t>(&back), &got), AAFRESULT_SUCCESS);
+    EXPECT_EQ(back, -7);
+    Ptr<IAAFOperationDef> od;
+    ASSERT_EQ(og->GetOperationDefinition(&od), AAFRESULT_SUCCESS);
+    EXPECT_EQ(Text(od.As<IAAFDefObject>().get(), &IAAFDefObject::GetNameBufLen, &IAAFDefObject::GetName), u"Gain");
+}
+
+} // namespace

@@ -11,6 +11,7 @@ namespace aafstore {
 
 namespace {
 constexpr int kMaxDepth = 200;
+const std::string kBigEndian = "big-endian AAF files are not supported";
 
 std::string Hex(uint32_t v) {
     char buf[16];
@@ -18,12 +19,14 @@ std::string Hex(uint32_t v) {
     return buf;
 }
 
-std::u16string HexKey(uint32_t v) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%x", v);
-    std::u16string s;
-    for (const char* c = buf; *c; ++c) s.push_back(char16_t(*c));
-    return s;
+void AppendHex(std::u16string& s, uint32_t v) {
+    char16_t buf[8];
+    int n = 0;
+    do {
+        buf[n++] = u"0123456789abcdef"[v & 15];
+        v >>= 4;
+    } while (v);
+    while (n) s.push_back(buf[--n]);
 }
 
 // A terminated UTF-16 name from a stored value; false when malformed.
@@ -131,7 +134,9 @@ struct Store::Reading {
     bool usesStreams = false;
 
     bool Fail(const std::string& what) {
-        if (error.empty()) {
+        if (error.empty() && what == kBigEndian) {
+            error = what;
+        } else if (error.empty()) {
             std::string where;
             for (size_t i = 1; i < stack.size(); ++i) where += "/" + ToUtf8(file->At(stack[i]).name);
             error = (where.empty() ? std::string("/") : where) + ": " + what;
@@ -147,7 +152,7 @@ struct Store::Reading {
         return true;
     }
 
-    std::unique_ptr<Object> ReadChild(uint32_t storage, const std::u16string& name, int depth) {
+    std::unique_ptr<Object> ReadChild(uint32_t storage, std::u16string_view name, int depth) {
         auto id = file->Child(storage, name);
         if (!id) {
             Fail("child storage \"" + ToUtf8(name) + "\" is missing");
@@ -185,7 +190,7 @@ struct Store::Reading {
         Bytes s;
         if (!ReadStreamNamed(id, u"properties", s)) return false;
         if (s.size() < 4) return Fail("\"properties\" stream too short");
-        if (s[0] == 0x42) return Fail("big-endian AAF files are not supported");
+        if (s[0] == 0x42) return Fail(kBigEndian);
         if (s[0] != 0x4C) return Fail("\"properties\" stream has an unknown byte order " + Hex(s[0]));
         uint32_t n = le::Get16(s.data() + 2);
         uint64_t head = 4 + 6ull * n;
@@ -289,10 +294,15 @@ struct Store::Reading {
         slot.keySize = keySize;
         slot.items.reserve(count);
         if (isSet) slot.fileKeys.reserve(size_t(count) * keySize);
+        std::u16string elementName = name + u"{";
+        const size_t baseLength = elementName.size();
         for (uint32_t k = 0; k < count; ++k) {
             const uint8_t* e = index.data() + headSize + k * entrySize;
             uint32_t localKey = le::Get32(e);
-            auto child = ReadChild(id, name + u"{" + HexKey(localKey) + u"}", depth);
+            elementName.resize(baseLength);
+            AppendHex(elementName, localKey);
+            elementName.push_back(u'}');
+            auto child = ReadChild(id, elementName, depth);
             if (!child) return false;
             if (isSet) {
                 ByteView key(e + 8, keySize);
@@ -314,7 +324,7 @@ struct Store::Reading {
         Bytes s;
         if (!ReadStreamNamed(file->RootId(), u"referenced properties", s)) return false;
         if (s.size() < 7) return Fail("\"referenced properties\" too short");
-        if (s[0] == 0x42) return Fail("big-endian AAF files are not supported");
+        if (s[0] == 0x42) return Fail(kBigEndian);
         uint16_t paths = le::Get16(s.data() + 1);
         uint32_t pidCount = le::Get32(s.data() + 3);
         if (7 + uint64_t(pidCount) * 2 != s.size()) return Fail("\"referenced properties\" size does not match its count");
@@ -360,6 +370,10 @@ std::unique_ptr<Store> Store::OpenReader(std::unique_ptr<cfb::Reader> reader, st
     }
     if (!store->Header() || !store->MetaDictionaryObject()) {
         if (error) *error = "not an AAF file: no header or metadictionary";
+        return nullptr;
+    }
+    if (store->Header()->UInt(pids::kHeaderByteOrder) == 0x4D4D) {
+        if (error) *error = kBigEndian;
         return nullptr;
     }
     if (!store->RefreshMeta(error)) return nullptr;

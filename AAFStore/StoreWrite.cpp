@@ -58,14 +58,20 @@ struct Store::Writing {
         props.push_back(0x4C);
         props.push_back(0x20);
         le::Put16(props, n);
-        std::vector<Bytes> values(n);
+        // Values of references are computed (child names); data values are the object's bytes.
+        std::vector<Bytes> computed;
+        std::vector<std::pair<int32_t, uint32_t>> where(n); // computed index or -1, and size
         for (size_t i = 0; i < n; ++i) {
             const Object::Prop& p = o.mProps[i];
-            Bytes& v = values[i];
+            Bytes v;
             const Object::Slot* slot = p.slot != kNoSlot ? o.mSlots[p.slot].get() : nullptr;
-            switch (StoredForm(p.form)) {
+            bool owning = p.form == uint16_t(StoredForm::StrongRef) || p.form == uint16_t(StoredForm::StrongRefVector) ||
+                          p.form == uint16_t(StoredForm::StrongRefSet) || p.form == uint16_t(StoredForm::DataStream);
+            // A reference form set by SetRaw owns nothing: its bytes are written as given.
+            bool raw = owning && !slot;
+            switch (raw ? StoredForm::Data : StoredForm(p.form)) {
             case StoredForm::StrongRef: {
-                if (!slot || slot->items.empty()) break;
+                if (slot->items.empty()) break;
                 std::u16string name = NameFor(p.pid, 32);
                 const Object& child = *slot->items[0];
                 uint32_t id = w.AddStorage(storage, name, ClassIdOf(child.ClassId()));
@@ -123,10 +129,17 @@ struct Store::Writing {
                 break;
             }
             default:
-                v.assign(o.mBytes.begin() + p.offset, o.mBytes.begin() + p.offset + p.size);
                 break;
             }
-            if (v.size() > 0xFFFF) {
+            bool computedValue = !raw && (owning || p.form == uint16_t(StoredForm::WeakRefVector) ||
+                                          p.form == uint16_t(StoredForm::WeakRefSet));
+            if (!computedValue) {
+                where[i] = {-1, p.size};
+            } else {
+                where[i] = {int32_t(computed.size()), uint32_t(v.size())};
+                computed.push_back(std::move(v));
+            }
+            if (where[i].second > 0xFFFF) {
                 char buf[80];
                 std::snprintf(buf, sizeof buf, "property 0x%04x is larger than 65535 bytes", p.pid);
                 error = buf;
@@ -134,9 +147,17 @@ struct Store::Writing {
             }
             le::Put16(props, p.pid);
             le::Put16(props, p.form);
-            le::Put16(props, uint16_t(v.size()));
+            le::Put16(props, uint16_t(where[i].second));
         }
-        for (const Bytes& v : values) props.insert(props.end(), v.begin(), v.end());
+        for (size_t i = 0; i < n; ++i) {
+            const Object::Prop& p = o.mProps[i];
+            if (where[i].first < 0) {
+                props.insert(props.end(), o.mBytes.begin() + p.offset, o.mBytes.begin() + p.offset + p.size);
+            } else {
+                const Bytes& v = computed[size_t(where[i].first)];
+                props.insert(props.end(), v.begin(), v.end());
+            }
+        }
         w.SetStream(w.AddStream(storage, u"properties"), std::move(props));
         return true;
     }

@@ -178,6 +178,25 @@ TEST(StoreDamage, ObjectLevelDamageFailsWithAMessage) {
     }
 }
 
+TEST(StoreDamage, BigEndianFilesAreRefusedWithTheMessage) {
+    Bytes good = SampleFile();
+    const std::string expected = "big-endian AAF files are not supported";
+    struct { const char* path; std::function<void(Bytes&)> edit; } cases[] = {
+        {"properties", [](Bytes& b) { b[0] = 0x42; }},
+        {"referenced properties", [](Bytes& b) { b[0] = 0x42; }},
+        {kSeq, [](Bytes& b) { b[0] = 0x42; }},
+        {kHeader, [](Bytes& b) { EditValue(b, pids::kHeaderByteOrder, [](Bytes& v) { v = {0x4D, 0x4D}; }); }},
+    };
+    for (const auto& c : cases) {
+        std::string target = c.path, msg;
+        Bytes bad = Rewrite(good, [&](const std::string& p, Bytes& d) {
+            if (p == target) c.edit(d);
+        });
+        EXPECT_FALSE(Store::OpenMemory(bad, &msg)) << c.path;
+        EXPECT_EQ(msg, expected) << c.path;
+    }
+}
+
 TEST(StoreDamage, RandomDamageNeverCrashes) {
     Bytes good = SampleFile();
     std::mt19937 rng(1234);

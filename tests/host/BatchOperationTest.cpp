@@ -46,9 +46,10 @@ protected:
     void SetUp() override { fakehost::Reset(); }
     void TearDown() override
     {
-        TessAAF::SetExportRun(nullptr);
+        TessAAF::SetExportRun(previousRun);
         KSL::SharedThreadedWorkQueue::SetHoldForTesting(false);
     }
+    TessAAF::ExportRunFn previousRun = nullptr;
     // Serves messages until the operation has completed.
     void WaitForCompletion(Seen& seen)
     {
@@ -107,7 +108,7 @@ TEST_F(BatchOperation, CancelBeforeTheWorkerRanWaitsForTheRun)
 
 TEST_F(BatchOperation, ExportResultFollowsRunAndCancel)
 {
-    TessAAF::SetExportRun(&FailingOrCancelledExport);
+    previousRun = TessAAF::SetExportRun(&FailingOrCancelledExport);
     struct Case {
         bool succeed, cancel;
         int32_t result;

@@ -56,7 +56,7 @@ protected:
     {
         fakehost::Reset();
         gRun = ExportScript();
-        TessAAF::SetExportRun(&ScriptedExport);
+        previousRun = TessAAF::SetExportRun(&ScriptedExport);
         KSL::Directory::ConstructDirectory(dir.U("tmp"));
         KSL::Directory::ConstructDirectory(dir.U("out"));
         KSL::PathUtils::SetTempDirectory(dir.U("tmp"));
@@ -66,7 +66,7 @@ protected:
     }
     void TearDown() override
     {
-        TessAAF::SetExportRun(nullptr);
+        TessAAF::SetExportRun(previousRun);
         TessAAF::TestHooks::SetFailingCreates(0);
         KSL::FileFaults::Clear();
         KSL::PathUtils::SetTempDirectory({});
@@ -79,6 +79,7 @@ protected:
     }
 
     ScratchDir dir;
+    TessAAF::ExportRunFn previousRun = nullptr;
     std::u16string destination;
     std::vector<unsigned char> buffer;
     const std::string project = Pattern(1000);

@@ -67,7 +67,7 @@ protected:
     {
         fakehost::Reset();
         gRun = RunScript();
-        TessAAF::SetImportRun(&ScriptedImport);
+        previousRun = TessAAF::SetImportRun(&ScriptedImport);
         KSL::Directory::ConstructDirectory(dir.U("tmp"));
         KSL::PathUtils::SetTempDirectory(dir.U("tmp"));
         aaf = dir.U("media/Clip One.aaf");
@@ -77,7 +77,7 @@ protected:
     }
     void TearDown() override
     {
-        TessAAF::SetImportRun(nullptr);
+        TessAAF::SetImportRun(previousRun);
         TessAAF::TestHooks::SetFailingCreates(0);
         KSL::FileFaults::Clear();
         KSL::PathUtils::SetTempDirectory({});
@@ -91,6 +91,7 @@ protected:
     std::string Received() const { return std::string(TheHost().received.begin(), TheHost().received.end()); }
 
     ScratchDir dir;
+    TessAAF::ImportRunFn previousRun = nullptr;
     std::u16string aaf;
     std::vector<unsigned char> buffer;
 };

@@ -36,7 +36,10 @@ void CollectPanKeyframes(const TessAAF::Composition& composition, const AAF::Tra
                 auto t = RationalFraction(point->GetTime());
                 if (!v || !t)
                     continue;
+                // A position beyond the 64-bit range (a damaged time) is left out too.
                 const double units = std::trunc(static_cast<double>(track.GetEndPosition()) * *t);
+                if (!(units > -9.2e18 && units < 9.2e18))
+                    continue;
                 const int64_t ticks = UnitsToTicks(static_cast<int64_t>(units), composition.GetEditRate());
                 list.AddKeyframe(new Keyframe(ObjectXml::Double(*v), u"", ticks));
             }

@@ -272,6 +272,14 @@ TEST_F(ImportObjectsTest, TrackPanFromPanEffects)
              t.AddEffect(c);
          },
          {{t50, "0.500000"}}, "0.500000", "true"},
+        {"a point beyond the 64-bit range",
+         [](AAF::Track& t) {
+             t.SetEndPosition(4000000000000000000LL);
+             auto* v = Build::Effect(kMonoAudioPanEffectID);
+             Build::Varying(*v, kPanParamID, {{1, 4, 4, 1}});
+             t.AddEffect(v);
+         },
+         {}, "0.5", "false"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -18,10 +18,10 @@ ClipTrackItem::ClipTrackItem(ProjectDocument& importer, XmlUtils::TextView eleme
 
 ClipTrackItem::~ClipTrackItem() = default;
 
-void ClipTrackItem::Write(Importer& importer, uint32_t trackIndex, TessAAF::Layer& layer,
+void ClipTrackItem::Write(ProjectDocument& importer, uint32_t trackIndex, TessAAF::Layer& layer,
                           TessAAF::Composition& composition)
 {
-    ProjectDocument& project = mImporter;
+    ProjectDocument& project = importer;
     Text masterClipID;
     Text masterClipName;
     if (layer.IsNestedSequence()) {

@@ -17,8 +17,6 @@ class Layer;
 
 namespace TessAAFImport {
 
-class Importer;
-
 class ClipTrackItem : public ProjectObject {
 public:
     ClipTrackItem(ProjectDocument& importer, XmlUtils::TextView elementName, XmlUtils::TextView classID,
@@ -26,16 +24,16 @@ public:
     virtual ~ClipTrackItem();
 
     // The clip, chain and media type of the subclass.
-    virtual Clip* CreateClip(Importer& importer, uint32_t trackIndex, TessAAF::Layer& layer,
+    virtual Clip* CreateClip(ProjectDocument& importer, uint32_t trackIndex, TessAAF::Layer& layer,
                              TessAAF::Composition& composition) = 0;
-    virtual ComponentChain* CreateComponentChain(Importer& importer, TessAAF::Layer& layer,
+    virtual ComponentChain* CreateComponentChain(ProjectDocument& importer, TessAAF::Layer& layer,
                                                  TessAAF::Composition& composition, uint32_t trackIndex) = 0;
     virtual const Text& MediaType() = 0;
 
     // Writes the rest of the item: component owner, sub-clip, the master clip's ChildClip entry and
     // the "TrackItem" level. An item whose master clip (or nested sequence) is unknown keeps only
     // what the constructor wrote.
-    void Write(Importer& importer, uint32_t trackIndex, TessAAF::Layer& layer, TessAAF::Composition& composition);
+    void Write(ProjectDocument& importer, uint32_t trackIndex, TessAAF::Layer& layer, TessAAF::Composition& composition);
     // Refers to the transition at the item's head.
     void SetHeadTransition(const Text& transitionID);
 

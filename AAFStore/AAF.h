@@ -7,6 +7,7 @@
 //
 // Everything is in namespace aafstore; text is char16_t.
 #pragma once
+#include <string>
 #include "AAFStore/AAFInterfaces.h"
 
 namespace aafstore {
@@ -22,10 +23,12 @@ AAFRESULT AAFGetPluginManager(IAAFPluginManager** ppPluginManager);
 
 // ---- files ----
 // Opens an existing AAF file (512- or 4096-byte sectors) for reading. A file that is not an AAF
-// compound file, is damaged or is big-endian fails (NOT_AAF_FILE, DATA_CORRUPT, BIG_ENDIAN).
-AAFRESULT AAFFileOpenExistingRead(const aafCharacter* pFileName, aafFileMode_t modeFlags, IAAFFile** ppFile);
+// compound file or is damaged fails with NOT_AAF_FILE, a big-endian one with BIG_ENDIAN;
+// pMessage, when given, gets the one-line reason ("big-endian AAF files are not supported").
+AAFRESULT AAFFileOpenExistingRead(const aafCharacter* pFileName, aafFileMode_t modeFlags, IAAFFile** ppFile,
+                                  std::string* pMessage = nullptr);
 // The same from bytes in memory.
-AAFRESULT AAFFileOpenMemoryRead(const void* pData, size_t size, IAAFFile** ppFile);
+AAFRESULT AAFFileOpenMemoryRead(const void* pData, size_t size, IAAFFile** ppFile, std::string* pMessage = nullptr);
 
 // Mode flag of AAFFileOpenNewModify: write 512-byte sectors (version 3) instead of 4096.
 inline constexpr aafFileMode_t kAAFFileModeSectors512 = 0x00010000;

@@ -191,19 +191,22 @@ AAFRESULT OpenResult(const std::string& err) {
     return AAFRESULT_NOT_AAF_FILE;
 }
 
-AAFRESULT FinishOpen(std::unique_ptr<Store> store, std::u16string path, IAAFFile** ppFile) {
+AAFRESULT FinishOpen(std::unique_ptr<Store> store, std::u16string path, IAAFFile** ppFile, std::string* pMessage) {
     auto fh = std::make_shared<FileHandle>();
     fh->sectorSize = store->SourceSectorSize() ? store->SourceSectorSize() : 4096;
     fh->store = std::move(store);
     fh->path = std::move(path);
     fh->writable = false;
-    if (!fh->store->Header()) return AAFRESULT_NOT_AAF_FILE;
+    if (!fh->store->Header()) {
+        if (pMessage) *pMessage = "the file holds no AAF header";
+        return AAFRESULT_NOT_AAF_FILE;
+    }
     *ppFile = new IAAFFile(fh);
     return AAFRESULT_SUCCESS;
 }
 } // namespace
 
-AAFRESULT AAFFileOpenExistingRead(const aafCharacter* pFileName, aafFileMode_t, IAAFFile** ppFile) {
+AAFRESULT AAFFileOpenExistingRead(const aafCharacter* pFileName, aafFileMode_t, IAAFFile** ppFile, std::string* pMessage) {
     AAF_CHECK_PTR(pFileName);
     AAF_CHECK_PTR(ppFile);
     *ppFile = nullptr;
@@ -212,13 +215,16 @@ AAFRESULT AAFFileOpenExistingRead(const aafCharacter* pFileName, aafFileMode_t, 
     try {
         store = Store::Open(pFileName, &err);
     } catch (...) {
-        return AAFRESULT_NOT_AAF_FILE;
+        err = "the file cannot be read";
     }
-    if (!store) return OpenResult(err);
-    return FinishOpen(std::move(store), pFileName, ppFile);
+    if (!store) {
+        if (pMessage) *pMessage = err;
+        return OpenResult(err);
+    }
+    return FinishOpen(std::move(store), pFileName, ppFile, pMessage);
 }
 
-AAFRESULT AAFFileOpenMemoryRead(const void* pData, size_t size, IAAFFile** ppFile) {
+AAFRESULT AAFFileOpenMemoryRead(const void* pData, size_t size, IAAFFile** ppFile, std::string* pMessage) {
     AAF_CHECK_PTR(ppFile);
     *ppFile = nullptr;
     if (!pData && size) return AAFRESULT_NULL_PARAM;
@@ -228,10 +234,13 @@ AAFRESULT AAFFileOpenMemoryRead(const void* pData, size_t size, IAAFFile** ppFil
         const uint8_t* p = static_cast<const uint8_t*>(pData);
         store = Store::OpenMemory(Bytes(p, p + size), &err);
     } catch (...) {
-        return AAFRESULT_NOT_AAF_FILE;
+        err = "the file cannot be read";
     }
-    if (!store) return OpenResult(err);
-    return FinishOpen(std::move(store), u"", ppFile);
+    if (!store) {
+        if (pMessage) *pMessage = err;
+        return OpenResult(err);
+    }
+    return FinishOpen(std::move(store), u"", ppFile, pMessage);
 }
 
 AAFRESULT AAFFileOpenNewModify(const aafCharacter* pFileName, aafFileMode_t modeFlags,

@@ -621,7 +621,37 @@ TEST(IfaceRead, DamagedFilesFailCleanly) {
     f = OpenRead("/nonexistent/file.aaf", &rc);
     EXPECT_EQ(rc, AAFRESULT_NOT_AAF_FILE);
     const char junk[] = "not an aaf file at all";
-    EXPECT_EQ(AAFFileOpenMemoryRead(junk, sizeof junk, &f), AAFRESULT_NOT_AAF_FILE);
+    std::string message;
+    EXPECT_EQ(AAFFileOpenMemoryRead(junk, sizeof junk, &f, &message), AAFRESULT_NOT_AAF_FILE);
+    EXPECT_FALSE(message.empty());
+}
+
+// Bytes of a real file damaged at random places: opening either fails or gives a file whose
+// walk through the interfaces ends without a crash.
+TEST(IfaceRead, RandomlyDamagedFilesNeverCrashTheWalk) {
+    fs::path src = FixturesDir() / "real" / "MC_Fades.aaf";
+    std::ifstream in(src, std::ios::binary);
+    if (!in) GTEST_SKIP() << "fixtures not present";
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    uint64_t seed = 12345;
+    auto next = [&seed] { seed = seed * 6364136223846793005ULL + 1442695040888963407ULL; return seed >> 33; };
+    int opened = 0;
+    for (int round = 0; round < 120; ++round) {
+        std::vector<char> damaged = bytes;
+        int hits = 1 + int(next() % 3);
+        for (int i = 0; i < hits; ++i) damaged[next() % damaged.size()] = char(next());
+        Ptr<IAAFFile> f;
+        if (AAFFileOpenMemoryRead(damaged.data(), damaged.size(), &f) < 0) continue;
+        ++opened;
+        (void)WalkFile(f.get());
+        Ptr<IAAFHeader> h;
+        if (f->GetHeader(&h) == AAFRESULT_SUCCESS) {
+            std::set<IAAFObject*> seen;
+            std::vector<std::string> errors;
+            (void)WalkProperties(h.get(), 0, seen, errors);
+        }
+    }
+    EXPECT_GT(opened, 10); // most damage leaves the file readable, so the walk sees it
 }
 
 TEST(IfaceRead, LoaderIsACountedState) {

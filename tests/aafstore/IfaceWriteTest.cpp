@@ -346,6 +346,8 @@ TEST(IfaceWrite, FileFromScratchReadsBackEqual) {
     ASSERT_EQ(seq->GetComponentAt(3, &c), AAFRESULT_SUCCESS);
     auto og = c.As<IAAFOperationGroup>();
     ASSERT_TRUE(og);
+    // Parameters are stored as a set keyed by the parameter definition, as real files do.
+    EXPECT_EQ(detail::Access::Obj(og.get())->FormOf(kAAFPid_OperationGroup_Parameters), aafstore::StoredForm::StrongRefSet);
     aafUInt32 np = 0;
     og->CountParameters(&np);
     ASSERT_EQ(np, 2u);

@@ -366,7 +366,7 @@ Object* Object::Insert(uint16_t pid, size_t i, std::unique_ptr<Object> element) 
     s.items.insert(s.items.begin() + i, std::move(element));
     if (atEnd && s.indexValid && p->form == uint16_t(StoredForm::StrongRefSet)) {
         Bytes k = KeyOf(s, i);
-        s.index.emplace(std::string(k.begin(), k.end()), uint32_t(i));
+        s.index->emplace(std::string(k.begin(), k.end()), uint32_t(i));
     } else {
         s.indexValid = false;
     }
@@ -423,16 +423,17 @@ Object* Object::FindInSet(uint16_t pid, ByteView key) const {
     Slot* s = SlotOf(pid, uint16_t(StoredForm::StrongRefSet));
     if (!s || key.size() != s->keySize) return nullptr;
     if (!s->indexValid) {
-        s->index.clear();
-        s->index.reserve(s->items.size());
+        if (!s->index) s->index = std::make_unique<Slot::Index>();
+        s->index->clear();
+        s->index->reserve(s->items.size());
         for (size_t i = 0; i < s->items.size(); ++i) {
             Bytes k = KeyOf(*s, i);
-            s->index.emplace(std::string(k.begin(), k.end()), uint32_t(i)); // first one wins
+            s->index->emplace(std::string(k.begin(), k.end()), uint32_t(i)); // first one wins
         }
         s->indexValid = true;
     }
-    auto it = s->index.find(std::string(key.begin(), key.end()));
-    return it == s->index.end() ? nullptr : s->items[it->second].get();
+    auto it = s->index->find(std::string_view(reinterpret_cast<const char*>(key.data()), key.size()));
+    return it == s->index->end() ? nullptr : s->items[it->second].get();
 }
 
 Object* Object::FindInSet(uint16_t pid, const AUID& key) const {
@@ -491,15 +492,23 @@ bool Object::SetWeakTo(uint16_t pid, const Object& target) {
 }
 
 namespace {
-// Key pid of the set a weak-reference type targets (from the referenced class's unique property).
+// Path and key pid of the set a property's weak-reference type targets; the key pid is the
+// unique property of the referenced class.
 bool TypeTarget(const MetaDict& m, uint16_t pid, WeakRef& r) {
     const PropertyDef* def = m.PropertyByPid(pid);
     if (!def) return false;
     r.path = m.TargetPath(def->type);
     if (r.path.empty()) return false;
-    r.keyPid = r.path.size() == 2 && r.path[0] == pids::kRootMetaDictionary ? pids::kMetaIdentification
-                                                                            : pids::kDefIdentification;
-    if (r.path.back() == pids::kContentMobs) r.keyPid = 0x4401;
+    const TypeDef* t = m.ResolveRename(m.Type(def->type));
+    if (t && (t->category == TypeCategory::VariableArray || t->category == TypeCategory::Set))
+        t = m.ResolveRename(m.Type(t->elementType));
+    const PropertyDef* key = t ? m.UniqueProperty(t->referencedClass) : nullptr;
+    if (key && key->pid) {
+        r.keyPid = key->pid;
+    } else {
+        r.keyPid = r.path.size() == 2 && r.path[0] == pids::kRootMetaDictionary ? pids::kMetaIdentification
+                                                                                : pids::kDefIdentification;
+    }
     return true;
 }
 } // namespace
@@ -513,9 +522,15 @@ bool Object::SetWeakKey(uint16_t pid, const AUID& key) {
 }
 
 Object* Object::Resolve(uint16_t pid) const {
-    auto r = Weak(pid);
-    if (!r) return nullptr;
-    return mStore->ResolvePath(r->path, r->key);
+    // Decoded in place: no copies of the path or the key.
+    const Prop* p = Find(pid);
+    if (!p || p->form != uint16_t(StoredForm::WeakRef) || p->size < 5) return nullptr;
+    const uint8_t* d = mBytes.data() + p->offset;
+    uint16_t index = le::Get16(d);
+    uint8_t keySize = d[4];
+    const auto& paths = mStore->ReferencedProperties();
+    if (p->size != 5u + keySize || index >= paths.size()) return nullptr;
+    return mStore->ResolvePath(paths[index], ByteView(d + 5, keySize));
 }
 
 std::optional<WeakRefArray> Object::WeakArray(uint16_t pid) const {

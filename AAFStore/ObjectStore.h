@@ -193,7 +193,9 @@ public:
     void SetWeak(uint16_t pid, const WeakRef& ref);
     // The target's key and set path taken from the target (an element of a set).
     bool SetWeakTo(uint16_t pid, const Object& target);
-    // The path and key pid from the property's weak-reference type in the metadictionary.
+    // The path and key pid from the property's weak-reference type in the metadictionary (its
+    // target set, and the unique property of the referenced class: 0x0005 for class and type
+    // definitions, 0x1B01 for dictionary definitions). False when the pid has no such type.
     bool SetWeakKey(uint16_t pid, const AUID& key);
     // The target object, or nullptr when the reference does not resolve.
     Object* Resolve(uint16_t pid) const;
@@ -262,7 +264,9 @@ public:
     // An empty store: a Root object only (tests that build files by hand).
     static std::unique_ptr<Store> CreateBare();
 
-    // Writes the whole tree; the file is complete or the call fails.
+    // Writes the whole tree; the file is complete or the call fails (Save writes beside the
+    // target and renames). Unless options say otherwise, CompleteMetaDictionary runs first and
+    // adds what is missing to this store's MetaDictionary objects.
     bool Save(const std::u16string& path, std::string* error, const SaveOptions& options = {});
     bool SaveToMemory(Bytes& out, std::string* error, const SaveOptions& options = {});
 

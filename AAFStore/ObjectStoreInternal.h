@@ -1,12 +1,20 @@
 // Internals shared by the object store's sources (not part of the interface).
 #pragma once
 #include "AAFStore/ObjectStore.h"
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace aafstore {
 
 constexpr uint32_t kNoSlot = 0xFFFFFFFF;
+
+// Hash of set keys, looked up by string_view without a copy.
+struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view k) const noexcept { return std::hash<std::string_view>{}(k); }
+};
 
 // What a strong reference, collection or data stream property owns.
 struct Object::Slot {
@@ -14,7 +22,8 @@ struct Object::Slot {
     uint16_t keyPid = 0;                        // sets
     uint8_t keySize = 0;
     Bytes fileKeys;                             // keys as read (keySize each), fallback for keyless elements
-    mutable std::unordered_map<std::string, uint32_t> index;
+    using Index = std::unordered_map<std::string, uint32_t, KeyHash, std::equal_to<>>;
+    mutable std::unique_ptr<Index> index; // built on the first look-up
     mutable bool indexValid = false;
     std::unique_ptr<DataStream> stream;
 };

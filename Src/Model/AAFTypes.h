@@ -3,6 +3,7 @@
 #include <compare>
 #include <cstdint>
 #include <cstring>
+#include "Platform/kvoMediaTypes.h"
 
 // A signed rational: edit rates, sample rates, speed ratios, parameter values,
 // control-point times. Laid out as AAF stores it (numerator first).
@@ -84,8 +85,12 @@ struct MobIDOrder {
     bool operator()(const MobID& a, const MobID& b) const { return MobIDLess(a, b); }
 };
 
-// Pixel aspect ratios of the host (standard ITU-R BT.601 DV values).
-inline constexpr Ratio kPixelAspectDVNTSC{10, 11};
-inline constexpr Ratio kPixelAspectDVNTSCWide{40, 33};
-inline constexpr Ratio kPixelAspectDVPAL{59, 54};
-inline constexpr Ratio kPixelAspectDVPALWide{118, 81};
+// The host's pixel aspect ratios as model ratios.
+constexpr Ratio ToRatio(const kvomediatypes::PixelAspectRatio& par)
+{
+    return Ratio{par.GetNumerator(), par.GetDenominator()};
+}
+inline constexpr Ratio kPixelAspectDVNTSC = ToRatio(kvomediatypes::kPixelAspectRatio_DVNTSC);
+inline constexpr Ratio kPixelAspectDVNTSCWide = ToRatio(kvomediatypes::kPixelAspectRatio_DVNTSCWide);
+inline constexpr Ratio kPixelAspectDVPAL = ToRatio(kvomediatypes::kPixelAspectRatio_DVPAL);
+inline constexpr Ratio kPixelAspectDVPALWide = ToRatio(kvomediatypes::kPixelAspectRatio_DVPALWide);

@@ -1,24 +1,22 @@
 #include "Model/PathHelpers.h"
 
-#include <filesystem>
-#include <system_error>
+#include "Platform/KSLPathUtils.h"
+
+using KSL::PathUtils::kPathSeparator;
 
 kvocore::UTF16String FileNamePart(std::u16string_view path)
 {
-    const size_t sep = path.rfind(kModelPathSeparator);
+    const size_t sep = path.rfind(kPathSeparator);
     return kvocore::UTF16String(sep == std::u16string_view::npos ? path : path.substr(sep + 1));
 }
 
 kvocore::UTF16String DirectoryPart(std::u16string_view path)
 {
-    const size_t sep = path.rfind(kModelPathSeparator);
+    const size_t sep = path.rfind(kPathSeparator);
     return sep == std::u16string_view::npos ? kvocore::UTF16String() : kvocore::UTF16String(path.substr(0, sep));
 }
 
 bool FileExists(std::u16string_view path)
 {
-    if (path.empty())
-        return false;
-    std::error_code ec;
-    return std::filesystem::exists(std::filesystem::path(kvocore::utility::UTF16ToUTF8(path)), ec);
+    return !path.empty() && KSL::PathUtils::ExistsOnDisk(kvocore::UTF16String(path));
 }

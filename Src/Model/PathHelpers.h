@@ -3,12 +3,9 @@
 #include <string_view>
 #include "Platform/kvoString.h"
 
-// The platform's path separator.
-inline constexpr char16_t kModelPathSeparator = u'/';
-
-// The part after the last separator; the whole path when it holds none.
+// The part after the last separator (KSL::PathUtils::kPathSeparator); the whole path when it holds none.
 kvocore::UTF16String FileNamePart(std::u16string_view path);
 // The path without its last separator and what follows; empty when it holds none.
 kvocore::UTF16String DirectoryPart(std::u16string_view path);
-// True when something exists at the path.
+// KSL::PathUtils::ExistsOnDisk.
 bool FileExists(std::u16string_view path);

@@ -2,7 +2,8 @@
 
 #include <charconv>
 #include <cstdio>
-#include <random>
+
+#include "Platform/kvoGuid.h"
 
 using kvocore::UTF16String;
 using kvocore::utility::AsciiToUTF16;
@@ -70,24 +71,5 @@ UTF16String MobIDToText(const MobID& id)
 
 UTF16String MakeGuidText()
 {
-    // A random (version 4) GUID.
-    thread_local std::mt19937_64 gen = [] {
-        std::random_device rd;
-        std::seed_seq seq{rd(), rd(), rd(), rd(), rd(), rd()};
-        return std::mt19937_64(seq);
-    }();
-    uint8_t g[16];
-    const uint64_t a = gen(), b = gen();
-    for (int i = 0; i < 8; ++i) {
-        g[i] = static_cast<uint8_t>(a >> (8 * i));
-        g[8 + i] = static_cast<uint8_t>(b >> (8 * i));
-    }
-    g[6] = static_cast<uint8_t>((g[6] & 0x0F) | 0x40);
-    g[8] = static_cast<uint8_t>((g[8] & 0x3F) | 0x80);
-    char buf[40];
-    std::snprintf(buf, sizeof buf,
-                  "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x",
-                  g[0], g[1], g[2], g[3], g[4], g[5], g[6], g[7], g[8], g[9], g[10], g[11],
-                  g[12], g[13], g[14], g[15]);
-    return AsciiToUTF16(buf);
+    return kvocore::utility::Guid::CreateUnique().AsString();
 }

@@ -1,29 +1,45 @@
 #include "Model/AAFLibrary.h"
 
+#include "AAFStore/AAF.h"
+
 namespace AAF {
 namespace {
 
-// Stands in until the AAF layer installs its loader: a counted load state whose
-// calls all succeed.
-class CountedLoader final : public AAFLibraryLoader {
+// The AAF layer's own run-time loader: a counted load state.
+class LayerLoader final : public AAFLibraryLoader {
 public:
-    int32_t Load() override { ++mCount; return 0; }
-    int32_t Unload() override { if (mCount > 0) --mCount; return 0; }
-    int32_t RegisterSharedPlugins() override { return 0; }
-    bool IsLoaded() const override { return mCount > 0; }
-
-private:
-    int mCount = 0;
+    int32_t Load() override { return aafstore::AAFLoad("AAFCOAPI.dll"); }
+    int32_t Unload() override { return aafstore::AAFUnload(); }
+    int32_t RegisterSharedPlugins() override
+    {
+        aafstore::IAAFPluginManager* manager = nullptr;
+        const aafstore::AAFRESULT got = aafstore::AAFGetPluginManager(&manager);
+        if (got < 0)
+            return got;
+        if (!manager)
+            return aafstore::AAFRESULT_NULL_PARAM;
+        const aafstore::AAFRESULT registered = manager->RegisterSharedPlugins();
+        manager->Release();
+        return registered < 0 ? registered : 0;
+    }
+    bool IsLoaded() const override { return aafstore::AAFLoadCount() > 0; }
 };
 
-CountedLoader gStandIn;
+// Never destroyed: the module's unload may still ask for it after static
+// destruction has begun.
+AAFLibraryLoader& DefaultLoader()
+{
+    static AAFLibraryLoader* loader = new LayerLoader;
+    return *loader;
+}
+
 AAFLibraryLoader* gLoader = nullptr;
 
 } // namespace
 
 AAFLibraryLoader& GetAAFLibraryLoader()
 {
-    return gLoader ? *gLoader : gStandIn;
+    return gLoader ? *gLoader : DefaultLoader();
 }
 
 void SetAAFLibraryLoader(AAFLibraryLoader* loader)

@@ -1,7 +1,7 @@
 // The AAF layer's run-time loader as the model sees it: load, unload and plug-in
-// registration behind one small interface, so the model does not depend on how the
-// layer is built. The layer (or the module's set-up) installs its loader with
-// SetAAFLibraryLoader; until then a counted stand-in answers success.
+// registration behind one small interface. By default it is the layer's counted
+// loader (aafstore::AAFLoad, AAFUnload, AAFGetPluginManager); tests may install
+// another with SetAAFLibraryLoader.
 #pragma once
 #include <cstdint>
 
@@ -21,9 +21,10 @@ public:
     virtual bool IsLoaded() const = 0;
 };
 
-// The loader in use; never null (the counted stand-in when none was installed).
+// The loader in use; never null (the layer's when none was installed); safe to
+// call during module unload.
 AAFLibraryLoader& GetAAFLibraryLoader();
-// Installs a loader (not owned; it must outlive its use). Null restores the stand-in.
+// Installs a loader (not owned; it must outlive its use). Null restores the default.
 void SetAAFLibraryLoader(AAFLibraryLoader* loader);
 
 } // namespace AAF

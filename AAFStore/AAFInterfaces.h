@@ -105,7 +105,8 @@ public:
     // Writes the whole file (compound file, then the AAF signature in its header). Files opened
     // for reading answer AAFRESULT_WRONG_OPENMODE.
     AAFRESULT Save();
-    // Ends the file's use; interfaces still held stay valid objects but writes fail afterwards.
+    // Ends the file's use (without saving). Interfaces still held stay valid objects; GetHeader
+    // and Save answer AAFRESULT_NOT_OPEN afterwards.
     AAFRESULT Close();
     // Sector size of the container: 4096 (default for new files) or 512.
     AAFRESULT GetSectorSize(aafUInt32* pSize);

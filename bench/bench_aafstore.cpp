@@ -316,6 +316,17 @@ void BM_OpenWalkTyped(benchmark::State& state) {
     state.counters["components"] = double(n);
 }
 
+void BM_OpenOnly(benchmark::State& state) {
+    const auto& p = FileFor(int(state.range(0)));
+    for (auto _ : state) {
+        Ptr<IAAFFile> file;
+        CHECK(AAFFileOpenExistingRead(p.c_str(), 0, &file));
+        Ptr<IAAFHeader> header;
+        CHECK(file->GetHeader(&header));
+        file->Close();
+    }
+}
+
 void BM_OpenWalkEveryProperty(benchmark::State& state) {
     const auto& p = FileFor(int(state.range(0)));
     size_t n = 0;
@@ -324,6 +335,7 @@ void BM_OpenWalkEveryProperty(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Write)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OpenOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_OpenWalkTyped)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_OpenWalkEveryProperty)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -334,6 +346,11 @@ int main(int argc, char** argv) {
         std::u16string p = argc >= 4 ? U16(argv[3]) : PathFor(std::atoi(argv[2]));
         Writer().Write(p, std::atoi(argv[2]));
         std::printf("%s\n", kvocore::utility::UTF16ToUTF8(p).c_str());
+        return 0;
+    }
+    if (argc >= 4 && std::string(argv[1]) == "--walk") { // --walk typed|all PATH: one walk, for profiling
+        size_t n = OpenAndWalk(U16(argv[3]), std::string(argv[2]) == "all");
+        std::printf("%zu\n", n);
         return 0;
     }
     if (argc >= 3 && std::string(argv[1]) == "--peak") {

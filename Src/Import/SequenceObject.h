@@ -1,0 +1,47 @@
+// "Sequence": the host sequence of one composition, with its markers, its two track groups and
+// its settings. The composition import adds tracks to the groups and links to the container.
+#pragma once
+#include <memory>
+
+#include "Import/MarkersObject.h"
+#include "Import/ProjectObject.h"
+
+namespace TessAAF {
+class Composition;
+}
+
+namespace TessAAFImport {
+
+struct SequenceInfo;
+class AudioSettingsObject;
+class VideoSettingsObject;
+class AudioTrackGroupObject;
+class VideoTrackGroupObject;
+
+// The second element child of the root named "Project" (the template's project object), or null.
+xercesc::DOMElement* FindProjectElement(xercesc::DOMElement* root);
+
+class SequenceObject : public ProjectObject {
+public:
+    // Writes the element and its owned objects; fills the Sequence, AudioTrackGroup and
+    // VideoTrackGroup ObjectIDs of the record.
+    SequenceObject(ProjectDocument& importer, TessAAF::Composition& composition, SequenceInfo& record);
+    ~SequenceObject();
+
+    AudioTrackGroupObject* GetAudioTrackGroup() const { return mAudioTrackGroup.get(); }
+    VideoTrackGroupObject* GetVideoTrackGroup() const { return mVideoTrackGroup.get(); }
+    xercesc::DOMElement* GetElement() const { return mElement; }
+    // PersistentGroupContainer/LinkContainer, where the links go.
+    xercesc::DOMElement* GetLinkContainer() const { return mLinkContainer; }
+
+private:
+    std::unique_ptr<MarkersObject> mMarkers;
+    std::unique_ptr<AudioSettingsObject> mAudioSettings;
+    std::unique_ptr<VideoSettingsObject> mVideoSettings;
+    std::unique_ptr<AudioTrackGroupObject> mAudioTrackGroup;
+    std::unique_ptr<VideoTrackGroupObject> mVideoTrackGroup;
+    xercesc::DOMElement* mElement = nullptr;
+    xercesc::DOMElement* mLinkContainer = nullptr;
+};
+
+} // namespace TessAAFImport

@@ -351,6 +351,18 @@ TEST(StoreBuild, WritesWhateverItIsGiven) {
     EXPECT_EQ(WalkAll(*back).unresolved, 1u);
 }
 
+TEST(StoreBuild, ValuesTooLargeForThePropertiesStreamFailTheSave) {
+    auto s = Store::Create();
+    s->Header()->SetData(0x7777, Bytes(70000, 1));
+    Bytes out;
+    std::string err;
+    EXPECT_FALSE(s->SaveToMemory(out, &err));
+    EXPECT_NE(err.find("larger than 65535"), std::string::npos) << err;
+    SaveOptions bad;
+    bad.sectorSize = 1024;
+    EXPECT_FALSE(s->SaveToMemory(out, &err, bad));
+}
+
 TEST(StoreBuild, SetLookupFollowsChanges) {
     auto s = Store::Create();
     Object* content = s->Content();

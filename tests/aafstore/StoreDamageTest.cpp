@@ -5,6 +5,7 @@
 #include "StoreTestHelpers.h"
 #include <functional>
 #include <gtest/gtest.h>
+#include <fstream>
 #include <random>
 #include <tuple>
 
@@ -197,12 +198,16 @@ TEST(StoreDamage, BigEndianFilesAreRefusedWithTheMessage) {
     }
 }
 
-TEST(StoreDamage, RandomDamageNeverCrashes) {
-    Bytes good = SampleFile();
-    std::mt19937 rng(1234);
+Bytes FileBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void RandomDamage(const Bytes& good, int rounds, unsigned seed) {
+    std::mt19937 rng(seed);
     size_t failed = 0, opened = 0, streams = 0;
     Rewrite(good, [&](const std::string&, Bytes&) { ++streams; });
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         size_t target = rng() % streams, at = 0;
         Bytes bad = Rewrite(good, [&](const std::string&, Bytes& d) {
             if (at++ != target || d.empty()) return;
@@ -226,6 +231,15 @@ TEST(StoreDamage, RandomDamageNeverCrashes) {
     }
     EXPECT_GT(failed, 0u);
     EXPECT_GT(opened, 0u);
+}
+
+TEST(StoreDamage, RandomDamageNeverCrashes) {
+    RandomDamage(SampleFile(), 300, 1234);
+    // And on files of other systems, with their extensions and quirks.
+    for (const char* name : {"real/MC_Fades.aaf", "real/PT_PCM_Internal.aaf"}) {
+        fs::path p = fs::path(FixturesDir()) / name;
+        if (fs::exists(p)) RandomDamage(FileBytes(p), 60, 99);
+    }
 }
 
 TEST(StoreDamage, TruncatedAtManyOffsets) {

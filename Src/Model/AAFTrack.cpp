@@ -33,8 +33,14 @@ void Track::AddItem(TrackItem* item)
 {
     if (!item || std::find(mItems.begin(), mItems.end(), item) != mItems.end())
         return;
+    // The result is that of appending and sorting stably, so items of the same kind at
+    // the same start keep the order they came in. While the list is still in order
+    // (no item's start was changed since), the new item goes straight to its place.
+    if (std::is_sorted(mItems.begin(), mItems.end(), &Track::ItemComesBefore)) {
+        mItems.insert(std::upper_bound(mItems.begin(), mItems.end(), item, &Track::ItemComesBefore), item);
+        return;
+    }
     mItems.push_back(item);
-    // Stable, so items of the same kind at the same start keep the order they came in.
     std::stable_sort(mItems.begin(), mItems.end(), &Track::ItemComesBefore);
 }
 

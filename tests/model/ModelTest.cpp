@@ -306,3 +306,32 @@ TEST(Model, AAFBaseFormatDefaultsAndSetters)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Model, TrackReSortsAfterAStartChanged)
+{
+    AAF::Track track;
+    auto* a = new AAF::Clip;
+    a->SetStart(0);
+    auto* b = new AAF::Clip;
+    b->SetStart(10);
+    track.AddItem(a);
+    track.AddItem(b);
+    a->SetStart(20);  // moved after b while on the track
+    auto* c = new AAF::Clip;
+    c->SetStart(15);
+    track.AddItem(c);
+    EXPECT_EQ(track.GetItems(), (std::vector<AAF::TrackItem*>{b, c, a}));
+
+    // Equal starts: a transition goes before the clips there, a clip after them.
+    auto* t = new AAF::Transition;
+    t->SetStart(15);
+    track.AddItem(t);
+    auto* d = new AAF::Clip;
+    d->SetStart(15);
+    track.AddItem(d);
+    EXPECT_EQ(track.GetItems(), (std::vector<AAF::TrackItem*>{b, static_cast<AAF::TrackItem*>(t), c, d, a}));
+}
+
+} // namespace

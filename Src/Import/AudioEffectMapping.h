@@ -1,0 +1,28 @@
+// Audio effects of a clip: the mono and stereo audio gain effects become the layer's level
+// keyframes (0.5 is unity gain), which the clip's volume filter writes; every other audio effect
+// is dropped with a warning.
+#pragma once
+#include "Platform/kvoString.h"
+
+namespace TessAAFImport {
+class ProjectDocument;
+}
+#include "Import/EffectMappingHooks.h"
+
+namespace AAF {
+class Param;
+}
+
+namespace TessAAFImport {
+
+// Level = amplitude x 0.5, a constant appended at the start time.
+void ConvertAmplitudeToLevel(ProjectDocument& importer, TessAAF::Composition& composition, TessAAF::Layer& layer,
+                             const AAF::Param* amplitude);
+// A constant base gain g (1 when absent) as one level at the start time, and each control point v
+// of a varying gain curve as the level of the gain v + g - 1.
+void ConvertAudioGain(ProjectDocument& importer, TessAAF::Composition& composition, TessAAF::Layer& layer,
+                      const AAF::Param* baseGain, const AAF::Param* gainCurve);
+// 0.5 x 10^(GainToDecibels(gain) / 20).
+double GainToLevel(double gain);
+
+} // namespace TessAAFImport

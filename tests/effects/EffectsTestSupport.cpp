@@ -1,0 +1,219 @@
+#include "effects/EffectsTestSupport.h"
+
+#include <cstring>
+#include <sstream>
+
+#include "Import/XmlUtils.h"
+#include "Model/AAFConstantParam.h"
+#include "Model/AAFControlPoint.h"
+#include "Model/AAFVaryingParam.h"
+#include "Model/TimeConversion.h"
+
+namespace Effects {
+
+std::string U8(const Text& text)
+{
+    return kvocore::utility::UTF16ToUTF8(text);
+}
+
+Text U16(const std::string& text)
+{
+    return kvocore::utility::UTF8ToUTF16(text);
+}
+
+TestImporter::TestImporter()
+    : AAF::AAFBase(Text()), ProjectDocument(U16(std::string(TESS_SOURCE_DIR) + "/Resources/libTessaronAAF.so"))
+{
+}
+
+AAF::Effect* Effect(const AUID& operation, const std::u16string& name)
+{
+    auto* effect = new AAF::Effect;
+    effect->SetID(operation);
+    effect->SetName(name);
+    return effect;
+}
+
+void Constant(AAF::Effect& effect, const AUID& parameter, int32_t num, int32_t den)
+{
+    auto* p = new AAF::ConstantParam;
+    p->SetParameterDefID(parameter);
+    p->SetRationalValue(num, den);
+    effect.AddParam(p);
+}
+
+void ConstantBytes(AAF::Effect& effect, const AUID& parameter, const std::vector<uint8_t>& bytes)
+{
+    auto* p = new AAF::ConstantParam;
+    p->SetParameterDefID(parameter);
+    p->SetValue(bytes.empty() ? nullptr : bytes.data(), static_cast<uint32_t>(bytes.size()));
+    effect.AddParam(p);
+}
+
+void Varying(AAF::Effect& effect, const AUID& parameter, const std::vector<Point>& points)
+{
+    auto* p = new AAF::VaryingParam;
+    p->SetParameterDefID(parameter);
+    for (const Point& pt : points) {
+        auto* cp = new AAF::ControlPoint;
+        cp->SetTime(pt.timeNum, pt.timeDen);
+        cp->SetRationalValue(pt.num, pt.den);
+        p->AddControlPoint(cp);
+    }
+    effect.AddParam(p);
+}
+
+void VaryingBytes(AAF::Effect& effect, const AUID& parameter,
+                  const std::vector<std::pair<Rational, std::vector<uint8_t>>>& points)
+{
+    auto* p = new AAF::VaryingParam;
+    p->SetParameterDefID(parameter);
+    for (const auto& [time, bytes] : points) {
+        auto* cp = new AAF::ControlPoint;
+        cp->SetTimeRational(time);
+        cp->SetValue(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        p->AddControlPoint(cp);
+    }
+    effect.AddParam(p);
+}
+
+std::vector<uint8_t> Blob(const std::vector<Rational>& values, bool bigEndian)
+{
+    std::vector<uint8_t> bytes;
+    auto put = [&](int32_t v) {
+        const uint32_t u = static_cast<uint32_t>(v);
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(uint8_t(u >> (bigEndian ? 24 - 8 * i : 8 * i)));
+    };
+    for (const Rational& r : values) {
+        put(r.numerator);
+        put(r.denominator);
+    }
+    return bytes;
+}
+
+MobID Mob(uint8_t n)
+{
+    MobID id{};
+    id.material.Data4[7] = n;
+    id.material.Data1 = 0x1234;
+    return id;
+}
+
+std::unique_ptr<TessAAF::Layer> Layer(const TessAAF::Composition& composition, int64_t start, int64_t length,
+                                      int64_t sourceStart, int64_t sourceLength, const MobID& media)
+{
+    auto layer = std::make_unique<TessAAF::Layer>();
+    layer->SetStart(start);
+    layer->SetLength(length);
+    layer->SetSourceStart(sourceStart);
+    layer->SetSourceLength(sourceLength);
+    layer->SetMediaMobID(media);
+    layer->SetSourceMobID(media);
+    layer->SetName(u"Clip");
+    const Rational rate = composition.GetEditRate();
+    layer->SetStartTicks(UnitsToTicks(start, rate));
+    layer->SetLengthTicks(UnitsToTicks(length, rate));
+    layer->SetSourceInTicks(UnitsToTicks(sourceStart, rate));
+    layer->SetSourceLengthTicks(UnitsToTicks(sourceLength, rate));
+    layer->SetChannelIDs({0});
+    layer->CreateDefaultParams();
+    return layer;
+}
+
+std::vector<std::pair<int64_t, std::string>> Keys(const KeyframeList* list)
+{
+    std::vector<std::pair<int64_t, std::string>> out;
+    if (!list)
+        return out;
+    out.emplace_back(list->GetStartKeyframe()->GetTime(), U8(list->GetStartKeyframe()->GetValue()));
+    for (const Keyframe* k : list->GetKeyframes())
+        out.emplace_back(k->GetTime(), U8(k->GetValue()));
+    return out;
+}
+
+DOMElement* Child(const DOMElement* element, const std::string& path)
+{
+    const DOMElement* at = element;
+    std::stringstream parts(path);
+    std::string part;
+    while (at && std::getline(parts, part, '/'))
+        at = XmlUtils::FindChild(at, U16(part));
+    return const_cast<DOMElement*>(at);
+}
+
+std::string TextAt(const DOMElement* element, const std::string& path)
+{
+    const DOMElement* at = path.empty() ? element : Child(element, path);
+    if (!at)
+        return "<missing>";
+    const xercesc::DOMNode* first = at->getFirstChild();
+    if (!first || first->getNodeType() != xercesc::DOMNode::TEXT_NODE)
+        return "<no text>";
+    return U8(XmlUtils::ToText(first->getNodeValue()));
+}
+
+std::string Attr(const DOMElement* element, const char16_t* name)
+{
+    return element ? U8(XmlUtils::ToText(element->getAttribute(name))) : "";
+}
+
+std::vector<DOMElement*> ListTargets(TessAAFImport::ProjectDocument& doc, const DOMElement* list)
+{
+    std::vector<DOMElement*> out;
+    for (const DOMElement* e = list ? list->getFirstElementChild() : nullptr; e; e = e->getNextElementSibling())
+        out.push_back(doc.FindObjectElement(U16(Attr(e, u"ObjectRef"))));
+    return out;
+}
+
+std::vector<std::pair<int64_t, std::string>> ParseKeys(const std::string& text)
+{
+    std::vector<std::pair<int64_t, std::string>> out;
+    for (const auto& [t, v] : KeyframeList::ParseKeyframesText(U16(text)))
+        out.emplace_back(t, U8(v));
+    return out;
+}
+
+void EffectsTest::SetUp()
+{
+    TessAAF::ClearConversionLog();
+    importer = std::make_unique<TestImporter>();
+    composition.SetName(u"Seq");
+    composition.SetSequenceName(u"Seq");
+    composition.SetEditRate(Rational{30000, 1001});
+    composition.SetDropFrame(false);
+    composition.UpdateDerived();
+}
+
+void EffectsTest::TearDown()
+{
+    importer.reset();
+    TessAAF::ClearConversionLog();
+}
+
+void EffectsTest::Reset()
+{
+    importer.reset();
+    TessAAF::ClearConversionLog();
+    importer = std::make_unique<TestImporter>();
+}
+
+std::string EffectsTest::Log() const
+{
+    return U8(TessAAF::ConversionLog());
+}
+
+void EffectsTest::AddMasterClip(const MobID& media)
+{
+    TessAAFImport::MasterClipInfo info;
+    info.masterClipID = u"900";
+    info.mediaID = u"901";
+    info.audioStreamID = u"902";
+    info.videoStreamID = u"903";
+    info.audioMediaSourceID = u"904";
+    info.videoMediaSourceID = u"905";
+    info.name = u"Media";
+    importer->GetMasterClipMap()[media] = info;
+}
+
+} // namespace Effects

@@ -1,0 +1,79 @@
+// Support of the effect mapping tests: an importer on the project's template, model builders for
+// effects, parameters and layers, and reading written objects back.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <xercesc/dom/DOM.hpp>
+
+#include "Host/ConversionLog.h"
+#include "Import/ProjectDocument.h"
+#include "Model/AAFBase.h"
+#include "Model/AAFEffect.h"
+#include "Model/KeyframeList.h"
+#include "Model/TessAAFComposition.h"
+#include "Model/TessAAFLayer.h"
+
+namespace Effects {
+
+using Text = kvocore::UTF16String;
+using xercesc::DOMElement;
+
+std::string U8(const Text& text);
+Text U16(const std::string& text);
+
+// The project document with the reader's default format, as the importer holds them.
+struct TestImporter : AAF::AAFBase, TessAAFImport::ProjectDocument {
+    TestImporter();
+};
+
+// Builders. Values are rationals num/den in 8 bytes unless given as bytes.
+AAF::Effect* Effect(const AUID& operation, const std::u16string& name = u"Effect");
+void Constant(AAF::Effect& effect, const AUID& parameter, int32_t num, int32_t den);
+void ConstantBytes(AAF::Effect& effect, const AUID& parameter, const std::vector<uint8_t>& bytes);
+struct Point {
+    int32_t timeNum, timeDen;
+    int32_t num, den;
+};
+void Varying(AAF::Effect& effect, const AUID& parameter, const std::vector<Point>& points);
+// Points whose values are byte blobs.
+void VaryingBytes(AAF::Effect& effect, const AUID& parameter,
+                  const std::vector<std::pair<Rational, std::vector<uint8_t>>>& points);
+// Little-endian (or big-endian) rational blobs.
+std::vector<uint8_t> Blob(const std::vector<Rational>& values, bool bigEndian = false);
+
+MobID Mob(uint8_t n);
+// A layer at start/length with source start/length (edit units), its default lists and its ticks
+// at the composition's edit rate, playing the media mob.
+std::unique_ptr<TessAAF::Layer> Layer(const TessAAF::Composition& composition, int64_t start, int64_t length,
+                                      int64_t sourceStart, int64_t sourceLength, const MobID& media = Mob(1));
+
+// Keyframes of a list as (time, value) pairs, the start keyframe first.
+std::vector<std::pair<int64_t, std::string>> Keys(const KeyframeList* list);
+
+// Reading back.
+DOMElement* Child(const DOMElement* element, const std::string& path);
+std::string TextAt(const DOMElement* element, const std::string& path);
+std::string Attr(const DOMElement* element, const char16_t* name);
+std::vector<DOMElement*> ListTargets(TessAAFImport::ProjectDocument& doc, const DOMElement* list);
+// (time, value) pairs of a written keyframe list text.
+std::vector<std::pair<int64_t, std::string>> ParseKeys(const std::string& text);
+
+class EffectsTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    void Reset();
+    std::string Log() const;
+    // Registers a master clip for the media mob, so that clips of layers playing it are written.
+    void AddMasterClip(const MobID& media);
+
+    std::unique_ptr<TestImporter> importer;
+    TessAAF::Composition composition;
+};
+
+} // namespace Effects

@@ -26,6 +26,7 @@ struct FileHandle {
     // Definition objects made for ids the file's Dictionary lacks (kept among the orphans), one
     // per set and id.
     std::unordered_map<std::string, Object*> transientDefs;
+    std::unordered_map<AUID, uint32_t> defaultKinds; // per class: which defaults apply
     ~FileHandle();
 };
 

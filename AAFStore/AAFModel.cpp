@@ -712,9 +712,26 @@ AAFRESULT IAAFCodecDef::IsEssenceKindSupported(IAAFDataDef* pKind, aafBoolean_t*
 namespace {
 // Defaults AAF gives a new object.
 void ApplyDefaults(FileHandle& f, Object* o) {
-    MetaDict& m = Meta(f);
+    // Which of the classes with defaults this class is, worked out once per class.
+    static const aafUID_t* const kKinds[] = {
+        &kAAFClassID_Mob, &kAAFClassID_TimelineMobSlot, &kAAFClassID_Sequence, &kAAFClassID_NestedScope,
+        &kAAFClassID_EssenceGroup, &kAAFClassID_Pulldown, &kAAFClassID_VaryingValue, &kAAFClassID_FileDescriptor,
+        &kAAFClassID_DigitalImageDescriptor, &kAAFClassID_CDCIDescriptor,
+    };
     const AUID c = o->ClassId();
-    auto is = [&](const aafUID_t& cls) { return m.IsA(c, ToAUID(cls)); };
+    auto found = f.defaultKinds.find(c);
+    if (found == f.defaultKinds.end()) {
+        uint32_t mask = 0;
+        for (size_t i = 0; i < std::size(kKinds); ++i)
+            if (Meta(f).IsA(c, ToAUID(*kKinds[i]))) mask |= 1u << i;
+        found = f.defaultKinds.emplace(c, mask).first;
+    }
+    const uint32_t mask = found->second;
+    auto is = [&](const aafUID_t& cls) {
+        for (size_t i = 0; i < std::size(kKinds); ++i)
+            if (kKinds[i] == &cls) return (mask >> i) & 1u;
+        return 0u;
+    };
     if (is(kAAFClassID_Mob)) {
         o->SetMobID(kAAFPid_Mob_MobID, ToMobID(NewMobID()));
         TimeStamp now = TimeStamp::Now();

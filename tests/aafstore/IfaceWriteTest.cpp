@@ -624,6 +624,50 @@ TEST_F(IfaceWriteRules, NewTypesAndExtensionPropertiesAreWrittenAndReadBack) {
     Ptr<IAAFPropertyValue> wrong;
     ASSERT_EQ(rat.As<IAAFTypeDefRecord>()->CreateValueFromStruct(&r, sizeof r, &wrong), AAFRESULT_SUCCESS);
     EXPECT_EQ(comp->SetPropertyValue(pd.get(), wrong.get()), AAFRESULT_BAD_TYPE);
+    // SubclipBegin comes from the tables (defined on Mob) and is set on a composition.
+    Ptr<IAAFPropertyDef> subclip;
+    ASSERT_EQ(compClass->LookupPropertyDef(kAAFPropID_Mob_SubclipBegin, &subclip), AAFRESULT_SUCCESS);
+    aafInt64 start = 86400;
+    Ptr<IAAFPropertyValue> sv;
+    ASSERT_EQ(i64.As<IAAFTypeDefInt>()->CreateValue(&start, sizeof start, &sv), AAFRESULT_SUCCESS);
+    ASSERT_EQ(comp->SetPropertyValue(subclip.get(), sv.get()), AAFRESULT_SUCCESS);
+    // An AUID-typed and an Int16 extension on VaryingValue, set through generic access.
+    const aafUID_t kExtrap = {0x8f2b8bae, 0xb685, 0x4939, {0xb3, 0xa5, 0x63, 0x73, 0x63, 0x3b, 0x3e, 0x6c}};
+    const aafUID_t kFields = {0x2902558b, 0xacfa, 0x439e, {0xa1, 0xcd, 0x9f, 0xa1, 0xe8, 0xf8, 0x91, 0xef}};
+    const aafUID_t kExtrapValue = {0x0e24dd54, 0x66cd, 0x4f1a, {0xb0, 0xa0, 0x67, 0x0a, 0xc3, 0xa7, 0xa0, 0xb3}};
+    Ptr<IAAFClassDef> vvClass;
+    ASSERT_EQ(nf->dict->LookupClassDef(kAAFClassID_VaryingValue, &vvClass), AAFRESULT_SUCCESS);
+    Ptr<IAAFTypeDef> auidType, i16;
+    nf->dict->LookupTypeDef(kAAFTypeID_AUID, &auidType);
+    nf->dict->LookupTypeDef(kAAFTypeID_Int16, &i16);
+    Ptr<IAAFPropertyDef> extrap, fields;
+    if (vvClass->LookupPropertyDef(kExtrap, &extrap) < 0) {
+        ASSERT_EQ(vvClass->RegisterOptionalPropertyDef(kExtrap, u"Wal_Extrapolation", auidType.get(), &extrap), AAFRESULT_SUCCESS);
+    }
+    if (vvClass->LookupPropertyDef(kFields, &fields) < 0) {
+        ASSERT_EQ(vvClass->RegisterOptionalPropertyDef(kFields, u"Wal_FieldCount", i16.get(), &fields), AAFRESULT_SUCCESS);
+    }
+    Ptr<IAAFTypeDef> rat2;
+    nf->dict->LookupTypeDef(kAAFTypeID_Rational, &rat2);
+    auto pdef = nf->Make<IAAFParameterDef>(kAAFClassID_ParameterDefinition);
+    pdef->Initialize(kAAFParameterDef_Level, u"Level", u"Level", rat2.get());
+    nf->dict->RegisterParameterDef(pdef.get());
+    auto vv = nf->Make<IAAFVaryingValue>(kAAFClassID_VaryingValue);
+    ASSERT_EQ(vv->Initialize(pdef.get(), nullptr), AAFRESULT_SUCCESS);
+    Ptr<IAAFPropertyValue> ev, fv;
+    ASSERT_EQ(auidType.As<IAAFTypeDefRecord>()->CreateValueFromStruct(&kExtrapValue, sizeof kExtrapValue, &ev), AAFRESULT_SUCCESS);
+    ASSERT_EQ(vv->SetPropertyValue(extrap.get(), ev.get()), AAFRESULT_SUCCESS);
+    aafInt16 two = 2;
+    ASSERT_EQ(i16.As<IAAFTypeDefInt>()->CreateValue(&two, sizeof two, &fv), AAFRESULT_SUCCESS);
+    ASSERT_EQ(vv->SetPropertyValue(fields.get(), fv.get()), AAFRESULT_SUCCESS);
+    EXPECT_EQ(comp->SetPropertyValue(fields.get(), fv.get()), AAFRESULT_BAD_PROP); // not a property of mobs
+    auto og = nf->Make<IAAFOperationGroup>(kAAFClassID_OperationGroup);
+    ASSERT_EQ(og->AddParameter(vv.get()), AAFRESULT_SUCCESS);
+    auto op = nf->Make<IAAFOperationDef>(kAAFClassID_OperationDefinition);
+    op.As<IAAFDefObject>()->Initialize(kOpLevel, u"Level");
+    ASSERT_EQ(og->Initialize(nf->DataDef(kAAFDataDef_Picture).get(), 10, op.get()), AAFRESULT_SUCCESS);
+    ASSERT_EQ(comp->AppendNewTimelineSlot(aafRational_t{25, 1}, og.As<IAAFSegment>().get(), 1, u"V1", 0, nullptr), AAFRESULT_SUCCESS);
+
     aafMobID_t id;
     comp->GetMobID(&id);
     ASSERT_EQ(nf->header->AddMob(comp.get()), AAFRESULT_SUCCESS);
@@ -655,6 +699,28 @@ TEST_F(IfaceWriteRules, NewTypesAndExtensionPropertiesAreWrittenAndReadBack) {
     aafInt64 got = 0;
     ASSERT_EQ(bt.As<IAAFTypeDefInt>()->GetInteger(back.get(), &got, 8), AAFRESULT_SUCCESS);
     EXPECT_EQ(got, v);
+    Ptr<IAAFPropertyDef> subclip2;
+    ASSERT_EQ(cc->LookupPropertyDef(kAAFPropID_Mob_SubclipBegin, &subclip2), AAFRESULT_SUCCESS);
+    ASSERT_EQ(m->GetPropertyValue(subclip2.get(), &back), AAFRESULT_SUCCESS);
+    ASSERT_EQ(bt.As<IAAFTypeDefInt>()->GetInteger(back.get(), &got, 8), AAFRESULT_SUCCESS);
+    EXPECT_EQ(got, 86400);
+    Ptr<IAAFMobSlot> slot;
+    ASSERT_EQ(m->GetSlotAt(0, &slot), AAFRESULT_SUCCESS);
+    Ptr<IAAFSegment> seg;
+    slot->GetSegment(&seg);
+    Ptr<IAAFParameter> param;
+    ASSERT_EQ(seg.As<IAAFOperationGroup>()->LookupParameter(kAAFParameterDef_Level, &param), AAFRESULT_SUCCESS);
+    Ptr<IAAFClassDef> vvc;
+    d->LookupClassDef(kAAFClassID_VaryingValue, &vvc);
+    Ptr<IAAFPropertyDef> fieldsBack;
+    ASSERT_EQ(vvc->LookupPropertyDef(kFields, &fieldsBack), AAFRESULT_SUCCESS);
+    Ptr<IAAFPropertyValue> fb;
+    ASSERT_EQ(param->GetPropertyValue(fieldsBack.get(), &fb), AAFRESULT_SUCCESS);
+    aafInt16 fieldsValue = 0;
+    Ptr<IAAFTypeDef> ft;
+    fb->GetType(&ft);
+    ASSERT_EQ(ft.As<IAAFTypeDefInt>()->GetInteger(fb.get(), &fieldsValue, 2), AAFRESULT_SUCCESS);
+    EXPECT_EQ(fieldsValue, 2);
     // Writing is refused on a file opened for reading.
     EXPECT_EQ(file->Save(), AAFRESULT_WRONG_OPENMODE);
     EXPECT_EQ(m->SetName(u"x"), AAFRESULT_WRONG_OPENMODE);

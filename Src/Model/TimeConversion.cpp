@@ -92,6 +92,9 @@ Rational FrameRateToRational(double r)
 
 void SnapNTSCEditRate(Rational& rate)
 {
+    // A zero denominator matches none of the rates.
+    if (rate.denominator == 0)
+        return;
     const double r = static_cast<double>(rate.numerator) / static_cast<double>(rate.denominator);
     const double d2997 = r - 29.97;
     const double d23976 = r - 23.976;

@@ -132,6 +132,7 @@ struct Store::Reading {
     std::vector<uint8_t> visited;
     std::vector<uint32_t> stack; // entry ids from the root, for messages
     bool usesStreams = false;
+    std::u16string mName, mIndexName; // scratch names
 
     bool Fail(const std::string& what) {
         if (error.empty() && what == kBigEndian) {
@@ -144,7 +145,7 @@ struct Store::Reading {
         return false;
     }
 
-    bool ReadStreamNamed(uint32_t storage, const std::u16string& name, Bytes& out) {
+    bool ReadStreamNamed(uint32_t storage, std::u16string_view name, Bytes& out) {
         auto id = file->Child(storage, name);
         if (!id || file->At(*id).type != cfb::EntryType::Stream) return Fail("stream \"" + ToUtf8(name) + "\" is missing");
         std::string err;
@@ -188,7 +189,7 @@ struct Store::Reading {
 
     bool ReadProperties(Object& obj, uint32_t id, int depth) {
         Bytes s;
-        if (!ReadStreamNamed(id, u"properties", s)) return false;
+        if (!ReadStreamNamed(id, std::u16string_view(u"properties"), s)) return false;
         if (s.size() < 4) return Fail("\"properties\" stream too short");
         if (s[0] == 0x42) return Fail(kBigEndian);
         if (s[0] != 0x4C) return Fail("\"properties\" stream has an unknown byte order " + Hex(s[0]));
@@ -205,6 +206,11 @@ struct Store::Reading {
             offset += len;
         }
         if (offset != s.size()) return Fail("\"properties\" stream size does not match its entries");
+        size_t owning = 0;
+        for (const auto& p : obj.mProps)
+            owning += p.form == uint16_t(StoredForm::StrongRef) || p.form == uint16_t(StoredForm::StrongRefVector) ||
+                      p.form == uint16_t(StoredForm::StrongRefSet) || p.form == uint16_t(StoredForm::DataStream);
+        obj.mSlots.reserve(owning);
         std::sort(obj.mProps.begin(), obj.mProps.end(), [](const Object::Prop& a, const Object::Prop& b) { return a.pid < b.pid; });
         for (size_t i = 1; i < obj.mProps.size(); ++i)
             if (obj.mProps[i].pid == obj.mProps[i - 1].pid) return Fail("property " + Hex(obj.mProps[i].pid) + " appears twice");
@@ -213,7 +219,7 @@ struct Store::Reading {
         for (size_t i = 0; i < obj.mProps.size(); ++i) {
             Object::Prop p = obj.mProps[i];
             ByteView v(obj.mBytes.data() + p.offset, p.size);
-            std::u16string name;
+            std::u16string& name = mName; // reused: only needed until the child is read
             switch (StoredForm(p.form)) {
             case StoredForm::Data:
                 break;
@@ -242,7 +248,8 @@ struct Store::Reading {
             case StoredForm::WeakRefSet: {
                 if (!NameOf(v, name)) return Fail("property " + Hex(p.pid) + ": bad weak collection name");
                 Bytes index;
-                if (!ReadStreamNamed(id, name + u" index", index)) return false;
+                mIndexName.assign(name).append(u" index");
+                if (!ReadStreamNamed(id, mIndexName, index)) return false;
                 if (index.size() < 9) return Fail("index of " + Hex(p.pid) + " too short");
                 uint32_t count = le::Get32(index.data());
                 if (9 + uint64_t(count) * index[8] != index.size()) return Fail("index of " + Hex(p.pid) + " has the wrong size");
@@ -280,7 +287,8 @@ struct Store::Reading {
         Object::Prop p = obj.mProps[propIndex];
         bool isSet = p.form == uint16_t(StoredForm::StrongRefSet);
         Bytes index;
-        if (!ReadStreamNamed(id, name + u" index", index)) return false;
+        mIndexName.assign(name).append(u" index");
+        if (!ReadStreamNamed(id, mIndexName, index)) return false;
         size_t headSize = isSet ? 15 : 12;
         if (index.size() < headSize) return Fail("index of " + Hex(p.pid) + " too short");
         uint32_t count = le::Get32(index.data());

@@ -377,9 +377,13 @@ AAFRESULT IUnknown::QueryInterface(const aafIID_t& iid, void** ppv) {
 
 void* IUnknown::CastTo(const aafIID_t& iid) {
     if (iid == IID_IUnknown) return this;
-    for (const Caster& c : kCasters)
-        if (*c.iid == iid) return c.cast(this);
-    return nullptr;
+    static const std::unordered_map<AUID, void* (*)(IUnknown*)> kByIID = [] {
+        std::unordered_map<AUID, void* (*)(IUnknown*)> m;
+        for (const Caster& c : kCasters) m.emplace(ToAUID(*c.iid), c.cast);
+        return m;
+    }();
+    auto it = kByIID.find(ToAUID(iid));
+    return it == kByIID.end() ? nullptr : it->second(this);
 }
 void* IAAFFile::CastTo(const aafIID_t& iid) { return IUnknown::CastTo(iid); }
 void* IAAFPluginManager::CastTo(const aafIID_t& iid) { return IUnknown::CastTo(iid); }

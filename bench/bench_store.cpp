@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -278,11 +279,11 @@ void BM_StoreGenerate(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreGenerate)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Peak memory of one open + walk, measured in a fresh process.
+// Peak memory and time of one open + walk, measured in a fresh process.
 void BM_StorePeakMemory(benchmark::State& state) {
     uint32_t n = uint32_t(state.range(0));
     const std::string& path = EnsureFile(n);
-    double peakMB = 0;
+    double peakMB = 0, coldMs = 0;
     for (auto _ : state) {
         std::string cmd = "/proc/self/exe --peak " + std::to_string(n);
         char self[4096];
@@ -293,7 +294,7 @@ void BM_StorePeakMemory(benchmark::State& state) {
         }
         FILE* p = popen(cmd.c_str(), "r");
         if (p) {
-            if (std::fscanf(p, "%lf", &peakMB) != 1) peakMB = 0;
+            if (std::fscanf(p, "%lf %lf", &peakMB, &coldMs) != 2) peakMB = coldMs = 0;
             pclose(p);
         }
     }
@@ -301,6 +302,7 @@ void BM_StorePeakMemory(benchmark::State& state) {
     state.counters["file_MB"] = fileMB;
     state.counters["peak_MB"] = peakMB;
     state.counters["peak_x_file"] = fileMB > 0 ? peakMB / fileMB : 0;
+    state.counters["cold_open_walk_ms"] = coldMs; // in a fresh process, as a program opens a file
 }
 BENCHMARK(BM_StorePeakMemory)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -308,10 +310,12 @@ BENCHMARK(BM_StorePeakMemory)->Arg(1000)->Arg(10000)->Unit(benchmark::kMilliseco
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--peak") == 0) {
+        auto t0 = std::chrono::steady_clock::now();
         uint64_t n = OpenWalk(FileFor(uint32_t(std::atoi(argv[2]))));
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         struct rusage ru {};
         getrusage(RUSAGE_SELF, &ru);
-        std::printf("%.1f %llu\n", double(ru.ru_maxrss) / 1024.0, static_cast<unsigned long long>(n));
+        std::printf("%.1f %.1f %llu\n", double(ru.ru_maxrss) / 1024.0, ms, static_cast<unsigned long long>(n));
         return n ? 0 : 1;
     }
     if (argc == 3 && std::strcmp(argv[1], "--make") == 0) {

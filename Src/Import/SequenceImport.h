@@ -3,6 +3,7 @@
 // the video and audio items of the same source. TessAAFImport::Importer::ImportComposition runs it.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "Model/AAFTypes.h"
@@ -14,6 +15,15 @@ class Transition;
 }
 
 namespace TessAAFImport {
+
+class ProjectDocument;
+
+// Audio channel count of every master mob the reader read.
+using ChannelCountMap = std::map<MobID, uint32_t, MobIDOrder>;
+
+// The sequence import of one composition (its duration already computed). False when an
+// exception ended it; what was written stays.
+bool ImportSequence(ProjectDocument& importer, const ChannelCountMap& channelCounts, TessAAF::Composition& composition);
 
 // The composition's end in ticks: its length, or the end of a last clip of a track beyond it.
 void ComputeCompositionDuration(TessAAF::Composition& composition);

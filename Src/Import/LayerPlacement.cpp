@@ -1,0 +1,78 @@
+#include "Import/LayerPlacement.h"
+
+#include "Import/AudioClipTrackObject.h"
+#include "Import/ProjectDocument.h"
+#include "Import/VideoClipTrackObject.h"
+#include "Model/TessAAFComposition.h"
+#include "Model/TessAAFLayer.h"
+#include "Model/TessAAFTransition.h"
+#include "Model/TimeConversion.h"
+
+namespace TessAAFImport {
+namespace {
+
+using Text = kvocore::UTF16String;
+
+
+void Trim(TessAAF::Layer& layer, const TessAAF::Transition* previous, const TessAAF::Transition* next)
+{
+    if (previous) {
+        const int64_t cut = previous->GetCutPoint();
+        layer.SetStart(layer.GetStart() + cut);
+        layer.SetSourceStart(layer.GetSourceStart() + cut);
+        layer.SetLength(layer.GetLength() - cut);
+        layer.SetSourceLength(layer.GetLength());
+    }
+    if (next) {
+        layer.SetLength(layer.GetLength() - next->GetLength() + next->GetCutPoint());
+        layer.SetSourceLength(layer.GetLength());
+    }
+}
+
+void StoreTicks(TessAAF::Layer& layer, const TessAAF::Composition& composition)
+{
+    const Rational rate = composition.GetEditRate();
+    layer.SetSourceInTicks(UnitsToTicks(layer.GetSourceStart(), rate));
+    layer.SetSourceLengthTicks(UnitsToTicks(layer.GetSourceLength(), rate));
+    layer.SetStartTicks(UnitsToTicks(layer.GetStart(), rate));
+    layer.SetLengthTicks(UnitsToTicks(layer.GetLength(), rate));
+}
+
+} // namespace
+
+bool IsLayerKnown(const ProjectDocument& importer, const TessAAF::Layer& layer)
+{
+    if (layer.IsNestedSequence())
+        return importer.FindSequence(layer.GetSourceMobID()) != nullptr;
+    return importer.FindMasterClip(layer.GetMediaMobID()) != nullptr;
+}
+
+void PlaceVideoLayer(ProjectDocument& importer, TessAAF::Layer& layer, TessAAF::Composition& composition,
+                     VideoClipTrackObject& track, TessAAF::Transition* previous, TessAAF::Transition* next)
+{
+    Trim(layer, previous, next);
+    if (!IsLayerKnown(importer, layer) || !WriteVideoClipTrackItem)
+        return;
+    StoreTicks(layer, composition);
+    const Text id = WriteVideoClipTrackItem(importer, track.GetTrackIndex(), layer, composition,
+                                            previous ? previous->GetObjectID() : Text());
+    track.AddChild(id);
+    track.AddClipItem(id);
+    layer.SetObjectID(id);
+}
+
+void PlaceAudioLayer(ProjectDocument& importer, TessAAF::Layer& layer, TessAAF::Composition& composition,
+                     AudioClipTrackObject& track, TessAAF::Transition* previous, TessAAF::Transition* next)
+{
+    Trim(layer, previous, next);
+    if (layer.GetLength() <= 0 || !IsLayerKnown(importer, layer) || !WriteAudioClipTrackItem)
+        return;
+    StoreTicks(layer, composition);
+    const Text id = WriteAudioClipTrackItem(importer, track.GetTrackIndex(), layer, composition,
+                                            previous ? previous->GetObjectID() : Text());
+    layer.SetObjectID(id);
+    track.AddChild(id);
+    track.AddClipItem(id);
+}
+
+} // namespace TessAAFImport

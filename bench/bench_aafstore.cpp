@@ -348,7 +348,12 @@ int main(int argc, char** argv) {
         std::printf("%s\n", kvocore::utility::UTF16ToUTF8(p).c_str());
         return 0;
     }
-    if (argc >= 4 && std::string(argv[1]) == "--walk") { // --walk typed|all PATH: one walk, for profiling
+    if (argc >= 4 && std::string(argv[1]) == "--walk") { // --walk open|typed|all PATH: one run, for profiling
+        if (std::string(argv[2]) == "open") {
+            Ptr<IAAFFile> file;
+            CHECK(AAFFileOpenExistingRead(U16(argv[3]).c_str(), 0, &file));
+            return 0;
+        }
         size_t n = OpenAndWalk(U16(argv[3]), std::string(argv[2]) == "all");
         std::printf("%zu\n", n);
         return 0;

@@ -207,6 +207,7 @@ private:
     // Track positions: the cursor of a track in the slot's edit units.
     int64_t TrackCursor(const Track& track) const;
     void SetTrackCursor(Track& track, int64_t cursor);
+    bool KnownMasterMob(const MobID& id);
     int64_t ToProject(int64_t slotPosition) const;
     int64_t ProjectLength(int64_t slotPosition, int64_t length) const;
     void AddTrackToComposition(Composition& composition, const kvocore::UTF16String& kind, Track* track);

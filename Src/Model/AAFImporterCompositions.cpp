@@ -83,6 +83,8 @@ bool Importer::IsCompositionMob(IAAFMob* mob)
 
 bool Importer::IsClipComposition(IAAFMob* mob)
 {
+    if (!As<IAAFCompositionMob>(mob))
+        return false; // master and source mobs are media themselves
     aafMobID_t id;
     if (mob->GetMobID(&id) >= 0 && mClipCompositions.count(ToModel(id)))
         return true;
@@ -133,16 +135,24 @@ bool Importer::IsSubclipComposition(IAAFMob* mob, int64_t& start)
             aafSourceRef_t ref;
             Check(clip->GetSourceReference(&ref));
             start = ref.startTime;
-            MobID target = ToModel(ref.sourceID);
-            bool known = std::any_of(mSources.begin(), mSources.end(),
-                                     [&](const Source* s) { return s->GetMasterMobID() == target; });
-            if (!known)
+            if (!KnownMasterMob(ToModel(ref.sourceID)))
                 return false;
         }
         return true;
     } catch (int32_t) {
         return false;
     }
+}
+
+bool Importer::KnownMasterMob(const MobID& id)
+{
+    // The owned sources only grow during the passes: the set follows their count.
+    if (mWalk->knownMastersCount != mSources.size()) {
+        for (size_t i = mWalk->knownMastersCount; i < mSources.size(); ++i)
+            mWalk->knownMasters.insert(mSources[i]->GetMasterMobID());
+        mWalk->knownMastersCount = mSources.size();
+    }
+    return mWalk->knownMasters.count(id) != 0;
 }
 
 bool Importer::IsAdjustedClipComposition(IAAFMob* mob)

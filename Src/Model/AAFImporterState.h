@@ -25,6 +25,9 @@ struct Importer::WalkState {
     EditRateMap toProject;
     // The composition mob being read (for warnings).
     Composition* composition = nullptr;
+    // Master mob ids of the owned sources (the first knownMastersCount of them).
+    std::set<MobID, MobIDOrder> knownMasters;
+    size_t knownMastersCount = 0;
 
     void Reset()
     {

@@ -135,7 +135,7 @@ Ptr<IAAFObject> TransientDef(const std::shared_ptr<FileHandle>& f, const aafUID_
     if (it != f->transientDefs.end()) return Access::Wrap(f, it->second);
     auto o = f->store->NewObject(ToAUID(cls));
     o->SetAuid(kAAFPid_DefinitionObject_Identification, id);
-    if (name) o->SetString(kAAFPid_DefinitionObject_Name, name);
+    o->SetString(kAAFPid_DefinitionObject_Name, name ? name : u""); // required: empty when unknown
     f->transientDefs.emplace(key, o.get());
     f->orphans.push_back(std::move(o));
     return Access::Wrap(f, f->orphans.back().get());

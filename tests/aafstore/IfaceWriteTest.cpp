@@ -874,3 +874,34 @@ TEST(IfaceWrite, ExtensionSubclassAnswersAsItsAncestorAndUnregisteredParameterKe
 }
 
 } // namespace
+
+namespace {
+
+// A reference to a definition the Dictionary lacks (as damaged or partial files have): the
+// definition still answers its id, with an empty name.
+TEST(IfaceWrite, DefinitionMissingFromTheDictionaryStillGivesItsId) {
+    TempDir dir;
+    NewFile nf(dir.File("missing.aaf"));
+    auto op = nf.Make<IAAFOperationDef>(kAAFClassID_OperationDefinition);
+    op.As<IAAFDefObject>()->Initialize(kOpLevel, u"Level");
+    auto og = nf.Make<IAAFOperationGroup>(kAAFClassID_OperationGroup);
+    ASSERT_EQ(og->Initialize(nf.DataDef(kAAFDataDef_Picture).get(), 10, op.get()), AAFRESULT_SUCCESS);
+    op = nullptr;
+    // Take the definition out of the Dictionary behind the interfaces' back.
+    aafstore::Object* dict = detail::Access::Obj(nf.dict.get());
+    ASSERT_EQ(dict->Count(kAAFPid_Dictionary_OperationDefinitions), 1u);
+    auto removed = dict->RemoveAt(kAAFPid_Dictionary_OperationDefinitions, 0);
+    Ptr<IAAFOperationDef> od;
+    ASSERT_EQ(og->GetOperationDefinition(&od), AAFRESULT_SUCCESS);
+    aafUID_t id;
+    ASSERT_EQ(od.As<IAAFDefObject>()->GetAUID(&id), AAFRESULT_SUCCESS);
+    EXPECT_EQ(id, kOpLevel);
+    AAFRESULT rc;
+    EXPECT_EQ(Text(od.As<IAAFDefObject>().get(), &IAAFDefObject::GetNameBufLen, &IAAFDefObject::GetName, &rc), u"");
+    EXPECT_EQ(rc, AAFRESULT_SUCCESS);
+    Ptr<IAAFOperationDef> again;
+    ASSERT_EQ(og->GetOperationDefinition(&again), AAFRESULT_SUCCESS);
+    EXPECT_EQ(again.get(), od.get()); // one stand-in per id
+}
+
+} // namespace

@@ -1,0 +1,202 @@
+// Real files from other editors read by the AAF reader, their clips' effects mapped: gain
+// automation into the clips' level keyframes, a speed control into the clip's speed.
+#include <filesystem>
+
+#include "Import/AudioEffectMapping.h"
+#include "Import/ClipPropertyMapping.h"
+#include "Import/EffectDefinitionIDs.h"
+#include "Import/VideoClip.h"
+#include "Model/AAFImporter.h"
+#include "Model/AAFTrack.h"
+#include "Model/TimeConversion.h"
+#include "Model/TessAAFFootage.h"
+#include "effects/EffectsTestSupport.h"
+
+using namespace Effects;
+namespace fs = std::filesystem;
+
+namespace {
+
+class NoQuestions : public AAF::ImportQuestions {
+public:
+    bool AskQuestion(const Text&, const Text&) override { return false; }
+    Text ChooseAudioSaveFile(const Text&, const Text&) override { return {}; }
+};
+
+// The reader with the host-side model classes, as the import builds them.
+class LayerReader : public AAF::Importer {
+public:
+    explicit LayerReader(const fs::path& path) : Importer(U16(path.string())) { SetQuestions(&mQuestions); }
+    AAF::Source* NewSource() override { return new TessAAF::Footage(); }
+    AAF::Composition* NewComposition() override { return new TessAAF::Composition(); }
+    AAF::Clip* NewClip() override { return new TessAAF::Layer(); }
+    bool Run()
+    {
+        if (!OpenFile())
+            return false;
+        const bool read = ReadMasterMobs() >= 0 && ReadCompositions() >= 0;
+        CloseFile();
+        return read;
+    }
+
+private:
+    NoQuestions mQuestions;
+};
+
+fs::path Fixture(const std::string& name)
+{
+    return fs::path(TESS_SHARED_FIXTURES) / "aaf" / "real" / name;
+}
+
+struct LayerOf {
+    TessAAF::Composition* composition;
+    TessAAF::Layer* layer;
+    uint32_t trackIndex;
+    bool video;
+};
+
+std::vector<LayerOf> Layers(const AAF::Importer& reader)
+{
+    std::vector<LayerOf> out;
+    for (AAF::Composition* c : reader.GetCompositions()) {
+        auto* composition = dynamic_cast<TessAAF::Composition*>(c);
+        if (!composition)
+            continue;
+        composition->UpdateDerived();
+        for (int video = 0; video < 2; ++video) {
+            const auto& tracks = video ? composition->GetVideoTracks() : composition->GetAudioTracks();
+            for (uint32_t i = 0; i < tracks.size(); ++i)
+                for (AAF::TrackItem* item : tracks[i]->GetItems())
+                    if (auto* layer = dynamic_cast<TessAAF::Layer*>(item))
+                        out.push_back({composition, layer, i, video == 1});
+        }
+    }
+    return out;
+}
+
+constexpr int64_t kStart = -91445760000000000LL;
+using Keyed = std::vector<std::pair<int64_t, std::string>>;
+
+class RealFixturesTest : public EffectsTest {
+protected:
+    void SetUp() override
+    {
+        EffectsTest::SetUp();
+        if (!fs::is_directory(Fixture("")))
+            GTEST_SKIP() << "the shared fixtures are absent";
+    }
+    // The level lists of the audio layers with effects, in track and item order.
+    std::vector<Keyed> AudioLevels(const std::string& name)
+    {
+        reader = std::make_unique<LayerReader>(Fixture(name));
+        EXPECT_TRUE(reader->Run()) << name;
+        std::vector<Keyed> out;
+        for (const LayerOf& l : Layers(*reader)) {
+            if (l.video || l.layer->GetEffects().empty())
+                continue;
+            TessAAFImport::ApplyAudioClipEffects(*importer, *l.layer, *l.composition, l.trackIndex);
+            out.push_back(Keys(l.layer->GetLevelKeyframes()));
+        }
+        return out;
+    }
+    std::unique_ptr<LayerReader> reader;
+};
+
+} // namespace
+
+TEST_F(RealFixturesTest, MediaComposerClipGainAndAutomation)
+{
+    const int64_t frame = UnitsToTicks(1, Rational{30000, 1001});
+    const std::vector<Keyed> levels = AudioLevels("MC_Audio_Levels.aaf");
+    // Automation only (a gain curve of three points) on a clip trimmed to source frame 30; then
+    // clip gains of +3, +8 (a one-point curve), +2, +1.5 and +6 dB.
+    const std::vector<Keyed> expected{
+        {{kStart, "0.5"}, {30 * frame, "0.500000"}, {43 * frame, "0.002466"}, {59 * frame, "0.500000"}},
+        // The amplitude comes before the curve among this group's parameters: the walk stops there.
+        {{kStart, "0.5"}, {kStart, "0.706269"}},
+        {{kStart, "0.5"}, {43 * frame, "1.251991"}},
+        {{kStart, "0.5"}, {kStart, "0.629463"}},
+        {{kStart, "0.5"}, {kStart, "0.596550"}},
+        {{kStart, "0.5"}, {kStart, "0.997631"}},
+    };
+    EXPECT_EQ(levels, expected);
+    EXPECT_EQ(Log(), "");
+}
+
+TEST_F(RealFixturesTest, ResolveNestedGains)
+{
+    const int64_t frame = UnitsToTicks(1, Rational{24, 1});
+    const std::vector<Keyed> levels = AudioLevels("DR_Audio_Levels.aaf");
+    ASSERT_EQ(levels.size(), 8u);
+    // Flat automation around a clip gain of -98.98 dB: the outer group's points first, then the
+    // inner group's constant, appended.
+    EXPECT_EQ(levels[0], (Keyed{{kStart, "0.5"}, {0, "0.500000"}, {72 * frame, "0.500000"}, {kStart, "0.000006"}}));
+    EXPECT_EQ(levels[1], (Keyed{{kStart, "0.5"}, {0, "0.500000"}, {72 * frame, "0.500000"}, {kStart, "0.997631"}}));
+    // Automation of 42 points, one per listed frame, in time order; +10 dB from frame 31 to 38.
+    const Keyed& automation = levels[2];
+    ASSERT_EQ(automation.size(), 43u);
+    EXPECT_EQ(automation[1], (std::pair<int64_t, std::string>{0, "0.500000"}));
+    EXPECT_EQ(automation[20], (std::pair<int64_t, std::string>{31 * frame, "1.581139"}));
+    EXPECT_EQ(automation[21], (std::pair<int64_t, std::string>{38 * frame, "1.581139"}));
+    EXPECT_EQ(automation[42], (std::pair<int64_t, std::string>{72 * frame, "0.500000"}));
+    for (size_t i = 2; i < automation.size(); ++i)
+        EXPECT_LT(automation[i - 1].first, automation[i].first) << i;
+    EXPECT_EQ(levels[3].back(), (std::pair<int64_t, std::string>{kStart, "0.706269"}));
+    // The second track's clips: the same gains around a channel combiner, which is dropped.
+    EXPECT_EQ(levels[4], (Keyed{{kStart, "0.5"}, {0, "0.500000"}, {46 * frame, "0.500000"}, {kStart, "0.000006"}}));
+    EXPECT_EQ(levels[6].size(), 31u);
+    EXPECT_EQ(Log().find("Cannot import audio effect \"Audio Channel Combiner\" (Sequence: \"DR_Audio_Levels\", "
+                         "Audio Track: 2, Position: 720, Time: 00:00:30:00)"),
+              0u);
+}
+
+TEST_F(RealFixturesTest, ProToolsGainAtTheClipEnds)
+{
+    struct Case {
+        const char* file;
+        int64_t lastUnits; // the second control point's time on the clip, in edit units at 30/1
+    };
+    // Both points at full gain; the times lie on the clip's source in and out points, in the
+    // units that the clip's in and out points use.
+    const Case cases[] = {{"PT_AIFF_External.aaf", 44100 + 30}, {"PT_WAV_External.aaf", 44100 + 30},
+                          // This file's last point lies at 88200/32000 of the clip: beyond its end.
+                          {"PT_PCM_Internal.aaf", 165}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Reset();
+        const std::vector<Keyed> levels = AudioLevels(c.file);
+        ASSERT_EQ(levels.size(), 1u);
+        ASSERT_EQ(levels[0].size(), 3u);
+        const TessAAF::Layer* layer = nullptr;
+        for (const LayerOf& l : Layers(*reader))
+            if (!l.video && !l.layer->GetEffects().empty())
+                layer = l.layer;
+        ASSERT_NE(layer, nullptr);
+        const Rational rate{30, 1};
+        EXPECT_EQ(levels[0][1], (std::pair<int64_t, std::string>{UnitsToTicks(layer->GetSourceStart(), rate), "0.500000"}));
+        EXPECT_EQ(levels[0][2], (std::pair<int64_t, std::string>{UnitsToTicks(c.lastUnits, rate), "0.500000"}));
+        EXPECT_EQ(Log(), "");
+    }
+}
+
+TEST_F(RealFixturesTest, MotionControlSpeed)
+{
+    reader = std::make_unique<LayerReader>(Fixture("MC_Audio_Warp.aaf"));
+    ASSERT_TRUE(reader->Run());
+    int videoClips = 0;
+    for (const LayerOf& l : Layers(*reader)) {
+        if (!l.video)
+            continue;
+        ASSERT_EQ(l.layer->GetEffects().size(), 1u);
+        EXPECT_EQ(l.layer->GetEffects()[0]->GetID(), TessAAFImport::EffectIDs::kVideoSpeedControl);
+        AddMasterClip(l.layer->GetMediaMobID());
+        TessAAFImport::VideoClip clip(*importer, *l.layer, *l.composition);
+        DOMElement* e = importer->FindObjectElement(clip.GetObjectID());
+        // SpeedRatio 5/6: the clip plays at 6/5 in single precision.
+        EXPECT_EQ(TextAt(e, "Clip/PlaybackSpeed"), "1.200000");
+        EXPECT_EQ(TextAt(e, "Clip/PlayBackwards"), "false");
+        ++videoClips;
+    }
+    EXPECT_EQ(videoClips, 1);
+    EXPECT_EQ(Log(), "");
+}

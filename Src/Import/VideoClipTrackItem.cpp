@@ -1,0 +1,59 @@
+#include "Import/VideoClipTrackItem.h"
+
+#include "Import/EffectMappingHooks.h"
+#include "Import/ImportObjectHelpers.h"
+#include "Model/AAFBase.h"
+#include "Import/VideoClip.h"
+#include "Import/VideoComponentChain.h"
+#include "Model/TessAAFComposition.h"
+#include "Model/TessAAFLayer.h"
+
+namespace TessAAFImport {
+
+using namespace ObjectXml;
+
+VideoClipTrackItem::VideoClipTrackItem(ProjectDocument& importer, uint32_t trackIndex, TessAAF::Layer& layer,
+                                       TessAAF::Composition& composition)
+    : ClipTrackItem(importer, u"VideoClipTrackItem", u"368b0406-29e3-4923-9fcd-094fbf9a1089", u"4", trackIndex, layer)
+{
+    Write(importer, trackIndex, layer, composition);
+    Element* e = GetElement();
+    const AAF::AAFBase& format = ImportFormat(importer);
+    Value(e, u"FrameRect", FrameRectText(format.GetFrameWidth(), format.GetFrameHeight()));
+    const Ratio par = format.GetPixelAspectRatio();
+    Value(e, u"PixelAspectRatio", RatioText(par.GetNumerator(), par.GetDenominator()));
+}
+
+VideoClipTrackItem::~VideoClipTrackItem() = default;
+
+Clip* VideoClipTrackItem::CreateClip(ProjectDocument& importer, uint32_t, TessAAF::Layer& layer,
+                                     TessAAF::Composition& composition)
+{
+    return new VideoClip(importer, layer, composition);
+}
+
+ComponentChain* VideoClipTrackItem::CreateComponentChain(ProjectDocument& importer, TessAAF::Layer& layer,
+                                                         TessAAF::Composition& composition, uint32_t trackIndex)
+{
+    auto* chain = new VideoComponentChain(importer, layer);
+    if (AddImportedVideoFilters)
+        AddImportedVideoFilters(*chain, importer, layer, composition, trackIndex);
+    return chain;
+}
+
+const Text& VideoClipTrackItem::MediaType()
+{
+    static const Text kMediaType(kVideoMediaType);
+    return kMediaType;
+}
+
+Text WriteVideoClipTrackItem(ProjectDocument& importer, uint32_t trackIndex, TessAAF::Layer& layer,
+                             TessAAF::Composition& composition, const Text& headTransitionID)
+{
+    VideoClipTrackItem item(importer, trackIndex, layer, composition);
+    if (!headTransitionID.empty())
+        item.SetHeadTransition(headTransitionID);
+    return item.GetObjectID();
+}
+
+} // namespace TessAAFImport

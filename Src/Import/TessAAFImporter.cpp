@@ -10,6 +10,8 @@
 #include "Model/TessAAFTrack.h"
 #include "Model/TessAAFTransition.h"
 #include "Model/TextFormat.h"
+#include "Model/AAFReaderTime.h"
+#include "Model/TimeConversion.h"
 
 namespace TessAAFImport {
 
@@ -52,6 +54,16 @@ void Importer::AddComposition(AAF::Composition* composition)
     auto* c = dynamic_cast<TessAAF::Composition*>(composition);
     if (!c)
         return;
+    // The reader places items at the project rate. A composition whose own rate is an audio rate
+    // (its last timeline slot is a sound slot at 48000/1) takes the project rate, its length
+    // converted, so that item positions are not read as samples.
+    const Rational rate = c->GetEditRate();
+    const Rational project = AAF::NormalizeProjectRate(GetFrameRateRational());
+    if (rate.numerator > 0 && rate.denominator > 0 && double(rate.numerator) / rate.denominator > 99.0 &&
+        project.numerator > 0 && project.denominator > 0) {
+        c->SetLength(TicksToUnits(UnitsToTicks(c->GetLength(), rate), double(project.numerator) / project.denominator));
+        c->SetEditRate(project);
+    }
     ComputeCompositionDuration(*c);
     c->UpdateDerived();
     c->SetID(UIntToText(static_cast<uint32_t>(GetCompositions().size() - 1)));

@@ -1,4 +1,5 @@
 #include "Host/ModuleGlobals.h"
+#include "Model/AAFLibrary.h"
 #include <atomic>
 
 namespace TessAAF {
@@ -25,6 +26,8 @@ void ModuleUnload()
 {
     if (KSL::Module* module = gModule.exchange(nullptr))
         module->Release();
+    // The AAF library goes with the module when a conversion left it loaded.
+    (void)UnloadAAFLibrary();
 }
 
 } // namespace TessAAF

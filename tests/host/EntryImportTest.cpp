@@ -1,4 +1,5 @@
 // The import driver through the entry, with an in-process host and controllable runs.
+#include "Model/AAFLibrary.h"
 #include "FakeHost.h"
 #include "HostTestSupport.h"
 #include "Host/AAFdialogs.h"
@@ -371,3 +372,13 @@ TEST(Entry, OtherSelectorsDoNothing)
 }
 
 } // namespace
+
+TEST(ModuleUnload, UnloadsTheAAFLibraryLeftLoaded)
+{
+    ASSERT_GE(LoadAAFLibrary(), 0);
+    ASSERT_TRUE(AAF::GetAAFLibraryLoader().IsLoaded());
+    TessAAF::ModuleUnload();
+    EXPECT_FALSE(AAF::GetAAFLibraryLoader().IsLoaded());
+    TessAAF::ModuleLoad();
+    EXPECT_NE(TessAAF::HostModule(), nullptr);
+}

@@ -133,6 +133,12 @@ struct Store::Reading {
     std::vector<uint32_t> stack; // entry ids from the root, for messages
     bool usesStreams = false;
     std::u16string mName, mIndexName; // scratch names
+    std::vector<std::unique_ptr<Bytes>> mScratch; // index stream buffers, one per depth
+
+    Bytes& Scratch(int depth) {
+        while (mScratch.size() <= size_t(depth)) mScratch.push_back(std::make_unique<Bytes>());
+        return *mScratch[size_t(depth)];
+    }
 
     bool Fail(const std::string& what) {
         if (error.empty() && what == kBigEndian) {
@@ -247,7 +253,7 @@ struct Store::Reading {
             case StoredForm::WeakRefVector:
             case StoredForm::WeakRefSet: {
                 if (!NameOf(v, name)) return Fail("property " + Hex(p.pid) + ": bad weak collection name");
-                Bytes index;
+                Bytes& index = Scratch(depth);
                 mIndexName.assign(name).append(u" index");
                 if (!ReadStreamNamed(id, mIndexName, index)) return false;
                 if (index.size() < 9) return Fail("index of " + Hex(p.pid) + " too short");
@@ -286,7 +292,7 @@ struct Store::Reading {
     bool ReadCollection(Object& obj, size_t propIndex, uint32_t id, const std::u16string& name, int depth) {
         Object::Prop p = obj.mProps[propIndex];
         bool isSet = p.form == uint16_t(StoredForm::StrongRefSet);
-        Bytes index;
+        Bytes& index = Scratch(depth); // one buffer per depth: elements below use deeper ones
         mIndexName.assign(name).append(u" index");
         if (!ReadStreamNamed(id, mIndexName, index)) return false;
         size_t headSize = isSet ? 15 : 12;
@@ -364,7 +370,7 @@ std::unique_ptr<Store> Store::OpenReader(std::unique_ptr<cfb::Reader> reader, st
     }
     std::unique_ptr<Store> store(new Store());
     store->mSourceSectorSize = file->SectorSize();
-    Reading r{*store, file, {}, std::vector<uint8_t>(file->Count(), 0), {}, false};
+    Reading r{*store, file, {}, std::vector<uint8_t>(file->Count(), 0), {}, false, {}, {}, {}};
     r.stack.push_back(file->RootId());
     bool ok = r.ReadReferencedProperties();
     if (ok) {

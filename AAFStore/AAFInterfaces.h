@@ -744,8 +744,9 @@ public:
     AAFRESULT SetLength(aafLength_t length);
     AAFRESULT GetLength(aafLength_t* pLength);
     AAFRESULT SetDataDef(IAAFDataDef* pDataDef);
-    // The definition in the file's Dictionary; a built-in id that the Dictionary lacks still
-    // answers a definition object (not added to the file).
+    // The definition in the file's Dictionary. A definition the Dictionary lacks still answers
+    // an object that carries its id (and its built-in name, or an empty one); this holds for
+    // every definition reference (operation, codec, container, interpolation) too.
     AAFRESULT GetDataDef(IAAFDataDef** ppDatadef);
 public:
     using IAAFObject::IAAFObject;

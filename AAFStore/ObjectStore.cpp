@@ -293,6 +293,17 @@ Object* Object::SetChild(uint16_t pid, std::unique_ptr<Object> child) {
     return s.items[0].get();
 }
 
+std::unique_ptr<Object> Object::TakeChild(uint16_t pid) {
+    Slot* s = SlotOf(pid, uint16_t(StoredForm::StrongRef));
+    if (!s || s->items.empty()) return nullptr;
+    std::unique_ptr<Object> out = std::move(s->items[0]);
+    s->items.clear();
+    Remove(pid);
+    out->mParent = nullptr;
+    out->mParentPid = 0;
+    return out;
+}
+
 size_t Object::Count(uint16_t pid) const {
     const Prop* p = Find(pid);
     if (!p || p->slot == kNoSlot) return 0;

@@ -164,6 +164,8 @@ public:
     // --- strong reference (0x22)
     Object* Child(uint16_t pid) const;
     Object* SetChild(uint16_t pid, std::unique_ptr<Object> child); // replaces; returns child
+    // Unhooks the child of a strong reference (the property goes); nullptr when there is none.
+    std::unique_ptr<Object> TakeChild(uint16_t pid);
 
     // --- strong-reference vector (0x32) and set (0x3A). Elements in stored order.
     // Count is 0 for an absent property. ElementAt bounds-checks (nullptr).

@@ -363,6 +363,23 @@ TEST(StoreBuild, ValuesTooLargeForThePropertiesStreamFailTheSave) {
     EXPECT_FALSE(s->SaveToMemory(out, &err, bad));
 }
 
+TEST(StoreBuild, ChildrenMoveBetweenParents) {
+    auto s = Store::Create();
+    auto a = s->NewObject(kTimelineMobSlot);
+    Object* seq = a->SetChild(0x4803, s->NewObject(kSequence));
+    seq->SetInt64(0x0202, 3);
+    auto taken = a->TakeChild(0x4803);
+    ASSERT_EQ(taken.get(), seq);
+    EXPECT_FALSE(a->Has(0x4803));
+    EXPECT_EQ(seq->Parent(), nullptr);
+    EXPECT_EQ(a->TakeChild(0x4803), nullptr);
+    auto b = s->NewObject(kTimelineMobSlot);
+    EXPECT_EQ(b->SetChild(0x4803, std::move(taken)), seq);
+    EXPECT_EQ(seq->Parent(), b.get());
+    EXPECT_EQ(seq->ParentPid(), 0x4803);
+    EXPECT_EQ(b->Child(0x4803)->Int(0x0202), 3);
+}
+
 TEST(StoreBuild, SetLookupFollowsChanges) {
     auto s = Store::Create();
     Object* content = s->Content();

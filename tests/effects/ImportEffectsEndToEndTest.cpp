@@ -1,0 +1,132 @@
+// tessaron-host import of real files: the gains reach the clips' volume "Level" parameters and the
+// speed control the video clip's playback speed in the written project.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kReal = fs::path(TESS_SHARED_FIXTURES) / "aaf" / "real";
+
+using Keys = std::vector<std::pair<std::string, std::string>>;
+
+struct Imported {
+    int status = -1;
+    std::string xml;
+    std::string log;
+};
+
+class ImportEffectsEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!fs::is_directory(kReal))
+            GTEST_SKIP() << "the shared fixtures are absent";
+        char templ[] = "/tmp/effects-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        dir = templ;
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        if (!dir.empty())
+            fs::remove_all(dir, ec);
+    }
+
+    static std::string Read(const fs::path& p)
+    {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    Imported Import(const std::string& name)
+    {
+        const fs::path out = dir / (name + ".xml"), log = dir / (name + ".log"), temp = dir / "tmp";
+        fs::create_directories(temp);
+        const std::string cmd = "'" + (fs::path(TESS_BIN_DIR) / "tessaron-host").string() + "' import --no --quiet --temp-dir '" +
+                                temp.string() + "' '" + (kReal / (name + ".aaf")).string() + "' '" + out.string() + "' >'" +
+                                log.string() + "' 2>&1";
+        const int raw = std::system(cmd.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Read(out), Read(log)};
+    }
+
+    fs::path dir;
+};
+
+// (time, value) of every keyframe of every "Level" parameter, in document order.
+std::vector<Keys> LevelKeyframes(const std::string& xml)
+{
+    std::vector<Keys> out;
+    for (size_t at = xml.find("<Name>Level</Name>"); at != std::string::npos; at = xml.find("<Name>Level</Name>", at + 1)) {
+        const size_t open = xml.find("<Keyframes", at);
+        const size_t close = xml.find("</AudioComponentParam>", at);
+        Keys keys;
+        if (open < close && xml.compare(open, 12, "<Keyframes/>") != 0) {
+            const size_t s = xml.find('>', open) + 1;
+            std::stringstream text(xml.substr(s, xml.find("</Keyframes>", s) - s));
+            std::string keyframe;
+            while (std::getline(text, keyframe, ';')) {
+                const size_t c1 = keyframe.find(','), c2 = keyframe.find(',', c1 + 1);
+                keys.emplace_back(keyframe.substr(0, c1), keyframe.substr(c1 + 1, c2 - c1 - 1));
+            }
+        }
+        out.push_back(keys);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(ImportEffectsEndToEnd, GainAutomationAndClipGain)
+{
+    const Imported mc = Import("MC_Audio_Levels");
+    ASSERT_EQ(mc.status, 0) << mc.log;
+    EXPECT_EQ(LevelKeyframes(mc.xml), (std::vector<Keys>{
+                                          {{"254270016000", "0.500000"}, {"364453689600", "0.002466"}, {"500064364800", "0.500000"}},
+                                          {{"-91445760000000000", "0.706269"}},
+                                          {{"364453689600", "1.251991"}},
+                                          {{"-91445760000000000", "0.629463"}},
+                                          {{"-91445760000000000", "0.596550"}},
+                                          {{"-91445760000000000", "0.997631"}},
+                                      }));
+
+    const Imported dr = Import("DR_Audio_Levels");
+    ASSERT_EQ(dr.status, 0) << dr.log;
+    const std::vector<Keys> levels = LevelKeyframes(dr.xml);
+    ASSERT_EQ(levels.size(), 8u);
+    EXPECT_EQ(levels[0], (Keys{{"0", "0.500000"}, {"762048000000", "0.500000"}, {"-91445760000000000", "0.000006"}}));
+    ASSERT_EQ(levels[2].size(), 42u);
+    EXPECT_EQ(levels[2][19], (std::pair<std::string, std::string>{"328104000000", "1.581139"}));
+    EXPECT_NE(dr.log.find("Cannot import audio effect \"Audio Channel Combiner\" (Sequence: \"DR_Audio_Levels\", Audio Track: 2, "
+                          "Position: 720, Time: 00:00:30:00) because it is not supported. Effect was ignored."),
+              std::string::npos);
+
+    const Imported pt = Import("PT_WAV_External");
+    ASSERT_EQ(pt.status, 0) << pt.log;
+    EXPECT_EQ(LevelKeyframes(pt.xml), (std::vector<Keys>{{{"373403520000000", "0.500000"}, {"373657536000000", "0.500000"}}}));
+}
+
+TEST_F(ImportEffectsEndToEnd, MotionControlSpeed)
+{
+    const Imported warp = Import("MC_Audio_Warp");
+    ASSERT_EQ(warp.status, 0) << warp.log;
+    size_t speeds = 0;
+    for (size_t at = warp.xml.find("<PlaybackSpeed>1.200000</PlaybackSpeed>"); at != std::string::npos;
+         at = warp.xml.find("<PlaybackSpeed>1.200000</PlaybackSpeed>", at + 1))
+        ++speeds;
+    EXPECT_EQ(speeds, 1u);
+    EXPECT_NE(warp.log.find("Cannot import audio effect \"Audio Warp\" (Sequence: \"MC_Audio_Warp.Exporté.02\", Audio Track: 1, "
+                            "Position: 0, Time: 00:00:00:00)"),
+              std::string::npos);
+}

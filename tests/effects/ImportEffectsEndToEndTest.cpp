@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kReal = fs::path(TESS_SHARED_FIXTURES) / "aaf" / "real";
+const fs::path kSynthetic = fs::path(TESS_SHARED_FIXTURES) / "aaf" / "synthetic";
 
 using Keys = std::vector<std::pair<std::string, std::string>>;
 
@@ -50,12 +52,12 @@ protected:
         return s.str();
     }
 
-    Imported Import(const std::string& name)
+    Imported Import(const std::string& name, const fs::path& folder = kReal)
     {
         const fs::path out = dir / (name + ".xml"), log = dir / (name + ".log"), temp = dir / "tmp";
         fs::create_directories(temp);
         const std::string cmd = "'" + (fs::path(TESS_BIN_DIR) / "tessaron-host").string() + "' import --no --quiet --temp-dir '" +
-                                temp.string() + "' '" + (kReal / (name + ".aaf")).string() + "' '" + out.string() + "' >'" +
+                                temp.string() + "' '" + (folder / (name + ".aaf")).string() + "' '" + out.string() + "' >'" +
                                 log.string() + "' 2>&1";
         const int raw = std::system(cmd.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Read(out), Read(log)};
@@ -64,13 +66,15 @@ protected:
     fs::path dir;
 };
 
-// (time, value) of every keyframe of every "Level" parameter, in document order.
-std::vector<Keys> LevelKeyframes(const std::string& xml)
+// (time, value) of every keyframe of every parameter with the name, in document order; a list
+// without timed keyframes gives its start keyframe.
+std::vector<Keys> ParamKeyframes(const std::string& xml, const std::string& name)
 {
     std::vector<Keys> out;
-    for (size_t at = xml.find("<Name>Level</Name>"); at != std::string::npos; at = xml.find("<Name>Level</Name>", at + 1)) {
+    const std::string tag = "<Name>" + name + "</Name>";
+    for (size_t at = xml.find(tag); at != std::string::npos; at = xml.find(tag, at + 1)) {
         const size_t open = xml.find("<Keyframes", at);
-        const size_t close = xml.find("</AudioComponentParam>", at);
+        const size_t close = xml.find("</StartKeyframe>", at);
         Keys keys;
         if (open < close && xml.compare(open, 12, "<Keyframes/>") != 0) {
             const size_t s = xml.find('>', open) + 1;
@@ -81,8 +85,33 @@ std::vector<Keys> LevelKeyframes(const std::string& xml)
                 keys.emplace_back(keyframe.substr(0, c1), keyframe.substr(c1 + 1, c2 - c1 - 1));
             }
         }
+        if (keys.empty() && close != std::string::npos) {
+            const size_t s = xml.find("<StartKeyframe>", at) + 15;
+            const std::string keyframe = xml.substr(s, close - s);
+            const size_t c1 = keyframe.find(','), c2 = keyframe.find(',', c1 + 1);
+            keys.emplace_back(keyframe.substr(0, c1), keyframe.substr(c1 + 1, c2 - c1 - 1));
+        }
         out.push_back(keys);
     }
+    return out;
+}
+
+std::vector<Keys> LevelKeyframes(const std::string& xml)
+{
+    std::vector<Keys> levels = ParamKeyframes(xml, "Level");
+    // The start keyframe of a level list without timed ones is its default.
+    for (Keys& k : levels)
+        if (k.size() == 1 && k[0] == std::pair<std::string, std::string>{"-91445760000000000", "0.5"})
+            k.clear();
+    return levels;
+}
+
+std::vector<std::string> Values(const std::string& xml, const std::string& element)
+{
+    std::vector<std::string> out;
+    const std::string open = "<" + element + ">";
+    for (size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1))
+        out.push_back(xml.substr(at + open.size(), xml.find('<', at + open.size()) - at - open.size()));
     return out;
 }
 
@@ -129,4 +158,36 @@ TEST_F(ImportEffectsEndToEnd, MotionControlSpeed)
     EXPECT_NE(warp.log.find("Cannot import audio effect \"Audio Warp\" (Sequence: \"MC_Audio_Warp.Exporté.02\", Audio Track: 1, "
                             "Position: 0, Time: 00:00:00:00)"),
               std::string::npos);
+}
+
+TEST_F(ImportEffectsEndToEnd, SyntheticEffectsAndSpeeds)
+{
+    const Imported d = Import("d_effects_parameters", kSynthetic);
+    ASSERT_EQ(d.status, 0) << d.log;
+    const std::string start = "-91445760000000000";
+    const std::string frame20 = "203212800000", frame100 = "1016064000000"; // at 25/1
+    // V2: scale 1/2 over a position whose x varies (0 to 1/4) and whose y is -1/4, on a clip
+    // from source frame 20 for 80 frames.
+    EXPECT_EQ(ParamKeyframes(d.xml, "Position"),
+              (std::vector<Keys>{{{start, "0.5:0.5"}},
+                                 {{frame20, "0.500000:0.375000"}, {frame100, "0.625000:0.375000"}},
+                                 {{start, "0.5:0.5"}}}));
+    EXPECT_EQ(ParamKeyframes(d.xml, "Scale"), (std::vector<Keys>{{{start, "100.0"}}, {{start, "50.000000"}}, {{start, "100.0"}}}));
+    // A1: a gain that dips to 1/2 at frame 30, then a constant 1/2.
+    EXPECT_EQ(LevelKeyframes(d.xml), (std::vector<Keys>{{{"0", "0.500000"}, {"304819200000", "0.250000"}, {"609638400000", "0.500000"}},
+                                                       {{start, "0.250000"}},
+                                                       {}}));
+    EXPECT_NE(d.log.find("Cannot import video effect \"VideoOpacity\" (Sequence: \"Effects D\", Video Track: 3, Position: 50, "
+                         "Time: 00:00:02:00) because it is not supported. Effect was ignored."),
+              std::string::npos);
+    EXPECT_NE(d.log.find("Cannot import audio effect \"MonoAudioPan\" (Sequence: \"Effects D\", Audio Track: 2, Position: 0, "
+                         "Time: 00:00:00:00) because it is not supported. Effect was ignored."),
+              std::string::npos);
+
+    // Ratios 1/2 and 2/1 play at den / num (the file's own note reads them the other way round).
+    const Imported e = Import("e_speed_change", kSynthetic);
+    ASSERT_EQ(e.status, 0) << e.log;
+    std::vector<std::string> speeds = Values(e.xml, "PlaybackSpeed");
+    std::sort(speeds.begin(), speeds.end());
+    EXPECT_EQ(speeds, (std::vector<std::string>{"0.500000", "1.000000", "1.000000", "1.000000", "1.000000", "2.000000"}));
 }

@@ -19,6 +19,7 @@
 // - Setters that build new objects check what AAF requires (sequence lengths and transitions,
 //   duplicate ids, sizes of indirect values); the object store below writes what it is given.
 #pragma once
+#include <functional>
 #include <memory>
 #include <vector>
 #include "AAFStore/AAFPtr.h"
@@ -43,17 +44,25 @@ class IAAFEssenceData; class IAAFTimelineMobSlot; class IAAFVaryingValue; class 
 class IAAFDefObject;
 
 // ---- enumerators --------------------------------------------------------------------------------
-// A snapshot of the elements taken when the enumerator was made.
+// The elements as they were when the enumerator was made: held, or (for files opened for
+// reading) made one at a time as the enumeration reaches them.
 template <class T> class IEnumAAF final : public IUnknown {
 public:
-    explicit IEnumAAF(std::vector<Ptr<T>> items) : mItems(std::move(items)) {}
+    using Maker = std::function<Ptr<T>(size_t)>;
+    explicit IEnumAAF(std::vector<Ptr<T>> items) : mItems(std::make_shared<std::vector<Ptr<T>>>(std::move(items))) {}
+    IEnumAAF(size_t count, Maker make) : mCount(count), mMake(std::make_shared<Maker>(std::move(make))) {}
     AAFRESULT NextOne(T** pp) {
         if (!pp) return AAFRESULT_NULL_PARAM;
         *pp = nullptr;
-        if (mPos >= mItems.size()) return AAFRESULT_NO_MORE_OBJECTS;
-        *pp = mItems[mPos++].get();
-        (*pp)->AddRef();
-        return AAFRESULT_SUCCESS;
+        while (mPos < Count()) {
+            Ptr<T> p = mItems ? (*mItems)[mPos] : (*mMake)(mPos);
+            ++mPos;
+            if (p) {
+                *pp = p.detach();
+                return AAFRESULT_SUCCESS;
+            }
+        }
+        return AAFRESULT_NO_MORE_OBJECTS;
     }
     AAFRESULT Next(aafUInt32 count, T** pp, aafUInt32* fetched) {
         if (!pp) return AAFRESULT_NULL_PARAM;
@@ -63,22 +72,24 @@ public:
         return n == count ? AAFRESULT_SUCCESS : AAFRESULT_NO_MORE_OBJECTS;
     }
     AAFRESULT Skip(aafUInt32 count) {
-        if (mItems.size() - mPos < count) { mPos = mItems.size(); return AAFRESULT_NO_MORE_OBJECTS; }
+        if (Count() - mPos < count) { mPos = Count(); return AAFRESULT_NO_MORE_OBJECTS; }
         mPos += count;
         return AAFRESULT_SUCCESS;
     }
     AAFRESULT Reset() { mPos = 0; return AAFRESULT_SUCCESS; }
     AAFRESULT Clone(IEnumAAF** pp) {
         if (!pp) return AAFRESULT_NULL_PARAM;
-        auto* e = new IEnumAAF(mItems);
-        e->mPos = mPos;
+        auto* e = new IEnumAAF(*this);
         *pp = e;
         return AAFRESULT_SUCCESS;
     }
-    size_t Count() const { return mItems.size(); }
+    size_t Count() const { return mItems ? mItems->size() : mCount; }
 
 private:
-    std::vector<Ptr<T>> mItems;
+    IEnumAAF(const IEnumAAF& o) : IUnknown(), mItems(o.mItems), mCount(o.mCount), mMake(o.mMake), mPos(o.mPos) {}
+    std::shared_ptr<std::vector<Ptr<T>>> mItems;
+    size_t mCount = 0;
+    std::shared_ptr<Maker> mMake;
     size_t mPos = 0;
 };
 class IAAFTimelineMobSlot;

@@ -86,13 +86,18 @@ template <class T> AAFRESULT ElementAs(const std::shared_ptr<FileHandle>& f, Obj
     if (!w) return AAFRESULT_E_NOINTERFACE;
     return GiveOut(w, pp);
 }
-template <class T> std::vector<Ptr<T>> ElementsAs(const std::shared_ptr<FileHandle>& f, Object* o, uint16_t pid) {
-    std::vector<Ptr<T>> v;
+// An enumerator of the elements of o's vector or set pid that answer T. A file opened for
+// reading does not change, so its elements are wrapped as the enumeration reaches them; a file
+// being written gets a snapshot.
+template <class T> IEnumAAF<T>* EnumOf(const std::shared_ptr<FileHandle>& f, Object* o, uint16_t pid) {
     size_t n = o->Count(pid);
+    if (!f->writable)
+        return new IEnumAAF<T>(n, [f, o, pid](size_t i) { return Access::WrapAs<T>(f, o->ElementAt(pid, i)); });
+    std::vector<Ptr<T>> v;
     v.reserve(n);
     for (size_t i = 0; i < n; ++i)
         if (auto w = Access::WrapAs<T>(f, o->ElementAt(pid, i))) v.push_back(std::move(w));
-    return v;
+    return new IEnumAAF<T>(std::move(v));
 }
 template <class T> AAFRESULT CountOf(Object* o, uint16_t pid, T* p) {
     AAF_CHECK_PTR(p);
@@ -372,6 +377,14 @@ AAFRESULT IAAFHeader::GetMobs(aafSearchCrit_t* pCrit, IEnumAAFMobs** pp) {
         items.push_back(it);
     }
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
+    if (!f.writable) {
+        auto sorted = std::make_shared<std::vector<Object*>>();
+        sorted->reserve(items.size());
+        for (const Item& it : items) sorted->push_back(it.mob);
+        auto file = mH->file;
+        *pp = new IEnumAAFMobs(sorted->size(), [file, sorted](size_t i) { return Access::WrapAs<IAAFMob>(file, (*sorted)[i]); });
+        return AAFRESULT_SUCCESS;
+    }
     std::vector<Ptr<IAAFMob>> mobs;
     mobs.reserve(items.size());
     for (const Item& it : items)
@@ -452,7 +465,7 @@ AAFRESULT IAAFHeader::EnumEssenceData(IEnumAAFEssenceData** pp) {
     AAF_CHECK_PTR(pp);
     Object* content = mH->file->store->Content();
     if (!content) return AAFRESULT_DATA_CORRUPT;
-    *pp = new IEnumAAFEssenceData(ElementsAs<IAAFEssenceData>(mH->file, content, kAAFPid_ContentStorage_EssenceData));
+    *pp = EnumOf<IAAFEssenceData>(mH->file, content, kAAFPid_ContentStorage_EssenceData);
     return AAFRESULT_SUCCESS;
 }
 AAFRESULT IAAFHeader::GetLastIdentification(IAAFIdentification** pp) {
@@ -471,7 +484,7 @@ AAFRESULT IAAFHeader::GetIdentificationAt(aafUInt32 index, IAAFIdentification** 
 AAFRESULT IAAFHeader::GetIdentifications(IEnumAAFIdentifications** pp) {
     AAF_CHECK_PTR(pp);
     OBJ_OR_FAIL;
-    *pp = new IEnumAAFIdentifications(ElementsAs<IAAFIdentification>(mH->file, o, kAAFPid_Header_IdentificationList));
+    *pp = EnumOf<IAAFIdentification>(mH->file, o, kAAFPid_Header_IdentificationList);
     return AAFRESULT_SUCCESS;
 }
 AAFRESULT IAAFHeader::GetOperationalPattern(aafUID_t* p) { OBJ_OR_FAIL; return GetUid(o, kAAFPid_Header_OperationalPattern, p); }
@@ -878,7 +891,7 @@ AAFRESULT IAAFDictionary::CountDataDefs(aafUInt32* p) { OBJ_OR_FAIL; return Coun
 AAFRESULT IAAFDictionary::GetDataDefs(IEnumAAFDataDefs** pp) {
     AAF_CHECK_PTR(pp);
     OBJ_OR_FAIL;
-    *pp = new IEnumAAFDataDefs(ElementsAs<IAAFDataDef>(mH->file, o, kAAFPid_Dictionary_DataDefinitions));
+    *pp = EnumOf<IAAFDataDef>(mH->file, o, kAAFPid_Dictionary_DataDefinitions);
     return AAFRESULT_SUCCESS;
 }
 AAFRESULT IAAFDictionary::CountOperationDefs(aafUInt32* p) { OBJ_OR_FAIL; return CountOf(o, kAAFPid_Dictionary_OperationDefinitions, p); }
@@ -919,7 +932,7 @@ AAFRESULT IAAFMob::CountSlots(aafNumSlots_t* p) { OBJ_OR_FAIL; return CountOf(o,
 AAFRESULT IAAFMob::GetSlots(IEnumAAFMobSlots** pp) {
     AAF_CHECK_PTR(pp);
     OBJ_OR_FAIL;
-    *pp = new IEnumAAFMobSlots(ElementsAs<IAAFMobSlot>(mH->file, o, kAAFPid_Mob_Slots));
+    *pp = EnumOf<IAAFMobSlot>(mH->file, o, kAAFPid_Mob_Slots);
     return AAFRESULT_SUCCESS;
 }
 AAFRESULT IAAFMob::GetSlotAt(aafUInt32 index, IAAFMobSlot** pp) { OBJ_OR_FAIL; return ElementAs(mH->file, o, kAAFPid_Mob_Slots, index, pp); }
@@ -994,7 +1007,7 @@ AAFRESULT IAAFMob::CountAttributes(aafUInt32* p) { OBJ_OR_FAIL; return CountOf(o
 AAFRESULT IAAFMob::GetAttributes(IEnumAAFTaggedValues** pp) {
     AAF_CHECK_PTR(pp);
     OBJ_OR_FAIL;
-    *pp = new IEnumAAFTaggedValues(ElementsAs<IAAFTaggedValue>(mH->file, o, kAAFPid_Mob_Attributes));
+    *pp = EnumOf<IAAFTaggedValue>(mH->file, o, kAAFPid_Mob_Attributes);
     return AAFRESULT_SUCCESS;
 }
 
@@ -1144,7 +1157,7 @@ AAFRESULT IAAFSequence::GetComponentAt(aafUInt32 index, IAAFComponent** pp) { OB
 AAFRESULT IAAFSequence::GetComponents(IEnumAAFComponents** pp) {
     AAF_CHECK_PTR(pp);
     OBJ_OR_FAIL;
-    *pp = new IEnumAAFComponents(ElementsAs<IAAFComponent>(mH->file, o, kAAFPid_Sequence_Components));
+    *pp = EnumOf<IAAFComponent>(mH->file, o, kAAFPid_Sequence_Components);
     return AAFRESULT_SUCCESS;
 }
 
@@ -1288,7 +1301,7 @@ AAFRESULT IAAFOperationGroup::CountParameters(aafUInt32* p) { OBJ_OR_FAIL; retur
 AAFRESULT IAAFOperationGroup::GetParameters(IEnumAAFParameters** pp) {
     AAF_CHECK_PTR(pp);
     OBJ_OR_FAIL;
-    *pp = new IEnumAAFParameters(ElementsAs<IAAFParameter>(mH->file, o, kAAFPid_OperationGroup_Parameters));
+    *pp = EnumOf<IAAFParameter>(mH->file, o, kAAFPid_OperationGroup_Parameters);
     return AAFRESULT_SUCCESS;
 }
 AAFRESULT IAAFOperationGroup::AddParameter(IAAFParameter* pParameter) {
@@ -1319,7 +1332,7 @@ AAFRESULT IAAFNestedScope::GetSegmentAt(aafUInt32 index, IAAFSegment** pp) { OBJ
 AAFRESULT IAAFNestedScope::GetSegments(IEnumAAFSegments** pp) {
     AAF_CHECK_PTR(pp);
     OBJ_OR_FAIL;
-    *pp = new IEnumAAFSegments(ElementsAs<IAAFSegment>(mH->file, o, kAAFPid_NestedScope_Slots));
+    *pp = EnumOf<IAAFSegment>(mH->file, o, kAAFPid_NestedScope_Slots);
     return AAFRESULT_SUCCESS;
 }
 
@@ -1450,7 +1463,7 @@ AAFRESULT IAAFVaryingValue::AddControlPoint(IAAFControlPoint* pPoint) {
 AAFRESULT IAAFVaryingValue::GetControlPoints(IEnumAAFControlPoints** pp) {
     AAF_CHECK_PTR(pp);
     OBJ_OR_FAIL;
-    *pp = new IEnumAAFControlPoints(ElementsAs<IAAFControlPoint>(mH->file, o, kAAFPid_VaryingValue_PointList));
+    *pp = EnumOf<IAAFControlPoint>(mH->file, o, kAAFPid_VaryingValue_PointList);
     return AAFRESULT_SUCCESS;
 }
 AAFRESULT IAAFVaryingValue::CountControlPoints(aafUInt32* p) { OBJ_OR_FAIL; return CountOf(o, kAAFPid_VaryingValue_PointList, p); }
@@ -1525,7 +1538,7 @@ AAFRESULT IAAFEssenceDescriptor::GetLocatorAt(aafUInt32 index, IAAFLocator** pp)
 AAFRESULT IAAFEssenceDescriptor::GetLocators(IEnumAAFLocators** pp) {
     AAF_CHECK_PTR(pp);
     OBJ_OR_FAIL;
-    *pp = new IEnumAAFLocators(ElementsAs<IAAFLocator>(mH->file, o, kAAFPid_EssenceDescriptor_Locator));
+    *pp = EnumOf<IAAFLocator>(mH->file, o, kAAFPid_EssenceDescriptor_Locator);
     return AAFRESULT_SUCCESS;
 }
 

@@ -246,14 +246,22 @@ size_t WalkSegment(IAAFComponent* c) {
     return n;
 }
 
+size_t Walk(IAAFHeader* header, bool generic);
+
 size_t OpenAndWalk(const std::u16string& path, bool generic) {
     Ptr<IAAFFile> file;
     CHECK(AAFFileOpenExistingRead(path.c_str(), 0, &file));
     Ptr<IAAFHeader> header;
     CHECK(file->GetHeader(&header));
+    size_t n = Walk(header.get(), generic);
+    file->Close();
+    return n;
+}
+
+size_t Walk(IAAFHeader* header, bool generic) {
     size_t n = 0;
     if (generic) {
-        n = WalkObject(header.get(), 0);
+        n = WalkObject(header, 0);
     } else {
         Ptr<IEnumAAFMobs> mobs;
         CHECK(header->GetMobs(nullptr, &mobs));
@@ -277,7 +285,6 @@ size_t OpenAndWalk(const std::u16string& path, bool generic) {
             }
         }
     }
-    file->Close();
     return n;
 }
 
@@ -327,6 +334,18 @@ void BM_OpenOnly(benchmark::State& state) {
     }
 }
 
+// The walks alone, on a file opened once.
+void WalkOnly(benchmark::State& state, bool generic) {
+    const auto& p = FileFor(int(state.range(0)));
+    Ptr<IAAFFile> file;
+    CHECK(AAFFileOpenExistingRead(p.c_str(), 0, &file));
+    Ptr<IAAFHeader> header;
+    CHECK(file->GetHeader(&header));
+    for (auto _ : state) benchmark::DoNotOptimize(Walk(header.get(), generic));
+}
+void BM_WalkTyped(benchmark::State& state) { WalkOnly(state, false); }
+void BM_WalkEveryProperty(benchmark::State& state) { WalkOnly(state, true); }
+
 void BM_OpenWalkEveryProperty(benchmark::State& state) {
     const auto& p = FileFor(int(state.range(0)));
     size_t n = 0;
@@ -337,6 +356,8 @@ void BM_OpenWalkEveryProperty(benchmark::State& state) {
 BENCHMARK(BM_Write)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_OpenWalkTyped)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_WalkTyped)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WalkEveryProperty)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenWalkEveryProperty)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

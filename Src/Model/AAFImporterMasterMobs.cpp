@@ -262,6 +262,12 @@ void Importer::ReadMasterMobSlot(IAAFMob* /*mob*/, IAAFMobSlot* slot, IAAFTimeli
             if (Ptr<IAAFFileDescriptor> fd = As<IAAFFileDescriptor>(ctx.descriptor)) {
                 aafRational_t sr;
                 Check(fd->GetSampleRate(&sr));
+                // A sound descriptor's sample rate may be the edit rate of its essence; the rate
+                // of the sound itself is its audio sampling rate.
+                aafRational_t audio{};
+                if (Ptr<IAAFSoundDescriptor> sound = As<IAAFSoundDescriptor>(fd))
+                    if (sound->GetAudioSamplingRate(&audio) >= 0 && audio.numerator > 0 && audio.denominator > 0)
+                        sr = audio;
                 ctx.sampleRate = ToModel(sr);
                 SnapNTSCEditRate(ctx.sampleRate);
             }

@@ -57,6 +57,14 @@ struct ValueHandle {
     Ptr<IAAFObject> object;               // strong or weak reference
     std::vector<Ptr<IAAFObject>> objects; // strong-reference vector or set
     bool isObjects = false;
+    // A collection read from the file: its elements are wrapped when asked for.
+    Object* source = nullptr;
+    uint16_t sourcePid = 0;
+    bool sourceWeak = false;
+    size_t sourceCount = 0;
+    size_t ObjectCount() const { return source ? sourceCount : objects.size(); }
+    Ptr<IAAFObject> ObjectAt(size_t i) const;
+    void Materialize(); // takes every element into objects
     Object* streamOwner = nullptr;         // data stream
     uint16_t streamPid = 0;
 };
@@ -95,6 +103,8 @@ public:
     static Ptr<IAAFMetaDefinition> WrapPendingType(const std::shared_ptr<FileHandle>& file, std::unique_ptr<TypeDef> t);
     static Ptr<IAAFMetaDefinition> WrapPendingClass(const std::shared_ptr<FileHandle>& file, std::unique_ptr<ClassDef> c);
     static Ptr<IAAFPropertyValue> NewValue(const std::shared_ptr<FileHandle>& file, const AUID& type, Bytes data);
+    // The objects of a collection value (tests and dumps).
+    static std::vector<Ptr<IAAFObject>> ObjectsOf(IAAFPropertyValue* v);
 
     // Takes the object of w for attaching under a new parent. A new object gives up its
     // ownership; an object already in the tree is taken out of its place (interfaces into it

@@ -67,7 +67,10 @@ Ptr<IAAFPropertyValue> ValueOf(const std::shared_ptr<FileHandle>& f, Object* obj
         auto v = Access::NewValue(f, pd.type, {});
         ValueHandle& vh = Access::V(v.get());
         vh.isObjects = true;
-        for (size_t i = 0; i < obj->Count(pid); ++i) vh.objects.push_back(Access::Wrap(f, obj->ElementAt(pid, i)));
+        vh.source = obj;
+        vh.sourcePid = pid;
+        vh.sourceCount = obj->Count(pid);
+        if (f->writable) vh.Materialize(); // a file being written may change under the value
         return v;
     }
     case StoredForm::WeakRefVector:
@@ -76,8 +79,11 @@ Ptr<IAAFPropertyValue> ValueOf(const std::shared_ptr<FileHandle>& f, Object* obj
         ValueHandle& vh = Access::V(v.get());
         vh.isObjects = true;
         auto arr = obj->WeakArray(pid);
-        size_t n = arr ? arr->keys.size() : 0;
-        for (size_t i = 0; i < n; ++i) vh.objects.push_back(Access::Wrap(f, obj->ResolveAt(pid, i)));
+        vh.source = obj;
+        vh.sourcePid = pid;
+        vh.sourceWeak = true;
+        vh.sourceCount = arr ? arr->keys.size() : 0;
+        if (f->writable) vh.Materialize();
         return v;
     }
     case StoredForm::DataStream: {
@@ -501,9 +507,31 @@ AAFRESULT IAAFTypeDefIndirect::GetActualData(IAAFPropertyValue* pv, aafMemPtr_t 
 }
 
 // Arrays and sets.
+namespace detail {
+Ptr<IAAFObject> ValueHandle::ObjectAt(size_t i) const {
+    if (!source) return i < objects.size() ? objects[i] : Ptr<IAAFObject>();
+    if (i >= sourceCount) return {};
+    return Access::Wrap(file, sourceWeak ? source->ResolveAt(sourcePid, i) : source->ElementAt(sourcePid, i));
+}
+void ValueHandle::Materialize() {
+    if (!source) return;
+    std::vector<Ptr<IAAFObject>> all;
+    all.reserve(sourceCount);
+    for (size_t i = 0; i < sourceCount; ++i) all.push_back(ObjectAt(i));
+    objects = std::move(all);
+    source = nullptr;
+}
+} // namespace detail
+
+std::vector<Ptr<IAAFObject>> Access::ObjectsOf(IAAFPropertyValue* v) {
+    ValueHandle& vh = V(v);
+    vh.Materialize();
+    return vh.objects;
+}
+
 namespace {
 AAFRESULT CountOf(const MetaDict& m, const TypeDef* t, ValueHandle& v, aafUInt32* p) {
-    if (v.isObjects) { *p = aafUInt32(v.objects.size()); return AAFRESULT_SUCCESS; }
+    if (v.isObjects) { *p = aafUInt32(v.ObjectCount()); return AAFRESULT_SUCCESS; }
     if (t->category == TypeCategory::FixedArray) { *p = t->elementCount; return AAFRESULT_SUCCESS; }
     auto es = m.FixedSize(t->elementType);
     if (!es || *es == 0) return AAFRESULT_BAD_TYPE;
@@ -514,8 +542,8 @@ AAFRESULT ElementAt(const std::shared_ptr<FileHandle>& f, const TypeDef* t, Valu
     *pp = nullptr;
     MetaDict& m = MetaOf(f);
     if (v.isObjects) {
-        if (i >= v.objects.size()) return AAFRESULT_BADINDEX;
-        *pp = ObjectValue(f, t->elementType, v.objects[i]).detach();
+        if (i >= v.ObjectCount()) return AAFRESULT_BADINDEX;
+        *pp = ObjectValue(f, t->elementType, v.ObjectAt(i)).detach();
         return AAFRESULT_SUCCESS;
     }
     auto es = m.FixedSize(t->elementType);
@@ -526,6 +554,17 @@ AAFRESULT ElementAt(const std::shared_ptr<FileHandle>& f, const TypeDef* t, Valu
     return AAFRESULT_SUCCESS;
 }
 AAFRESULT AllElements(const std::shared_ptr<FileHandle>& f, const TypeDef* t, ValueHandle& v, IEnumAAFPropertyValues** pp) {
+    if (v.isObjects && v.source) {
+        // Elements of a collection of the file, wrapped as the enumeration reaches them.
+        Object* src = v.source;
+        uint16_t pid = v.sourcePid;
+        bool weak = v.sourceWeak;
+        AUID et = t->elementType;
+        *pp = new IEnumAAFPropertyValues(v.sourceCount, [f, src, pid, weak, et](size_t i) {
+            return ObjectValue(f, et, Access::Wrap(f, weak ? src->ResolveAt(pid, i) : src->ElementAt(pid, i)));
+        });
+        return AAFRESULT_SUCCESS;
+    }
     aafUInt32 n = 0;
     if (AAFRESULT r = CountOf(MetaOf(f), t, v, &n); r < 0) return r;
     std::vector<Ptr<IAAFPropertyValue>> items;
@@ -572,6 +611,7 @@ AAFRESULT IAAFTypeDefVariableArray::AppendElement(IAAFPropertyValue* pInPropVal,
     ValueHandle& e = *VH(pMember);
     if (v.isObjects) {
         if (!e.object) return AAFRESULT_BAD_TYPE;
+        v.Materialize();
         v.objects.push_back(e.object);
         return AAFRESULT_SUCCESS;
     }
@@ -691,6 +731,7 @@ AAFRESULT IAAFTypeDefRename::GetBaseValue(IAAFPropertyValue* pv, IAAFPropertyVal
     ValueHandle& v = *VH(pv);
     auto r = Access::NewValue(mH->file, T(mH)->elementType, v.data);
     Access::V(r.get()).object = v.object;
+    v.Materialize();
     Access::V(r.get()).objects = v.objects;
     Access::V(r.get()).isObjects = v.isObjects;
     *pp = r.detach();
@@ -895,6 +936,7 @@ AAFRESULT IAAFObject::SetPropertyValue(IAAFPropertyDef* pPropDef, IAAFPropertyVa
     case StoredForm::StrongRefVector:
     case StoredForm::StrongRefSet: {
         std::vector<std::unique_ptr<Object>> taken;
+        v.Materialize();
         for (auto& e : v.objects) {
             AAFRESULT r;
             auto c = Access::TakeForAttach(e.get(), o, &r);

@@ -90,8 +90,9 @@ void DumpObject(IAAFObject* obj, const std::string& indent, std::ostringstream& 
 void DumpValue(IAAFPropertyValue* v, const std::string& indent, std::ostringstream& out, int depth) {
     auto& vh = detail::Access::V(v);
     if (vh.isObjects) {
-        out << "[" << vh.objects.size() << "]\n";
-        for (auto& o : vh.objects) DumpObject(o.get(), indent + "  ", out, depth + 1);
+        auto objects = detail::Access::ObjectsOf(v);
+        out << "[" << objects.size() << "]\n";
+        for (auto& o : objects) DumpObject(o.get(), indent + "  ", out, depth + 1);
     } else if (vh.object) {
         Ptr<IAAFTypeDef> t;
         eAAFTypeCategory_t cat = kAAFTypeCatUnknown;

@@ -323,7 +323,8 @@ namespace {
 const TypeDef* T(DefHandle* h) { return h->Type(); }
 ValueHandle* VH(IAAFPropertyValue* v) { return v ? &Access::V(v) : nullptr; }
 Ptr<IAAFTypeDef> TypeWrap(const std::shared_ptr<FileHandle>& f, const AUID& id) {
-    return Access::WrapType(f, MetaOf(f).Type(id)).As<IAAFTypeDef>();
+    // Every type wrapper is an IAAFTypeDef: no type test needed.
+    return Ptr<IAAFTypeDef>::Adopt(static_cast<IAAFTypeDef*>(Access::WrapType(f, MetaOf(f).Type(id)).detach()));
 }
 AAFRESULT InitPending(DefHandle* h, TypeCategory cat, const aafUID_t& id, const aafCharacter* name, const AUID& metaClass) {
     if (!h->pendingType) return AAFRESULT_ALREADY_INITIALIZED;
@@ -865,9 +866,9 @@ AAFRESULT IAAFObject::GetProperties(IEnumAAFProperties** pp) {
     for (size_t i = 0; i < o->PropertyCount(); ++i) {
         const PropertyDef* pd = m.PropertyByPid(o->PidAt(i));
         if (!pd) continue; // a pid the file never declared: no definition to give
-        auto def = Access::WrapProperty(mH->file, pd).As<IAAFPropertyDef>();
         auto val = ValueOf(mH->file, o, *pd);
         if (!val) continue;
+        auto def = Ptr<IAAFPropertyDef>::Adopt(static_cast<IAAFPropertyDef*>(Access::WrapProperty(mH->file, pd).detach()));
         items.push_back(Ptr<IAAFProperty>::Adopt(new IAAFProperty(def, val)));
     }
     *pp = new IEnumAAFProperties(std::move(items));

@@ -39,6 +39,7 @@ Text ProjectDocument::TemplatePathForModule(const Text& modulePath)
 ProjectDocument::ProjectDocument(const Text& modulePath)
 {
     XmlUtils::SetObjectIndex(nullptr);
+    XmlUtils::ForgetListCounts();
     mXmlLibrary = std::make_unique<XmlLibrary>();
     mParser = std::make_unique<XercesDOMParser>(nullptr, XMLPlatformUtils::fgMemoryManager);
 
@@ -67,6 +68,7 @@ ProjectDocument::~ProjectDocument()
         XmlUtils::SetObjectIndex(nullptr);
     if (mRoot && XmlUtils::GetObjectIndexRoot() == mRoot)
         XmlUtils::SetObjectIndexRoot(nullptr);
+    XmlUtils::ForgetListCounts();
     mRootProjectItem.reset();
     mParser.reset(); // releases the document
     mDocument = nullptr;

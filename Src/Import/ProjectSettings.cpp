@@ -10,15 +10,25 @@ namespace {
 
 Text Ascii(const char* s) { return kvocore::utility::AsciiToUTF16(s); }
 
-// Replaces the named child of every element with that name below the root.
+// Every element with the name below the root, in document order (one walk of the tree).
 template <typename Fn>
 void ForEachElement(ProjectDocument& importer, const char16_t* name, Fn fn)
 {
-    xercesc::DOMNodeList* list = importer.GetRootElement()->getElementsByTagName(name);
-    std::vector<xercesc::DOMElement*> elements;
-    for (XMLSize_t i = 0; i < list->getLength(); ++i)
-        elements.push_back(static_cast<xercesc::DOMElement*>(list->item(i)));
-    for (xercesc::DOMElement* e : elements)
+    xercesc::DOMNode* root = importer.GetRootElement();
+    std::vector<xercesc::DOMElement*> found;
+    xercesc::DOMNode* n = root->getFirstChild();
+    while (n) {
+        if (n->getNodeType() == xercesc::DOMNode::ELEMENT_NODE && XmlUtils::HasName(n, name))
+            found.push_back(static_cast<xercesc::DOMElement*>(n));
+        if (xercesc::DOMNode* child = n->getFirstChild()) {
+            n = child;
+            continue;
+        }
+        while (n != root && !n->getNextSibling())
+            n = n->getParentNode();
+        n = n == root ? nullptr : n->getNextSibling();
+    }
+    for (xercesc::DOMElement* e : found)
         fn(e);
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 
 #include <xercesc/framework/LocalFileFormatTarget.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
@@ -34,6 +35,29 @@ public:
 };
 
 ThrowingErrorHandler gThrowingErrorHandler;
+
+// Element counts of long lists, so that appending to a list does not count it again. An entry
+// holds while the list's last child is the one recorded (lists only grow at their end).
+struct ElementCount {
+    const DOMNode* last;
+    uint32_t count;
+};
+constexpr uint32_t kCountedListLength = 16;
+std::unordered_map<const DOMNode*, ElementCount> gListCounts;
+
+uint32_t ElementCountBeforeAppend(const DOMNode* parent)
+{
+    auto it = gListCounts.find(parent);
+    if (it != gListCounts.end() && it->second.last == parent->getLastChild())
+        return it->second.count;
+    return CountChildElements(parent);
+}
+
+void RememberAppend(const DOMNode* parent, const DOMNode* appended, uint32_t countAfter)
+{
+    if (countAfter >= kCountedListLength)
+        gListCounts[parent] = {appended, countAfter};
+}
 
 std::string Utf8Path(TextView path) { return kvocore::utility::UTF16ToUTF8(path); }
 
@@ -73,6 +97,19 @@ Text DecimalText(uint64_t n)
     char buf[24];
     std::snprintf(buf, sizeof buf, "%llu", static_cast<unsigned long long>(n));
     return kvocore::utility::AsciiToUTF16(buf);
+}
+
+// Name comparison without measuring the DOM string first.
+bool NameEquals(const XMLCh* a, TextView b)
+{
+    if (!a)
+        return false;
+    for (char16_t c : b) {
+        if (*a != c)
+            return false;
+        ++a;
+    }
+    return *a == 0;
 }
 
 bool IsCarriedByXml(char32_t c)
@@ -196,8 +233,7 @@ DOMElement* FindChild(const DOMNode* node, TextView name)
     for (DOMNode* c = node->getFirstChild(); c; c = c->getNextSibling()) {
         if (c->getNodeType() != DOMNode::ELEMENT_NODE)
             continue;
-        const XMLCh* n = c->getNodeName();
-        if (n && TextView(n) == name)
+        if (NameEquals(c->getNodeName(), name))
             return static_cast<DOMElement*>(c);
     }
     return nullptr;
@@ -339,9 +375,10 @@ DOMElement* AppendReference(DOMNode* parent, TextView name, TextView id)
 {
     if (!parent)
         return nullptr;
-    const uint32_t index = CountChildElements(parent);
+    const uint32_t index = ElementCountBeforeAppend(parent);
     DOMElement* e = CreateElement(parent, name);
     parent->appendChild(e);
+    RememberAppend(parent, e, index + 1);
     e->setAttribute(u"Index", DecimalText(index).c_str());
     e->setAttribute(u"ObjectRef", Terminated(id).c_str());
     return e;
@@ -389,11 +426,15 @@ void CollectReferences(const DOMNode* node, std::vector<Text>& out)
     }
 }
 
+void ForgetListCounts() { gListCounts.clear(); }
+
 void SetObjectIndex(ObjectIndex* index) { gObjectIndex = index; }
 ObjectIndex* GetObjectIndex() { return gObjectIndex; }
 void SetObjectIndexRoot(DOMElement* root) { gObjectIndexRoot = root; }
 DOMElement* GetObjectIndexRoot() { return gObjectIndexRoot; }
 
 Text ToText(const XMLCh* chars) { return chars ? Text(chars) : Text(); }
+
+bool HasName(const DOMNode* node, TextView name) { return node && NameEquals(node->getNodeName(), name); }
 
 } // namespace XmlUtils

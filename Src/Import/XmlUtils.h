@@ -76,6 +76,8 @@ xercesc::DOMElement* AppendVersionedChild(xercesc::DOMNode* parent, TextView nam
 xercesc::DOMElement* AppendReference(xercesc::DOMNode* parent, TextView name, TextView id);
 // Single reference: a child with "ObjectRef" = id.
 xercesc::DOMElement* AppendObjectRef(xercesc::DOMNode* parent, TextView name, TextView id);
+// AppendReference remembers the element counts of long lists; a new document forgets them.
+void ForgetListCounts();
 // Sets the child's "Index" to the parent's element-child count minus 1.
 void SetIndexAttribute(xercesc::DOMNode* parent, xercesc::DOMElement* child);
 // Replaces the first child with this name by a new element with the text, in its place.
@@ -91,6 +93,8 @@ ObjectIndex* GetObjectIndex();
 void SetObjectIndexRoot(xercesc::DOMElement* root);
 xercesc::DOMElement* GetObjectIndexRoot();
 
+// True when the node's name is exactly the name.
+bool HasName(const xercesc::DOMNode* node, TextView name);
 // The text of a DOM string (null gives the empty text).
 Text ToText(const XMLCh* chars);
 // The text with the characters XML cannot carry replaced by U+FFFD.

@@ -1,0 +1,103 @@
+// Whole-process import: `tessaron-host import` of the files that bench_store generates (N master
+// mobs with file and tape source mobs, one composition of N clips over four tracks with a
+// transition every tenth cut), for 1,000 and 10,000 mobs. Prints the wall time and the peak
+// resident size of each run, their ratio to the file's size, and how the time grows.
+//
+//   bench_import [N ...]     (default 1000 10000)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    double seconds = 0;
+    long peakKiB = 0;
+};
+
+// Runs argv in a child process with TMPDIR set; wall time and the child's peak resident size.
+Result RunChild(const std::vector<std::string>& args, const fs::path& tmp, const fs::path& out = {})
+{
+    Result r;
+    std::fflush(stdout);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("TMPDIR", tmp.c_str(), 1);
+        // The host's log of warnings goes to standard error; the figures matter here.
+        if (!freopen(out.empty() ? "/dev/null" : out.c_str(), "w", stdout) || !freopen("/dev/null", "w", stderr))
+            _exit(127);
+        std::vector<char*> argv;
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.peakKiB = usage.ru_maxrss;
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty())
+        sizes = {1000, 10000};
+
+    const fs::path tmp = fs::temp_directory_path() / ("bench_import_" + std::to_string(getpid()));
+    fs::create_directories(tmp);
+    std::printf("%8s %12s %10s %12s %14s\n", "mobs", "file MB", "import s", "peak MB", "peak / file");
+    double first = 0;
+    int firstSize = 0;
+    int failures = 0;
+    for (int n : sizes) {
+        const fs::path aaf = tmp / ("bench_store_" + std::to_string(n) + ".aaf");
+        const Result made = RunChild({(bin / "bench_store").string(), "--make", std::to_string(n)}, tmp, tmp / "made.txt");
+        if (made.status != 0 || !fs::exists(aaf)) {
+            std::fprintf(stderr, "bench_store --make %d failed\n", n);
+            ++failures;
+            continue;
+        }
+        const fs::path project = tmp / ("project_" + std::to_string(n) + ".xml");
+        const Result r = RunChild({(bin / "tessaron-host").string(), "import", "--no", "--quiet", "--temp-dir",
+                                   tmp.string(), aaf.string(), project.string()},
+                                  tmp);
+        const double fileMB = double(fs::file_size(aaf)) / (1024.0 * 1024.0);
+        const double peakMB = double(r.peakKiB) / 1024.0;
+        if (r.status != 0) {
+            std::fprintf(stderr, "import of %d mobs failed (exit %d)\n", n, r.status);
+            ++failures;
+        }
+        std::printf("%8d %12.1f %10.2f %12.1f %13.1fx\n", n, fileMB, r.seconds, peakMB, peakMB / fileMB);
+        if (!firstSize) {
+            first = r.seconds;
+            firstSize = n;
+        } else {
+            std::printf("         time grows %.1fx from %d to %d mobs\n", r.seconds / first, firstSize, n);
+        }
+        fs::remove(aaf);
+        fs::remove(project);
+    }
+    fs::remove_all(tmp);
+    return failures ? 1 : 0;
+}

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -173,6 +175,91 @@ TEST_F(HostProgram, ImportWritesTheProjectAndShowsProgressAsLines)
     Result quiet = Run({"import", "--quiet", "--no", "--temp-dir", tmp, kFixture, dir + "/q.xml"});
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.err.find("progress:"), std::string::npos);
+}
+
+// The project handed over in chunks is the same at every buffer size, one that divides its size
+// exactly included (the generated ids aside, which differ from run to run).
+TEST_F(HostProgram, ImportHandsOverTheSameProjectAtEveryBufferSize)
+{
+    if (!Exists(kFixture))
+        GTEST_SKIP() << "fixtures not present";
+    auto masked = [](std::string text) {
+        static const std::regex id("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
+        return std::regex_replace(text, id, "ID");
+    };
+    Result first = Run({"import", "--quiet", "--no", "--temp-dir", tmp, kFixture, dir + "/first.xml"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string expected = masked(Read(dir + "/first.xml"));
+    const size_t size = Read(dir + "/first.xml").size();
+    ASSERT_GT(size, 2u);
+    size_t divisor = 2;
+    while (size % divisor != 0)
+        ++divisor;
+    for (size_t buffer : {size_t(1), size_t(7), divisor, size, size + 1}) {
+        SCOPED_TRACE(buffer);
+        Result r = Run({"import", "--quiet", "--no", "--buffer-size", std::to_string(buffer), "--temp-dir", tmp,
+                        kFixture, dir + "/out.xml"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(masked(Read(dir + "/out.xml")), expected);
+        EXPECT_TRUE(List(tmp).empty());
+    }
+}
+
+// A question from the worker thread reaches the host's message box while the progress dialog
+// runs; the answer comes from the option, else (no terminal) the default No.
+TEST_F(HostProgram, QuestionsOfTheImportAreAnsweredByOptionOrDefault)
+{
+    const std::string aaf = std::string(TESS_SHARED_FIXTURES) + "/aaf/synthetic/i_embedded_pcm.aaf";
+    if (!Exists(aaf))
+        GTEST_SKIP() << "fixtures not present";
+    struct Case {
+        const char* option;
+        const char* printed;
+        bool extracted;
+    };
+    for (const Case& c : {Case{"--yes", "answer: Yes", true}, Case{"--no", "answer: No", false},
+                          Case{nullptr, "answer: the default", false}}) {
+        SCOPED_TRACE(c.printed);
+        const std::string wav = dir + "/extracted.wav";
+        std::vector<std::string> args{"import", "--temp-dir", tmp, "--save-path", wav};
+        if (c.option)
+            args.push_back(c.option);
+        args.push_back(aaf);
+        args.push_back(dir + "/out.xml");
+        Result r = Run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        const size_t dialog = r.err.find("Importing i_embedded_pcm.aaf");
+        const size_t question = r.err.find("Extract to a file (Yes) or replace with placeholder (No)?");
+        ASSERT_NE(question, std::string::npos) << r.err;
+        EXPECT_LT(dialog, question) << "asked while the progress dialog runs";
+        EXPECT_LT(r.err.find("progress: 10%"), question);
+        EXPECT_NE(r.err.find(c.printed, question), std::string::npos) << r.err;
+        EXPECT_EQ(Exists(wav), c.extracted);
+        EXPECT_EQ(r.err.find("save as: " + wav) != std::string::npos, c.extracted) << r.err;
+        (void)std::remove(wav.c_str());
+        EXPECT_TRUE(List(tmp).empty());
+    }
+}
+
+// The log dialog comes after the progress dialog when the import collected warnings, and not at all
+// without them.
+TEST_F(HostProgram, ImportLogOnlyWithWarnings)
+{
+    const std::string warned = std::string(TESS_SHARED_FIXTURES) + "/aaf/synthetic/c_transitions.aaf";
+    if (!Exists(warned) || !Exists(kFixture))
+        GTEST_SKIP() << "fixtures not present";
+    Result r = Run({"import", "--no", "--temp-dir", tmp, warned, dir + "/out.xml"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const size_t log = r.err.find("== AAF Import Log ==\nThe AAF file \"" + warned +
+                                  "\" could not be imported completely and/or accurately, as logged below:\n");
+    ASSERT_NE(log, std::string::npos) << r.err;
+    EXPECT_LT(r.err.rfind("progress:"), log);
+    EXPECT_NE(r.err.find("Transition was ignored.", log), std::string::npos);
+    EXPECT_EQ(r.err.find("\r"), std::string::npos) << "log lines end in LF on a terminal";
+
+    Result clean = Run({"import", "--no", "--temp-dir", tmp, kFixture, dir + "/clean.xml"});
+    EXPECT_EQ(clean.status, 0) << clean.err;
+    EXPECT_EQ(clean.err.find("Log =="), std::string::npos) << clean.err;
 }
 
 TEST_F(HostProgram, CtrlCCancelsTheRunningImport)

@@ -68,6 +68,28 @@ TEST_F(BatchOperation, ResultIsFailureUntilARunStoresOne)
     EXPECT_EQ(AsBatch(op.Get())->Cancel(), 0);
 }
 
+// Mended: Cancel of an operation whose Start could not queue it returns at once, and the result
+// stays a failure.
+TEST_F(BatchOperation, CancelAfterAFailedStartReturnsAtOnce)
+{
+    struct Case {
+        const char* what;
+        void (*set)(bool);
+    };
+    for (const Case& c : {Case{"no work queue", &KSL::SharedThreadedWorkQueue::SetRefuseForTesting},
+                          Case{"queue rejects the request", &KSL::SharedThreadedWorkQueue::SetRejectForTesting}}) {
+        SCOPED_TRACE(c.what);
+        auto op = RefPtr<TessAAF::IAAFBatchOperation>::Adopt(TessAAF::CreateImportAAFOperation(u"a", u"b", u"c"));
+        auto batch = AsBatch(op.Get());
+        c.set(true);
+        const bool started = batch->Start();
+        c.set(false);
+        EXPECT_FALSE(started);
+        EXPECT_EQ(batch->Cancel(), 0);
+        EXPECT_EQ(op->GetResult(), -100);
+    }
+}
+
 TEST_F(BatchOperation, StartTwiceViolatesTheContract)
 {
     auto op = RefPtr<TessAAF::IAAFBatchOperation>::Adopt(TessAAF::CreateImportAAFOperation(u"/nonexistent", u"b", u"c"));

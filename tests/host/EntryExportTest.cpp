@@ -10,6 +10,7 @@
 #include "Platform/KSLPathUtils.h"
 #include "Platform/WinCompat.h"
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <sys/stat.h>
 
 using namespace hosttest;
@@ -21,6 +22,7 @@ struct ExportScript {
     bool succeed = true;
     bool warn = false;
     bool waitForCancel = false;
+    bool throwAfterWriting = false;
     std::string received; // the project file as the run found it
     std::u16string projectPath, aafPath;
     ExportSettings settings;
@@ -47,6 +49,8 @@ bool ScriptedExport(const std::u16string& projectXmlPath, const std::u16string& 
     if (!gRun.succeed)
         return false;
     WriteFile(U8(aafPath), "AAF:" + gRun.received);
+    if (gRun.throwAfterWriting)
+        throw std::runtime_error("writer failed");
     return true;
 }
 
@@ -280,6 +284,29 @@ TEST_F(ExportEntry, ObjectsThatCannotBeMadeFailTheCall)
         EXPECT_EQ(gRun.calls, 0);
         EXPECT_TRUE(List(dir / "tmp").empty());
     }
+}
+
+// Mended: no exception leaves the entry. One that ends the run keeps the old destination; one from
+// the log dialog still fails the call; either way the temporary files and the bridge go.
+TEST_F(ExportEntry, ExceptionsFailTheCallCleanly)
+{
+    WriteFile(dir / "out/Edit.aaf", "old");
+    gRun.throwAfterWriting = true;
+    gRun.warn = true;
+    EXPECT_EQ(Export(), -100);
+    EXPECT_EQ(ReadFile(dir / "out/Edit.aaf"), "old");
+    EXPECT_TRUE(List(dir / "tmp").empty());
+    EXPECT_EQ(List(dir / "out"), std::vector<std::string>{"Edit.aaf"});
+    EXPECT_EQ(TheHost().Count(kAAFErrorLogDialogID), 1);
+
+    fakehost::Reset();
+    TheHost().project.assign(project.begin(), project.end());
+    gRun = ExportScript();
+    gRun.warn = true;
+    TheHost().throwInDialog = true;
+    EXPECT_EQ(Export(), -100);
+    EXPECT_EQ(TheHost().Count(kAAFErrorLogDialogID), 1);
+    EXPECT_TRUE(List(dir / "tmp").empty());
 }
 
 TEST_F(ExportEntry, ResultCodesOfTheSuites)

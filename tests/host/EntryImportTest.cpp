@@ -14,6 +14,7 @@
 #include "Platform/WinCompat.h"
 #include "Platform/KSLThreads.h"
 #include <cstring>
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 using namespace hosttest;
@@ -31,10 +32,21 @@ struct RunScript {
     bool ask = false;
     bool askAnswer = false;
     bool answered = false;
+    int throwKind = 0; // the run ends by an exception: 1 an AAF result, 2 a standard error, 3 a text
     std::u16string projectPath, aafPath, modulePath;
     int calls = 0;
 };
 RunScript gRun;
+
+void ThrowAs(int kind)
+{
+    if (kind == 1)
+        throw static_cast<int32_t>(0x80120078);
+    if (kind == 2)
+        throw std::runtime_error("run failed");
+    if (kind == 3)
+        throw std::u16string(u"Missing class definition");
+}
 
 int32_t ScriptedImport(const std::u16string& aafPath, const std::u16string& projectPath,
                        const std::u16string& modulePath, ProgressReporter* reporter)
@@ -58,6 +70,7 @@ int32_t ScriptedImport(const std::u16string& aafPath, const std::u16string& proj
     }
     if (gRun.writeProject)
         WriteFile(U8(projectPath), gRun.project);
+    ThrowAs(gRun.throwKind);
     reporter->SetProgress(0.9f);
     return gRun.result;
 }
@@ -336,6 +349,28 @@ TEST_F(ImportEntry, ExceptionInADialogFailsTheCallCleanly)
     EXPECT_EQ(Import(), -100);
     EXPECT_EQ(TheHost().Count(kAAFErrorLogDialogID), 1);
     EXPECT_TRUE(List(dir / "tmp").empty());
+}
+
+// Mended: an exception that ends the run fails the import; the project written so far is deleted
+// and the warnings collected before it are shown.
+TEST_F(ImportEntry, ExceptionInTheRunFailsTheImport)
+{
+    for (int kind : {1, 2, 3}) {
+        SCOPED_TRACE(kind);
+        fakehost::Reset();
+        gRun = RunScript();
+        gRun.warn = true;
+        gRun.throwKind = kind;
+        EXPECT_EQ(Import(), -100);
+        EXPECT_TRUE(TheHost().received.empty());
+        EXPECT_TRUE(List(dir / "tmp").empty());
+        EXPECT_EQ(TheHost().Count(kAAFErrorLogDialogID), 1);
+    }
+    // The worker thread survived: the next import runs.
+    fakehost::Reset();
+    gRun = RunScript();
+    EXPECT_EQ(Import(), 0);
+    EXPECT_EQ(Received(), gRun.project);
 }
 
 TEST(Entry, DescribeFillsExactlyItsFields)

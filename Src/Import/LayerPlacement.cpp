@@ -1,7 +1,9 @@
 #include "Import/LayerPlacement.h"
 
+#include "Import/AudioClipTrackItem.h"
 #include "Import/AudioClipTrackObject.h"
 #include "Import/ProjectDocument.h"
+#include "Import/VideoClipTrackItem.h"
 #include "Import/VideoClipTrackObject.h"
 #include "Model/TessAAFComposition.h"
 #include "Model/TessAAFLayer.h"
@@ -51,28 +53,30 @@ void PlaceVideoLayer(ProjectDocument& importer, TessAAF::Layer& layer, TessAAF::
                      VideoClipTrackObject& track, TessAAF::Transition* previous, TessAAF::Transition* next)
 {
     Trim(layer, previous, next);
-    if (!IsLayerKnown(importer, layer) || !WriteVideoClipTrackItem)
+    if (!IsLayerKnown(importer, layer))
         return;
     StoreTicks(layer, composition);
-    const Text id = WriteVideoClipTrackItem(importer, track.GetTrackIndex(), layer, composition,
-                                            previous ? previous->GetObjectID() : Text());
-    track.AddChild(id);
-    track.AddClipItem(id);
-    layer.SetObjectID(id);
+    VideoClipTrackItem item(importer, track.GetTrackIndex(), layer, composition);
+    track.AddChild(item.GetObjectID());
+    track.AddClipItem(item.GetObjectID());
+    layer.SetObjectID(item.GetObjectID());
+    if (previous && !previous->GetObjectID().empty())
+        item.SetHeadTransition(previous->GetObjectID());
 }
 
 void PlaceAudioLayer(ProjectDocument& importer, TessAAF::Layer& layer, TessAAF::Composition& composition,
                      AudioClipTrackObject& track, TessAAF::Transition* previous, TessAAF::Transition* next)
 {
     Trim(layer, previous, next);
-    if (layer.GetLength() <= 0 || !IsLayerKnown(importer, layer) || !WriteAudioClipTrackItem)
+    if (layer.GetLength() <= 0 || !IsLayerKnown(importer, layer))
         return;
     StoreTicks(layer, composition);
-    const Text id = WriteAudioClipTrackItem(importer, track.GetTrackIndex(), layer, composition,
-                                            previous ? previous->GetObjectID() : Text());
-    layer.SetObjectID(id);
-    track.AddChild(id);
-    track.AddClipItem(id);
+    AudioClipTrackItem item(importer, track.GetTrackIndex(), layer, composition);
+    layer.SetObjectID(item.GetObjectID());
+    track.AddChild(item.GetObjectID());
+    track.AddClipItem(item.GetObjectID());
+    if (previous && !previous->GetObjectID().empty())
+        item.SetHeadTransition(previous->GetObjectID());
 }
 
 } // namespace TessAAFImport

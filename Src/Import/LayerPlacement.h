@@ -18,16 +18,6 @@ class ProjectDocument;
 class VideoClipTrackObject;
 class AudioClipTrackObject;
 
-// The clip track item of a placed layer, written by the track item class of its kind
-// (VideoClipTrackItem, AudioClipTrackItem), which defines these; the item's ObjectID, after the
-// head transition (when given) was set. A build without those classes places no items.
-[[gnu::weak]] kvocore::UTF16String WriteVideoClipTrackItem(ProjectDocument& importer, uint32_t trackIndex,
-                                                           TessAAF::Layer& layer, TessAAF::Composition& composition,
-                                                           const kvocore::UTF16String& headTransitionID);
-[[gnu::weak]] kvocore::UTF16String WriteAudioClipTrackItem(ProjectDocument& importer, uint32_t trackIndex,
-                                                           TessAAF::Layer& layer, TessAAF::Composition& composition,
-                                                           const kvocore::UTF16String& headTransitionID);
-
 // True when the importer knows what the layer plays: its nested sequence, or the master clip of
 // its media. A layer it does not know gets no track item.
 bool IsLayerKnown(const ProjectDocument& importer, const TessAAF::Layer& layer);

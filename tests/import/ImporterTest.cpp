@@ -7,6 +7,7 @@
 #include "Import/TessAAFImporter.h"
 #include "Model/TessAAFComposition.h"
 #include "Model/TessAAFLayer.h"
+#include "Model/TessAAFTrack.h"
 #include "Model/TimeConversion.h"
 
 namespace fs = std::filesystem;
@@ -71,4 +72,42 @@ TEST(Importer, CompositionIdsAndNestedSequencesFirst)
     // Every nested clip found its sequence: the sequence map holds each composition.
     for (const AAF::Composition* c : compositions)
         EXPECT_NE(importer->FindSequence(c->GetMobID()), nullptr) << kvocore::utility::UTF16ToUTF8(c->GetName());
+}
+
+TEST(Importer, NestedSequenceHandedOverAfterItsUserIsStillFound)
+{
+    // The outer composition reaches the importer first; its clip plays the inner one.
+    Importer importer(ModulePath(), u"unused.aaf");
+    MobID innerID{}, outerID{};
+    innerID.material.Data1 = 1;
+    outerID.material.Data1 = 2;
+    auto makeComposition = [&](const char16_t* name, const MobID& id) {
+        auto* c = static_cast<TessAAF::Composition*>(importer.NewComposition());
+        c->SetName(name);
+        c->SetMobID(id);
+        c->SetEditRate(Rational{25, 1});
+        c->SetLength(100);
+        return c;
+    };
+    TessAAF::Composition* outer = makeComposition(u"Outer", outerID);
+    auto* track = static_cast<TessAAF::Track*>(importer.NewTrack());
+    auto* nested = static_cast<TessAAF::Layer*>(importer.NewClip());
+    nested->SetNestedSequence(true);
+    nested->SetSourceMobID(innerID);
+    nested->SetLength(100);
+    nested->SetSourceLength(100);
+    track->AddItem(nested);
+    outer->AddVideoTrack(track);
+    TessAAF::Composition* inner = makeComposition(u"Inner", innerID);
+    importer.AddComposition(outer);
+    importer.AddComposition(inner);
+    importer.ImportPendingCompositions();
+
+    EXPECT_EQ(outer->GetID(), u"0");
+    EXPECT_EQ(inner->GetID(), u"1");
+    ASSERT_NE(importer.FindSequence(innerID), nullptr);
+    EXPECT_FALSE(nested->GetObjectID().empty()) << "the nested clip got no track item";
+    xercesc::DOMElement* item = importer.FindObjectElement(nested->GetObjectID());
+    ASSERT_NE(item, nullptr);
+    EXPECT_NE(XmlUtils::FindChild(XmlUtils::FindChild(item, u"ClipTrackItem"), u"TrackItem"), nullptr);
 }

@@ -8,5 +8,8 @@ project="$build/example/example_project.xml"
 "$build/bin/tessaron-host" describe
 "$build/bin/tessaron-host" import --no "$example" "$project"
 echo "Imported $example"
-echo "The host project is at $project: $(grep -c '<MasterClip ' "$project" || true) master clips," \
-     "$(grep -c '<Sequence ' "$project" || true) sequences, $(grep -c 'ClipTrackItem ObjectID' "$project" || true) clip track items"
+count() { grep -c "^  <$1 " "$project" || true; }
+echo "The host project is at $project:"
+echo "  $(count MasterClip) master clips (one stands for each sequence), $(count Sequence) sequence(s)," \
+     "$(( $(count VideoClipTrackItem) + $(count AudioClipTrackItem) )) clip track items," \
+     "$(count VideoTransitionTrackItem) transition(s), $(count Link) links, $(count Marker) marker(s)"

@@ -221,8 +221,9 @@ private:
     bool mRelinkAnswer = false;
     bool mRelinkAsked = false;
     DriveMap mDriveMap;
-    // Listings of the folder trees searched for missing media, by the listed folder's folded path.
-    std::map<kvocore::UTF16String, std::vector<kvocore::UTF16String>> mFolderCache;
+    // Listings of the folder trees searched for missing media, by the listed folder's folded path:
+    // each file's folded name to its path (the first in listing order).
+    std::map<kvocore::UTF16String, std::map<kvocore::UTF16String, kvocore::UTF16String>> mFolderCache;
     Rational mSlotEditRate{0, 1};
     std::map<MobID, std::vector<TessAAF::Footage*>, MobIDOrder> mClipCompositions;
 

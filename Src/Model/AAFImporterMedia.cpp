@@ -155,18 +155,22 @@ UTF16String Importer::FindMediaInFolder(const UTF16String& name, const UTF16Stri
     if (PathExists(direct))
         return direct;
     // Each folder tree is listed once per import; later searches use the kept listing.
-    auto listing = [&](const UTF16String& dir, size_t limit) -> const std::vector<UTF16String>& {
+    using Index = std::map<UTF16String, UTF16String>;
+    auto listing = [&](const UTF16String& dir, size_t limit) -> const Index& {
         UTF16String key = kvocore::utility::FoldCase(dir);
         auto it = mFolderCache.find(key);
-        if (it == mFolderCache.end())
-            it = mFolderCache.emplace(key, ListFilesRecursive(dir, limit)).first;
+        if (it == mFolderCache.end()) {
+            Index index;
+            for (UTF16String& f : ListFilesRecursive(dir, limit))
+                index.emplace(kvocore::utility::FoldCase(LocatorFileName(f)), std::move(f));
+            it = mFolderCache.emplace(key, std::move(index)).first;
+        }
         return it->second;
     };
-    auto search = [&](const std::vector<UTF16String>& files) -> UTF16String {
-        for (const auto& f : files)
-            if (EqualsIgnoreCase(LocatorFileName(f), name))
-                return f;
-        return {};
+    UTF16String folded = kvocore::utility::FoldCase(name);
+    auto search = [&](const Index& files) -> UTF16String {
+        auto it = files.find(folded);
+        return it == files.end() ? UTF16String() : it->second;
     };
     UTF16String media = WithTrailingSeparator(folder) + u"Avid MediaFiles";
     if (IsDirectoryPath(media)) {

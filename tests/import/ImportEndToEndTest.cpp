@@ -86,8 +86,30 @@ std::string Unescape(std::string s)
     return s;
 }
 
+// The single video edit rate that a note's compositions (or the whole file) use, as "num/den";
+// empty when there are several or none.
+std::string NoteVideoRate(const ptree& tree)
+{
+    std::set<std::string> rates;
+    auto add = [&](const std::string& r) {
+        const size_t slash = r.find('/');
+        if (slash == std::string::npos)
+            return;
+        if (std::stod(r.substr(0, slash)) / std::stod(r.substr(slash + 1)) <= 99.0)
+            rates.insert(r);
+    };
+    if (auto edit = tree.get_child_optional("summary.edit_rates"))
+        for (const auto& [rate, _] : *edit)
+            add(rate);
+    if (auto list = tree.get_child_optional("expect.compositions"))
+        for (const auto& [_, c] : *list)
+            add(c.get<std::string>("edit_rate", ""));
+    return rates.size() == 1 ? *rates.begin() : std::string();
+}
+
 // The master mob names and top-level composition names that a fixture's note lists.
-void NoteNames(const fs::path& note, std::set<std::string>& masters, std::set<std::string>& sequences)
+void NoteNames(const fs::path& note, std::set<std::string>& masters, std::set<std::string>& sequences,
+               std::string* videoRate = nullptr)
 {
     ptree tree;
     try {
@@ -95,6 +117,8 @@ void NoteNames(const fs::path& note, std::set<std::string>& masters, std::set<st
     } catch (...) {
         return;
     }
+    if (videoRate)
+        *videoRate = NoteVideoRate(tree);
     auto take = [&](const ptree& mob, const std::string& cls) {
         const std::string name = mob.get<std::string>("name", "");
         const std::string usage = mob.get<std::string>("usage", "");
@@ -138,7 +162,18 @@ protected:
 
         const std::string xml = ImportTest::ReadFile(out);
         std::set<std::string> masters, sequences;
-        NoteNames(fs::path(aaf).replace_extension(".json"), masters, sequences);
+        std::string rate;
+        NoteNames(fs::path(aaf).replace_extension(".json"), masters, sequences, &rate);
+        if (!rate.empty()) {
+            // The project's video settings carry the file's frame rate as ticks per frame.
+            const size_t slash = rate.find('/');
+            const double fps = std::stod(rate.substr(0, slash)) / std::stod(rate.substr(slash + 1));
+            const std::string ticks = std::to_string(static_cast<long long>(254016000000.0 / fps));
+            const size_t settings = xml.find("ObjectID=\"4\" Version=\"6\">");
+            ASSERT_NE(settings, std::string::npos);
+            EXPECT_EQ(xml.substr(xml.find("<FrameRate>", settings) + 11, ticks.size() + 1), ticks + "<")
+                << "project rate of a file at " << rate;
+        }
         const auto masterNames = ObjectValues(xml, "MasterClip", "Name");
         const auto sequenceNames = ObjectValues(xml, "Sequence", "Name");
         for (const auto& name : masters)

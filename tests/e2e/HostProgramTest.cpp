@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -260,6 +261,85 @@ TEST_F(HostProgram, ImportLogOnlyWithWarnings)
     Result clean = Run({"import", "--no", "--temp-dir", tmp, kFixture, dir + "/clean.xml"});
     EXPECT_EQ(clean.status, 0) << clean.err;
     EXPECT_EQ(clean.err.find("Log =="), std::string::npos) << clean.err;
+}
+
+// On a terminal the progress is a bar, and a question that no option answers is asked there; so is
+// the place for the extracted audio.
+TEST_F(HostProgram, OnATerminalProgressIsABarAndQuestionsAreAsked)
+{
+    const std::string aaf = std::string(TESS_SHARED_FIXTURES) + "/aaf/synthetic/i_embedded_pcm.aaf";
+    if (!Exists(aaf))
+        GTEST_SKIP() << "fixtures not present";
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string slave = ::ptsname(master);
+    const std::string wav = dir + "/chosen.wav";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setsid();
+        int tty = ::open(slave.c_str(), O_RDWR);
+        int out = ::open((dir + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(tty, 0);
+        ::dup2(out, 1);
+        ::dup2(tty, 2);
+        ::execl(kHost.c_str(), kHost.c_str(), "import", "--temp-dir", tmp.c_str(), aaf.c_str(),
+                (dir + "/out.xml").c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Answers each prompt as it appears, until the program has ended.
+    std::string seen;
+    bool askedQuestion = false, askedPath = false, open = true;
+    for (int i = 0; i < 2000; ++i) {
+        pollfd p{master, POLLIN, 0};
+        if (open && ::poll(&p, 1, 5) > 0) {
+            char chunk[4096];
+            ssize_t n = ::read(master, chunk, sizeof chunk);
+            if (n > 0)
+                seen.append(chunk, static_cast<size_t>(n));
+            else
+                open = false; // the program closed the terminal
+        } else if (!open) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (!askedQuestion && seen.find("Yes or No? [y/N] ") != std::string::npos) {
+            askedQuestion = true;
+            ASSERT_EQ(::write(master, "y\n", 2), 2);
+        }
+        if (!askedPath && seen.find("Save as [") != std::string::npos) {
+            askedPath = true;
+            const std::string line = wav + "\n";
+            ASSERT_EQ(::write(master, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        }
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            pid = -1;
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+            break;
+        }
+    }
+    for (;;) { // what the program wrote before it ended
+        pollfd p{master, POLLIN, 0};
+        char chunk[4096];
+        ssize_t n = ::poll(&p, 1, 0) > 0 ? ::read(master, chunk, sizeof chunk) : 0;
+        if (n <= 0)
+            break;
+        seen.append(chunk, static_cast<size_t>(n));
+    }
+    if (pid > 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        ADD_FAILURE() << "the import did not end: " << seen;
+    }
+    ::close(master);
+    EXPECT_TRUE(askedQuestion) << seen;
+    EXPECT_TRUE(askedPath) << seen;
+    EXPECT_NE(seen.find("\rImporting i_embedded_pcm.aaf [###"), std::string::npos) << "a bar: " << seen;
+    EXPECT_EQ(seen.find("progress: "), std::string::npos) << "no plain lines on a terminal";
+    EXPECT_TRUE(Exists(wav)) << "the path typed on the terminal is used";
+    EXPECT_TRUE(Exists(dir + "/out.xml"));
+    EXPECT_TRUE(List(tmp).empty());
 }
 
 TEST_F(HostProgram, CtrlCCancelsTheRunningImport)

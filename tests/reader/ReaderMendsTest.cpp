@@ -375,6 +375,98 @@ TEST_F(ReaderMends, ExtractionThatCannotWriteLeavesAPlaceholder)
     }
 }
 
+namespace {
+
+// A master mob with one sound slot per essence, each on its own file mob with a WAVE descriptor.
+void EmbeddedRecords(FileBuilder& b, const std::vector<std::vector<uint8_t>>& essences)
+{
+    std::vector<SlotSpec> slots;
+    for (size_t i = 0; i < essences.size(); ++i) {
+        uint8_t n = static_cast<uint8_t>(20 + i);
+        auto file = b.Make<IAAFSourceMob>(kAAFClassID_SourceMob);
+        file->SetMobID(FileBuilder::ID(n));
+        auto fd = b.Make<IAAFWAVEDescriptor>(kAAFClassID_WAVEDescriptor).As<IAAFFileDescriptor>();
+        fd->SetSampleRate(k48k);
+        file->SetEssenceDescriptor(fd.As<IAAFEssenceDescriptor>().get());
+        b.AddSlot(file.get(), 1, FileBuilder::Seg(b.Clip(kAAFDataDef_Sound, 1000, aafMobID_t{}, 0)), k48k);
+        ASSERT_EQ(b.header->AddMob(file.get()), AAFRESULT_SUCCESS);
+        auto data = b.Make<IAAFEssenceData>(kAAFClassID_EssenceData);
+        ASSERT_EQ(data->Initialize(file.get()), AAFRESULT_SUCCESS);
+        aafUInt32 written = 0;
+        ASSERT_EQ(data->Write(aafUInt32(essences[i].size()), essences[i].data(), &written), AAFRESULT_SUCCESS);
+        ASSERT_EQ(b.header->AddEssenceData(data.get()), AAFRESULT_SUCCESS);
+        SlotSpec s;
+        s.slotID = static_cast<aafSlotID_t>(i + 1);
+        s.target = FileBuilder::ID(n);
+        s.rate = k48k;
+        slots.push_back(s);
+    }
+    b.MasterMob(10, u"Embedded", slots);
+}
+
+std::vector<uint8_t> MonoWave(size_t samples, uint8_t seed)
+{
+    std::vector<uint8_t> out(44);
+    uint32_t n = 0;
+    BuildWAVEHeader(out.data(), static_cast<uint32_t>(samples * 2), 16, 1, 48000, n);
+    BuildWAVEDataChunkHeader(out.data() + 36, static_cast<uint32_t>(samples * 2), n);
+    for (size_t i = 0; i < samples * 2; ++i)
+        out.push_back(static_cast<uint8_t>(seed + i * 3));
+    return out;
+}
+
+} // namespace
+
+TEST_F(ReaderMends, EmbeddedRecordsInterleaveAndBadHeadersAreRefused)
+{
+    auto left = MonoWave(1000, 1), right = MonoWave(1000, 100);
+    {
+        FileBuilder b(U(File("two.aaf")));
+        EmbeddedRecords(b, {left, right});
+        b.Save();
+    }
+    {
+        RecordingImporter r(File("two.aaf"));
+        r.questions.answers = {true};
+        r.questions.savePaths = {U(File("two.wav"))};
+        ASSERT_TRUE(r.Run());
+        const AAF::Source* s = SourceNamed(r, "Embedded");
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->GetChannelCount(), 2u);
+        std::ifstream in(File("two.wav"), std::ios::binary);
+        std::vector<uint8_t> wav(std::istreambuf_iterator<char>(in), {});
+        ASSERT_EQ(wav.size(), 44u + 4000u);
+        uint16_t bits = 0, channels = 0;
+        uint32_t rate = 0, size = 0;
+        uint64_t offset = 0;
+        bool ext = false;
+        ASSERT_EQ(ParseWAVEHeader(wav.data(), wav.size(), bits, channels, rate, offset, size, ext), 0);
+        EXPECT_EQ(channels, 2);
+        EXPECT_EQ(size, 4000u);
+        for (size_t k = 0; k < 1000; k += 111) {
+            EXPECT_EQ(wav[44 + 4 * k], left[44 + 2 * k]);
+            EXPECT_EQ(wav[44 + 4 * k + 2], right[44 + 2 * k]);
+        }
+    }
+    // A header with "fmt " but no "data" chunk: nothing is extracted, a warning says why.
+    auto headless = MonoWave(10, 1);
+    headless.resize(36);
+    {
+        FileBuilder b(U(File("bad.aaf")));
+        EmbeddedRecords(b, {headless});
+        b.Save();
+    }
+    RecordingImporter r(File("bad.aaf"));
+    r.questions.answers = {true};
+    r.questions.savePaths = {U(File("bad.wav"))};
+    ASSERT_TRUE(r.Run());
+    const AAF::Source* s = SourceNamed(r, "Embedded");
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->GetMediaPath().empty());
+    EXPECT_FALSE(fs::exists(File("bad.wav")));
+    EXPECT_NE(r.log.find("Cannot extract the embedded audio"), std::string::npos) << r.log;
+}
+
 TEST_F(ReaderMends, UnsupportedEmbeddedCodecGivesOneMasterClip)
 {
     {

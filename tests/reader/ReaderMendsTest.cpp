@@ -511,6 +511,24 @@ TEST_F(ReaderMends, RelinkingComparesTheWholeFileName)
     }
 }
 
+TEST_F(ReaderMends, ALocatorWithoutFileNameIsNotRelinked)
+{
+    {
+        FileBuilder b(U(File("t.aaf")));
+        aafMobID_t file = b.FileMob(20, kAAFDataDef_Sound, u"/nonexistent/media/");
+        SlotSpec s;
+        s.target = file;
+        b.MasterMob(10, u"Clip", {s});
+        b.Save();
+    }
+    RecordingImporter r(File("t.aaf"));
+    r.questions.answers = {true};
+    ASSERT_TRUE(r.Run());
+    EXPECT_TRUE(r.questions.asked.empty());
+    ASSERT_NE(SourceNamed(r, "Clip"), nullptr);
+    EXPECT_EQ(U8(SourceNamed(r, "Clip")->GetMediaPath()), "/nonexistent/media/");
+}
+
 namespace {
 
 class FolderSearch : public RecordingImporter {

@@ -356,3 +356,23 @@ TEST(ReaderFixtures, EmbeddedAudioExtractsTheEssence)
         EXPECT_TRUE(found);
     }
 }
+
+TEST(ReaderFixtures, MissingMediaFoundBesideTheFileIsRelinkedOnYes)
+{
+    SKIP_WITHOUT_FIXTURES("real");
+    fs::path aaf = SharedFixtures() / "real" / "PT_WAV_External_same_directory.aaf";
+    fs::path wav = SharedFixtures() / "real" / "PT_WAV_ExtehcrfPFTBxvdzJCBB.wav";
+    if (!fs::exists(aaf) || !fs::exists(wav))
+        GTEST_SKIP() << "no fixture " << aaf;
+    for (bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        RecordingImporter reader(aaf);
+        reader.questions.answers = {yes};
+        ASSERT_TRUE(reader.Run());
+        ASSERT_EQ(reader.questions.asked.size(), 1u); // one question for the whole import
+        bool relinked = false;
+        for (const AAF::Source* s : reader.AllSources())
+            relinked = relinked || fs::path(U8(s->GetMediaPath())) == wav;
+        EXPECT_EQ(relinked, yes);
+    }
+}

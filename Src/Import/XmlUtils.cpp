@@ -407,6 +407,7 @@ DOMElement* ReplaceChildText(DOMNode* parent, TextView name, TextView text)
         return nullptr;
     DOMElement* fresh = CreateElement(parent, name, text);
     parent->replaceChild(fresh, old);
+    gListCounts.erase(parent); // the released node's address may come back
     old->release();
     return fresh;
 }

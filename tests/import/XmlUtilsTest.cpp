@@ -241,3 +241,23 @@ TEST_F(XmlUtilsTest, ReplaceChildTextKeepsThePlace)
     XmlUtils::GetChildText(root, u"B", b);
     EXPECT_EQ(b, u"20");
 }
+
+TEST_F(XmlUtilsTest, LongListsKeepCountingRightAcrossReplacements)
+{
+    DOMDocument* doc = Parse("<Root/>");
+    DOMElement* list = XmlUtils::AppendChild(doc->getDocumentElement(), u"List");
+    XmlUtils::AppendChild(list, u"Value", u"0");
+    for (int i = 0; i < 40; ++i)
+        XmlUtils::AppendReference(list, u"Entry", u"1");
+    XmlUtils::AppendChild(list, u"Tail", u"0");
+    XmlUtils::ReplaceChildText(list, u"Tail", u"1"); // the last child changes in place
+    XmlUtils::AppendChild(list, u"Other");           // a child that is no entry
+    for (int i = 0; i < 5; ++i)
+        XmlUtils::AppendReference(list, u"Entry", u"1");
+    int position = 0;
+    for (DOMElement* e = list->getFirstElementChild(); e; e = e->getNextElementSibling(), ++position)
+        if (e->hasAttribute(u"Index")) {
+            EXPECT_EQ(Attr(e, u"Index"), kvocore::utility::AsciiToUTF16(std::to_string(position)));
+        }
+    EXPECT_EQ(position, 48);
+}

@@ -81,18 +81,13 @@ int32_t DefaultImportRun(const UTF16String& aafPath, const UTF16String& projectP
     return 0;
 }
 
-bool DefaultExportRun(const UTF16String& projectXmlPath, const UTF16String& aafPath, const ExportSettings*,
-                      ProgressReporter* reporter)
+// Without an export conversion nothing is written, and the export fails rather than leaving
+// something at the destination that is not an AAF file.
+bool DefaultExportRun(const UTF16String&, const UTF16String&, const ExportSettings*, ProgressReporter* reporter)
 {
     if (reporter)
         reporter->SetProgress(0.1f);
-    if (reporter && reporter->IsCancelled())
-        return false;
-    if (KSL::File::Copy(projectXmlPath, aafPath) != 0)
-        return false;
-    if (reporter)
-        reporter->SetProgress(0.9f);
-    return true;
+    return false;
 }
 
 } // namespace TessAAF

@@ -37,7 +37,8 @@ bool CallExportRun(const kvocore::UTF16String& projectXmlPath, const kvocore::UT
                    const ExportSettings* settings, ProgressReporter* reporter);
 
 // The stand-in runs. Import: progress 0.1, cancel test, a minimal project XML at the project path,
-// progress 0.9. Export: progress 0.1, cancel test, the project bytes copied to the AAF path.
+// progress 0.9. Export: progress 0.1, then false (cancelled when the flag is up, else failed); it
+// writes nothing.
 int32_t DefaultImportRun(const kvocore::UTF16String& aafPath, const kvocore::UTF16String& projectPath,
                          const kvocore::UTF16String& modulePath, ProgressReporter* reporter);
 bool DefaultExportRun(const kvocore::UTF16String& projectXmlPath, const kvocore::UTF16String& aafPath,

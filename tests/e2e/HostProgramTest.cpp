@@ -1,6 +1,7 @@
 // tessaron-host as a user runs it: commands, options, exit status, progress, cancel.
 #include "Platform/kvoString.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
@@ -374,6 +375,27 @@ TEST_F(HostProgram, ExportShowsTheSettings)
     EXPECT_NE(r.err.find("legacy AAF: yes, embed audio: no"), std::string::npos) << r.err;
     EXPECT_TRUE(r.status == 0 || r.status == 2);
     EXPECT_TRUE(List(tmp).empty());
+}
+
+// An export reports success only with an AAF file at the destination; otherwise it fails and the
+// file that was there stays as it was.
+TEST_F(HostProgram, ExportSucceedsOnlyWithAnAAFFile)
+{
+    std::ofstream(dir + "/in.xml") << "<?xml version=\"1.0\"?><TessaronProject/>";
+    std::ofstream(dir + "/out.aaf") << "old";
+    Result r = Run({"export", "--temp-dir", tmp, dir + "/in.xml", dir + "/out.aaf"});
+    const std::string written = Read(dir + "/out.aaf");
+    if (r.status == 0) {
+        EXPECT_EQ(written.substr(0, 4), std::string("\xD0\xCF\x11\xE0")) << "not an AAF file: " << written.substr(0, 60);
+    } else {
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(written, "old");
+        EXPECT_NE(r.err.find("export failed"), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(List(tmp).empty());
+    std::vector<std::string> beside = List(dir);
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"in.xml", "out.aaf", "stderr", "stdout", "tmp"}));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 
@@ -107,6 +108,52 @@ std::string NoteVideoRate(const ptree& tree)
     return rates.size() == 1 ? *rates.begin() : std::string();
 }
 
+// What each top-level composition of a note's expectations holds: its clips (an effect wraps
+// one) on picture and sound tracks, its picture transitions and its markers.
+std::map<std::string, ImportTest::SequenceSummary> NoteSequences(const fs::path& note)
+{
+    std::map<std::string, ImportTest::SequenceSummary> out;
+    ptree tree;
+    try {
+        boost::property_tree::read_json(note.string(), tree);
+    } catch (...) {
+        return out;
+    }
+    auto list = tree.get_child_optional("expect.compositions");
+    if (!list)
+        return out;
+    for (const auto& [_, c] : *list) {
+        if (c.get<std::string>("usage", "") != "Usage_TopLevel")
+            continue;
+        ImportTest::SequenceSummary s;
+        if (auto tracks = c.get_child_optional("tracks")) {
+            for (const auto& [__, track] : *tracks) {
+                std::string kind = track.get<std::string>("kind_equivalent", track.get<std::string>("kind", ""));
+                if (kind == "LegacyPicture")
+                    kind = "picture";
+                if (kind == "LegacySound")
+                    kind = "sound";
+                if (auto items = track.get_child_optional("items")) {
+                    for (const auto& [___, item] : *items) {
+                        const std::string type = item.get<std::string>("type", "");
+                        const bool clip = (type == "clip" || type == "effect") && !item.get<bool>("missing", false);
+                        if (clip && kind == "picture")
+                            ++s.videoItems;
+                        if (clip && kind == "sound")
+                            ++s.audioItems;
+                        if (type == "transition" && kind == "picture")
+                            ++s.transitions;
+                    }
+                }
+            }
+        }
+        if (auto markers = c.get_child_optional("markers"))
+            s.markers = int(markers->size());
+        out[c.get<std::string>("name", "")] = s;
+    }
+    return out;
+}
+
 // The master mob names and top-level composition names that a fixture's note lists.
 void NoteNames(const fs::path& note, std::set<std::string>& masters, std::set<std::string>& sequences,
                std::string* videoRate = nullptr)
@@ -180,6 +227,16 @@ protected:
             EXPECT_TRUE(masterNames.count(name) || masterNames.count(Unescape(name))) << "no master clip " << name;
         for (const auto& name : sequences)
             EXPECT_TRUE(sequenceNames.count(name)) << "no sequence " << name;
+        for (const auto& [name, expected] : NoteSequences(fs::path(aaf).replace_extension(".json"))) {
+            auto found = summary.sequencesByName.find(name);
+            if (found == summary.sequencesByName.end())
+                continue; // reported above
+            const auto& got = found->second;
+            EXPECT_EQ(got.videoItems, expected.videoItems) << name << ": video clip items";
+            EXPECT_EQ(got.audioItems, expected.audioItems) << name << ": audio clip items";
+            EXPECT_EQ(got.transitions, expected.transitions) << name << ": transitions";
+            EXPECT_EQ(got.markers, expected.markers) << name << ": markers";
+        }
     }
 
     fs::path dir;

@@ -350,6 +350,26 @@ std::vector<std::string> CheckProject(const std::filesystem::path& projectPath, 
         if (Name(e) != "Sequence")
             continue;
         const std::string seq = Key(e);
+        SequenceSummary counts;
+        for (DOMElement* group : Children(Child(e, "TrackGroups"))) {
+            auto g = ids.find(Ref(Child(group, "Second")));
+            if (g == ids.end())
+                continue;
+            const bool video = Name(g->second) == "VideoTrackGroup";
+            for (const auto& trackID : Refs(Path(g->second, {"TrackGroup", "Tracks"}))) {
+                auto t = ids.find(trackID);
+                if (t == ids.end())
+                    continue;
+                const int items = int(Refs(Path(t->second, {"ClipTrack", "ClipItems", "TrackItems"})).size());
+                (video ? counts.videoItems : counts.audioItems) += items;
+                counts.transitions += int(Refs(Path(t->second, {"ClipTrack", "TransitionItems", "TrackItems"})).size());
+            }
+        }
+        auto markers = ids.find(Ref(Path(e, {"MarkerOwner", "Markers"})));
+        if (markers != ids.end())
+            counts.markers = int(Children(Child(markers->second, "Markers")).size());
+        if (summary)
+            summary->sequencesByName[Text(Child(e, "Name"))] = counts;
         for (const auto& id : Refs(Path(e, {"PersistentGroupContainer", "LinkContainer", "Links"}))) {
             if (!linkOwner.emplace(id, seq).second)
                 problems.push_back("link " + id + " listed twice");

@@ -3,6 +3,7 @@
 // passed.
 #pragma once
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,15 @@ struct ProjectCheckOptions {
     bool requireDenseIds = true;
 };
 
+// What one imported sequence holds.
+struct SequenceSummary {
+    int videoItems = 0;
+    int audioItems = 0;
+    int transitions = 0;
+    int markers = 0;
+    bool operator==(const SequenceSummary&) const = default;
+};
+
 struct ProjectSummary {
     int masterClips = 0;
     int sequences = 0;
@@ -23,6 +33,8 @@ struct ProjectSummary {
     int transitionItems = 0;
     int links = 0;
     int media = 0;
+    // By sequence name (UTF-8, as written).
+    std::map<std::string, SequenceSummary> sequencesByName;
 };
 
 // Checks the project file; fills the summary when given.

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "Host/ConversionLog.h"
 #include "Import/TessAAFImporter.h"
+#include "Model/AAFConstantParam.h"
+#include "Model/TessAAFFootage.h"
+#include "Model/TessAAFTransition.h"
 #include "Model/TessAAFComposition.h"
 #include "Model/TessAAFLayer.h"
 #include "Model/TessAAFTrack.h"
@@ -110,4 +114,118 @@ TEST(Importer, NestedSequenceHandedOverAfterItsUserIsStillFound)
     xercesc::DOMElement* item = importer.FindObjectElement(nested->GetObjectID());
     ASSERT_NE(item, nullptr);
     EXPECT_NE(XmlUtils::FindChild(XmlUtils::FindChild(item, u"ClipTrackItem"), u"TrackItem"), nullptr);
+}
+
+namespace {
+
+constexpr AUID kSMPTEVideoWipe{0x0c3bea44, 0xfc05, 0x11d2, {0x8a, 0x29, 0x00, 0x50, 0x04, 0x0e, 0xf7, 0xd2}};
+constexpr AUID kWipeNumber{0xe4962323, 0x2267, 0x11d3, {0x8a, 0x4c, 0x00, 0x50, 0x04, 0x0e, 0xf7, 0xd2}};
+
+std::vector<xercesc::DOMElement*> Objects(Importer& importer, const char16_t* name)
+{
+    std::vector<xercesc::DOMElement*> out;
+    for (auto* e = importer.GetRootElement()->getFirstElementChild(); e; e = e->getNextElementSibling())
+        if (XmlUtils::HasName(e, name))
+            out.push_back(e);
+    return out;
+}
+
+} // namespace
+
+TEST(Importer, SequenceWithLinkedClipsAndUnsupportedTransitions)
+{
+    TessAAF::ClearConversionLog();
+    Importer importer(ModulePath(), u"unused.aaf");
+    MobID media{};
+    media.material.Data1 = 42;
+    auto* source = static_cast<TessAAF::Footage*>(importer.NewSource());
+    source->SetName(u"Take");
+    source->SetMediaPath(u"/media/take.mov");
+    source->SetHasVideo(true);
+    source->SetHasAudio(true);
+    source->SetChannelCount(1);
+    source->AddChannelID(0);
+    source->SetFrameRate(Rational{25, 1});
+    source->SetLength(500);
+    source->SetMediaLength(500);
+    source->AddSourceMobID(media);
+    importer.AddSources({source});
+
+    auto* c = static_cast<TessAAF::Composition*>(importer.NewComposition());
+    c->SetName(u"Cut");
+    c->SetEditRate(Rational{25, 1});
+    c->SetLength(200);
+    auto layer = [&](int64_t start, int64_t length) {
+        auto* l = static_cast<TessAAF::Layer*>(importer.NewClip());
+        l->SetMediaMobID(media);
+        l->SetSourceMobID(media);
+        l->SetStart(start);
+        l->SetLength(length);
+        l->SetSourceLength(length);
+        return l;
+    };
+    auto* video = static_cast<TessAAF::Track*>(importer.NewTrack());
+    video->AddItem(layer(0, 100));
+    auto* wipe = static_cast<TessAAF::Transition*>(importer.NewTransition());
+    wipe->SetID(kSMPTEVideoWipe);
+    wipe->SetName(u"Odd Wipe");
+    auto* number = new AAF::ConstantParam();
+    number->SetParameterDefID(kWipeNumber);
+    const int32_t three = 3;
+    number->SetValue(reinterpret_cast<const uint8_t*>(&three), 4);
+    wipe->AddParam(number);
+    wipe->SetStart(90);
+    wipe->SetLength(20);
+    wipe->SetCutPoint(10);
+    video->AddItem(wipe);
+    video->AddItem(layer(90, 110));
+    c->AddVideoTrack(video);
+    auto* audio = static_cast<TessAAF::Track*>(importer.NewTrack());
+    audio->AddItem(layer(0, 100));
+    auto* fade = static_cast<TessAAF::Transition*>(importer.NewTransition());
+    fade->SetName(u"Fade");
+    fade->SetStart(150);
+    fade->SetLength(10);
+    audio->AddItem(fade);
+    c->AddAudioTrack(audio);
+    importer.AddComposition(c);
+    importer.ImportPendingCompositions();
+
+    const std::string log = kvocore::utility::UTF16ToUTF8(TessAAF::ConversionLog());
+    EXPECT_NE(log.find("Cannot import video transition \"Odd Wipe\" (Sequence: \"Cut\", Video Track: 1, Position: 90"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Cannot import audio transition \"Fade\" (Sequence: \"Cut\", Audio Track: 1, Position: 150"),
+              std::string::npos)
+        << log;
+    TessAAF::ClearConversionLog();
+
+    EXPECT_EQ(Objects(importer, u"VideoClipTrackItem").size(), 2u);
+    EXPECT_EQ(Objects(importer, u"AudioClipTrackItem").size(), 1u);
+    ASSERT_EQ(Objects(importer, u"VideoTransitionTrackItem").size(), 1u);
+    Text match;
+    XmlUtils::GetChildText(XmlUtils::FindChild(Objects(importer, u"VideoTransitionTrackItem")[0], u"TransitionTrackItem"),
+                           u"MatchName", match);
+    EXPECT_EQ(match, u"QRVX Cross Dissolve");
+
+    // The picture and the sound of the first cut move together: video first at equal start.
+    const auto links = Objects(importer, u"Link");
+    ASSERT_EQ(links.size(), 1u);
+    std::vector<Text> members;
+    XmlUtils::CollectReferences(
+        XmlUtils::FindChild(XmlUtils::FindChild(links[0], u"TrackItemGroup"), u"TrackItems"), members);
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_TRUE(XmlUtils::HasName(importer.FindObjectElement(members[0]), u"VideoClipTrackItem"));
+    EXPECT_TRUE(XmlUtils::HasName(importer.FindObjectElement(members[1]), u"AudioClipTrackItem"));
+
+    // The clips beside the transition were trimmed by it and refer to it.
+    const auto items = Objects(importer, u"VideoClipTrackItem");
+    const Text transitionID = XmlUtils::ToText(Objects(importer, u"VideoTransitionTrackItem")[0]->getAttribute(u"ObjectID"));
+    Text tail, head;
+    XmlUtils::GetAttribute(XmlUtils::FindChild(XmlUtils::FindChild(items[0], u"ClipTrackItem"), u"TailTransition"),
+                           u"ObjectRef", tail);
+    XmlUtils::GetAttribute(XmlUtils::FindChild(XmlUtils::FindChild(items[1], u"ClipTrackItem"), u"HeadTransition"),
+                           u"ObjectRef", head);
+    EXPECT_EQ(tail, transitionID);
+    EXPECT_EQ(head, transitionID);
 }

@@ -31,6 +31,9 @@ struct RunScript {
     bool waitForCancel = false;
     bool ask = false;
     bool askAnswer = false;
+    bool askSavePath = false; // the save-file dialog for extracted audio
+    bool notify = false;      // a notice
+    std::u16string savePath = u"unset";
     bool answered = false;
     int throwKind = 0; // the run ends by an exception: 1 an AAF result, 2 a standard error, 3 a text
     std::u16string projectPath, aafPath, modulePath;
@@ -60,6 +63,14 @@ int32_t ScriptedImport(const std::u16string& aafPath, const std::u16string& proj
         TessAAF::AppendToConversionLog(TessAAF::Msg::NoInfoInMasterMob, u"Mob", u"id");
     if (gRun.ask) {
         gRun.askAnswer = TessAAF::Dialogs::Instance()->AskQuestion(u"AAF Import", u"Relink?");
+        gRun.answered = true;
+    }
+    if (gRun.askSavePath) {
+        TessAAF::Dialogs::Instance()->ChooseAudioSaveFile(gRun.savePath, u"AAF Import: Extract Audio", u"WAVE");
+        gRun.answered = true;
+    }
+    if (gRun.notify) {
+        TessAAF::Dialogs::Instance()->ShowMessage(u"AAF Import", u"Notice");
         gRun.answered = true;
     }
     if (gRun.waitForCancel) {
@@ -236,15 +247,32 @@ TEST_F(ImportEntry, QuestionFromTheWorkerIsAnsweredThroughTheBridge)
 // host's user-interface thread is blocked in Cancel and serves nothing.
 TEST_F(ImportEntry, DialogWaitEndsOnCancel)
 {
-    gRun.ask = true;
-    gRun.waitForCancel = true;
-    TheHost().questionAnswer = 1;
-    TheHost().cancelOnFirstProgress = true;
-    TheHost().cancelBlocksLoop = true;
-    EXPECT_EQ(Import(), 1);
-    EXPECT_TRUE(gRun.answered);
-    EXPECT_FALSE(gRun.askAnswer) << "the default answer stands";
-    EXPECT_EQ(TheHost().Count(kAAFMessageBoxDialogID), 0) << "an abandoned question is never shown";
+    struct Case {
+        const char* what;
+        bool RunScript::*dialog;
+        const char* id;
+    };
+    const Case cases[] = {{"question", &RunScript::ask, kAAFMessageBoxDialogID},
+                          {"save file", &RunScript::askSavePath, kAAFSaveFileDialogID},
+                          {"notice", &RunScript::notify, kAAFMessageBoxDialogID}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakehost::Reset();
+        gRun = RunScript();
+        gRun.*c.dialog = true;
+        gRun.waitForCancel = true;
+        TheHost().questionAnswer = 1;
+        TheHost().savePath = u"/chosen.wav";
+        TheHost().cancelOnFirstProgress = true;
+        TheHost().cancelBlocksLoop = true;
+        EXPECT_EQ(Import(), 1);
+        EXPECT_TRUE(gRun.answered);
+        EXPECT_FALSE(gRun.askAnswer) << "the default answer stands";
+        if (gRun.askSavePath) {
+            EXPECT_EQ(gRun.savePath, u"") << "no path: nothing is extracted";
+        }
+        EXPECT_EQ(TheHost().Count(c.id), 0) << "an abandoned dialog is never shown";
+    }
 }
 
 // Mended: the worker is released even when running its dialog throws.

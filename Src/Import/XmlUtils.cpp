@@ -22,8 +22,16 @@ namespace {
 ObjectIndex* gObjectIndex = nullptr;
 DOMElement* gObjectIndexRoot = nullptr;
 
-// Xerces wants 0-terminated names; names are short, so a copy costs little.
-Text Terminated(TextView view) { return Text(view); }
+// Xerces wants 0-terminated strings. Each call site copies into its own reused buffer, so no
+// allocation is made per element; the pointer holds until the next call for the same slot.
+enum Slot { kNameSlot, kValueSlot, kTextSlot, kSlotCount };
+const XMLCh* Terminated(TextView view, Slot slot = kNameSlot)
+{
+    thread_local Text buffers[kSlotCount];
+    Text& b = buffers[slot];
+    b.assign(view);
+    return b.c_str();
+}
 
 // Any error or fatal error ends the parse; warnings are ignored.
 class ThrowingErrorHandler final : public ErrorHandler {
@@ -194,7 +202,7 @@ void GetAttribute(const DOMNode* node, TextView name, Text& out)
 {
     if (!node || node->getNodeType() != DOMNode::ELEMENT_NODE)
         return;
-    const DOMAttr* attr = static_cast<const DOMElement*>(node)->getAttributeNode(Terminated(name).c_str());
+    const DOMAttr* attr = static_cast<const DOMElement*>(node)->getAttributeNode(Terminated(name));
     if (!attr || !attr->getValue())
         return;
     out = attr->getValue();
@@ -205,7 +213,7 @@ void GetAttributeInt(const DOMNode* node, TextView name, int32_t& out)
     Text value;
     bool found = false;
     if (node && node->getNodeType() == DOMNode::ELEMENT_NODE) {
-        const DOMAttr* attr = static_cast<const DOMElement*>(node)->getAttributeNode(Terminated(name).c_str());
+        const DOMAttr* attr = static_cast<const DOMElement*>(node)->getAttributeNode(Terminated(name));
         if (attr && attr->getValue()) {
             value = attr->getValue();
             found = true;
@@ -316,7 +324,7 @@ DOMElement* CreateElement(DOMNode* node, TextView name)
         return nullptr;
     DOMDocument* doc = node->getNodeType() == DOMNode::DOCUMENT_NODE ? static_cast<DOMDocument*>(node)
                                                                       : node->getOwnerDocument();
-    return doc->createElement(Terminated(name).c_str());
+    return doc->createElement(Terminated(name));
 }
 
 DOMElement* CreateElement(DOMNode* node, TextView name, TextView text)
@@ -324,7 +332,11 @@ DOMElement* CreateElement(DOMNode* node, TextView name, TextView text)
     DOMElement* e = CreateElement(node, name);
     if (!e)
         return nullptr;
-    e->appendChild(e->getOwnerDocument()->createTextNode(SanitizeText(text).c_str()));
+    const bool clean = std::all_of(text.begin(), text.end(), [](char16_t c) {
+        return c >= 0x20 ? (c < 0xD800 || (c > 0xDFFF && c < 0xFFFE)) : (c == 0x09 || c == 0x0A || c == 0x0D);
+    });
+    const XMLCh* chars = clean ? Terminated(text, kTextSlot) : Terminated(SanitizeText(text), kTextSlot);
+    e->appendChild(e->getOwnerDocument()->createTextNode(chars));
     return e;
 }
 
@@ -359,7 +371,7 @@ DOMElement* AppendVersionedChild(DOMNode* parent, TextView name, TextView versio
 {
     DOMElement* e = AppendChild(parent, name);
     if (e)
-        e->setAttribute(u"Version", Terminated(version).c_str());
+        e->setAttribute(u"Version", Terminated(version, kValueSlot));
     return e;
 }
 
@@ -367,7 +379,7 @@ DOMElement* AppendVersionedChild(DOMNode* parent, TextView name, TextView text, 
 {
     DOMElement* e = AppendChild(parent, name, text);
     if (e)
-        e->setAttribute(u"Version", Terminated(version).c_str());
+        e->setAttribute(u"Version", Terminated(version, kValueSlot));
     return e;
 }
 
@@ -380,7 +392,7 @@ DOMElement* AppendReference(DOMNode* parent, TextView name, TextView id)
     parent->appendChild(e);
     RememberAppend(parent, e, index + 1);
     e->setAttribute(u"Index", DecimalText(index).c_str());
-    e->setAttribute(u"ObjectRef", Terminated(id).c_str());
+    e->setAttribute(u"ObjectRef", Terminated(id, kValueSlot));
     return e;
 }
 
@@ -388,7 +400,7 @@ DOMElement* AppendObjectRef(DOMNode* parent, TextView name, TextView id)
 {
     DOMElement* e = AppendChild(parent, name);
     if (e)
-        e->setAttribute(u"ObjectRef", Terminated(id).c_str());
+        e->setAttribute(u"ObjectRef", Terminated(id, kValueSlot));
     return e;
 }
 

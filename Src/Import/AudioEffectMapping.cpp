@@ -30,7 +30,9 @@ void ApplyAudioClipEffects(ProjectDocument& importer, TessAAF::Layer& layer, Tes
             AppendLayerEffectWarning(TessAAF::Msg::CantImportAudioEffect, *effect, composition, layer, trackIndex);
             continue;
         }
-        // The parameters up to the first amplitude; a base gain or gain curve before it wins.
+        // The parameters form a set keyed by definition, so their order carries no meaning: a base
+        // gain or gain curve anywhere wins over the amplitude, which then stands in for a missing
+        // base gain (a clip gain beside its automation).
         const AAF::Param* amplitude = nullptr;
         const AAF::Param* baseGain = nullptr;
         const AAF::Param* gainCurve = nullptr;
@@ -39,19 +41,22 @@ void ApplyAudioClipEffects(ProjectDocument& importer, TessAAF::Layer& layer, Tes
                 continue;
             const AUID& id = p->GetParameterDefID();
             if (id == kAmplitude) {
-                amplitude = p;
-                break;
-            }
-            if (id == kBaseGain)
+                if (!amplitude)
+                    amplitude = p;
+            } else if (id == kBaseGain) {
                 baseGain = p;
-            else if (id == kGainCurve)
+            } else if (id == kGainCurve) {
                 gainCurve = p;
+            }
         }
         if (baseGain || gainCurve)
-            ConvertAudioGain(importer, composition, layer, baseGain, gainCurve);
+            ConvertAudioGain(importer, composition, layer, baseGain ? baseGain : amplitude, gainCurve);
         else
             ConvertAmplitudeToLevel(importer, composition, layer, amplitude);
     }
+    // Nested gain groups each add their keyframes (an outer curve, then an inner clip gain at the
+    // start time): keep the list in time order.
+    layer.GetLevelKeyframes()->SortKeyframesByTime();
 }
 
 void ConvertAmplitudeToLevel(ProjectDocument&, TessAAF::Composition& composition, TessAAF::Layer& layer,

@@ -1,5 +1,7 @@
 #include "Model/KeyframeList.h"
 
+#include <algorithm>
+
 #include "Model/TimeConversion.h"
 
 using kvocore::UTF16String;
@@ -28,6 +30,12 @@ void KeyframeList::AddKeyframe(Keyframe* keyframe)
 {
     if (keyframe)
         mKeyframes.push_back(keyframe);
+}
+
+void KeyframeList::SortKeyframesByTime()
+{
+    std::stable_sort(mKeyframes.begin(), mKeyframes.end(),
+                     [](const Keyframe* a, const Keyframe* b) { return a->GetTime() < b->GetTime(); });
 }
 
 UTF16String KeyframeList::GetKeyframesText() const

@@ -18,6 +18,8 @@ public:
     void SetStartKeyframe(Keyframe* keyframe);
     // Appends and takes ownership (null is ignored).
     void AddKeyframe(Keyframe* keyframe);
+    // Orders the keyframes by time; keyframes of equal time keep their order.
+    void SortKeyframesByTime();
     const std::vector<Keyframe*>& GetKeyframes() const { return mKeyframes; }
     const std::u16string& GetValueType() const { return mValueType; }
 

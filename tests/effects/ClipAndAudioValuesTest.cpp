@@ -237,11 +237,25 @@ TEST_F(AudioValuesTest, Gains)
         {"amplitude 1/0", [](AAF::Effect& e) { Constant(e, kAmplitude, 1, 0); }, {{kStart, "0.5"}}},
         {"base gain 2/1", [](AAF::Effect& e) { Constant(e, kBaseGain, 2, 1); }, {{kStart, "0.5"}, {kStart, "0.997631"}}},
         {"base gain 0", [](AAF::Effect& e) { Constant(e, kBaseGain, 0, 1); }, {{kStart, "0.5"}, {kStart, "0.000000"}}},
-        {"amplitude first: the walk stops there",
-         [](AAF::Effect& e) { Constant(e, kAmplitude, 1, 2); Constant(e, kBaseGain, 2, 1); },
-         {{kStart, "0.5"}, {kStart, "0.250000"}}},
-        {"base gain first", [](AAF::Effect& e) { Constant(e, kBaseGain, 2, 1); Constant(e, kAmplitude, 1, 2); },
+        // The parameters are a set: their order in the file means nothing. A base gain wins over the
+        // amplitude; beside a gain curve without a base gain, the amplitude is the base.
+        {"amplitude, base gain", [](AAF::Effect& e) { Constant(e, kAmplitude, 1, 2); Constant(e, kBaseGain, 2, 1); },
          {{kStart, "0.5"}, {kStart, "0.997631"}}},
+        {"base gain, amplitude", [](AAF::Effect& e) { Constant(e, kBaseGain, 2, 1); Constant(e, kAmplitude, 1, 2); },
+         {{kStart, "0.5"}, {kStart, "0.997631"}}},
+        {"amplitude, gain curve",
+         [](AAF::Effect& e) { Constant(e, kAmplitude, 2, 1); Varying(e, kGainCurve, {{0, 1, 1, 1}, {1, 1, 1, 2}}); },
+         {{kStart, "0.5"}, {kStart, "0.997631"}, {0, "0.997631"}, {31 * kFrame, "0.748960"}}},
+        {"gain curve, amplitude",
+         [](AAF::Effect& e) { Varying(e, kGainCurve, {{0, 1, 1, 1}, {1, 1, 1, 2}}); Constant(e, kAmplitude, 2, 1); },
+         {{kStart, "0.5"}, {kStart, "0.997631"}, {0, "0.997631"}, {31 * kFrame, "0.748960"}}},
+        {"base gain, amplitude, gain curve",
+         [](AAF::Effect& e) {
+             Constant(e, kAmplitude, 2, 1);
+             Varying(e, kGainCurve, {{0, 1, 1, 1}});
+             Constant(e, kBaseGain, 1, 2);
+         },
+         {{kStart, "0.5"}, {kStart, "0.250594"}, {0, "0.250594"}}},
         {"varying amplitude", [](AAF::Effect& e) { Varying(e, kAmplitude, {{0, 1, 1, 1}, {1, 1, 0, 1}}); },
          {{kStart, "0.5"}, {0, "0.500000"}, {31 * kFrame, "0.000000"}}},
     };
@@ -252,6 +266,22 @@ TEST_F(AudioValuesTest, Gains)
         c.params(*effect);
         EXPECT_EQ(Apply(effect), c.level);
     }
+}
+
+TEST_F(AudioValuesTest, NestedGainsInTimeOrder)
+{
+    // An outer automation curve around an inner constant clip gain: the constant's start-time
+    // keyframe goes before the timed ones; the gains are not combined.
+    auto layer = Layer(composition, 0, 31, 0, 31);
+    AAF::Effect* outer = Effect(kMonoAudioGain);
+    Varying(*outer, kAmplitude, {{0, 1, 1, 1}, {1, 1, 1, 2}});
+    AAF::Effect* inner = Effect(kMonoAudioGain);
+    Constant(*inner, kAmplitude, 1, 2);
+    layer->AddEffect(outer);
+    layer->AddEffect(inner);
+    TessAAFImport::ApplyAudioClipEffects(*importer, *layer, composition, 0);
+    EXPECT_EQ(Keys(layer->GetLevelKeyframes()),
+              (Keyed{{kStart, "0.5"}, {kStart, "0.250000"}, {0, "0.500000"}, {31 * kFrame, "0.250000"}}));
 }
 
 TEST_F(AudioValuesTest, GainCurveWithThreePoints)

@@ -112,8 +112,14 @@ TEST_F(RealFixturesTest, MediaComposerClipGainAndAutomation)
     // clip gains of +3, +8 (a one-point curve), +2, +1.5 and +6 dB.
     const std::vector<Keyed> expected{
         {{kStart, "0.5"}, {30 * frame, "0.500000"}, {43 * frame, "0.002466"}, {59 * frame, "0.500000"}},
-        // The amplitude comes before the curve among this group's parameters: the walk stops there.
-        {{kStart, "0.5"}, {kStart, "0.706269"}},
+        // A gain curve of four points beside an amplitude of +3 dB (which comes first in the file's
+        // parameter set): the amplitude is the base of the curve, on a clip trimmed to frame 40.
+        {{kStart, "0.5"},
+         {kStart, "0.705435"},
+         {40 * frame, "0.705435"},
+         {51 * frame, "0.206910"},
+         {60 * frame, "1.635247"},
+         {69 * frame, "0.705435"}},
         {{kStart, "0.5"}, {43 * frame, "1.251991"}},
         {{kStart, "0.5"}, {kStart, "0.629463"}},
         {{kStart, "0.5"}, {kStart, "0.596550"}},
@@ -128,10 +134,10 @@ TEST_F(RealFixturesTest, ResolveNestedGains)
     const int64_t frame = UnitsToTicks(1, Rational{24, 1});
     const std::vector<Keyed> levels = AudioLevels("DR_Audio_Levels.aaf");
     ASSERT_EQ(levels.size(), 8u);
-    // Flat automation around a clip gain of -98.98 dB: the outer group's points first, then the
-    // inner group's constant, appended.
-    EXPECT_EQ(levels[0], (Keyed{{kStart, "0.5"}, {0, "0.500000"}, {72 * frame, "0.500000"}, {kStart, "0.000006"}}));
-    EXPECT_EQ(levels[1], (Keyed{{kStart, "0.5"}, {0, "0.500000"}, {72 * frame, "0.500000"}, {kStart, "0.997631"}}));
+    // Flat automation around a clip gain of -98.98 dB: the inner group's constant at the start
+    // time, before the outer group's timed points.
+    EXPECT_EQ(levels[0], (Keyed{{kStart, "0.5"}, {kStart, "0.000006"}, {0, "0.500000"}, {72 * frame, "0.500000"}}));
+    EXPECT_EQ(levels[1], (Keyed{{kStart, "0.5"}, {kStart, "0.997631"}, {0, "0.500000"}, {72 * frame, "0.500000"}}));
     // Automation of 42 points, one per listed frame, in time order; +10 dB from frame 31 to 38.
     const Keyed& automation = levels[2];
     ASSERT_EQ(automation.size(), 43u);
@@ -141,10 +147,13 @@ TEST_F(RealFixturesTest, ResolveNestedGains)
     EXPECT_EQ(automation[42], (std::pair<int64_t, std::string>{72 * frame, "0.500000"}));
     for (size_t i = 2; i < automation.size(); ++i)
         EXPECT_LT(automation[i - 1].first, automation[i].first) << i;
-    EXPECT_EQ(levels[3].back(), (std::pair<int64_t, std::string>{kStart, "0.706269"}));
+    EXPECT_EQ(levels[3][1], (std::pair<int64_t, std::string>{kStart, "0.706269"}));
     // The second track's clips: the same gains around a channel combiner, which is dropped.
-    EXPECT_EQ(levels[4], (Keyed{{kStart, "0.5"}, {0, "0.500000"}, {46 * frame, "0.500000"}, {kStart, "0.000006"}}));
+    EXPECT_EQ(levels[4], (Keyed{{kStart, "0.5"}, {kStart, "0.000006"}, {0, "0.500000"}, {46 * frame, "0.500000"}}));
     EXPECT_EQ(levels[6].size(), 31u);
+    for (size_t l = 0; l < levels.size(); ++l)
+        for (size_t i = 2; i < levels[l].size(); ++i)
+            EXPECT_LE(levels[l][i - 1].first, levels[l][i].first) << "clip " << l << ", keyframe " << i;
     EXPECT_EQ(Log().find("Cannot import audio effect \"Audio Channel Combiner\" (Sequence: \"DR_Audio_Levels\", "
                          "Audio Track: 2, Position: 720, Time: 00:00:30:00)"),
               0u);

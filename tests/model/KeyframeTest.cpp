@@ -30,6 +30,22 @@ TEST(Keyframe, Texts)
     EXPECT_EQ(list.GetStartKeyframe()->GetValue(), u"75.0");
 }
 
+TEST(Keyframe, SortByTime)
+{
+    KeyframeList list(u"0.5");
+    list.AddKeyframe(new Keyframe(u"a", {}, 100));
+    list.AddKeyframe(new Keyframe(u"b", {}, -91445760000000000LL));
+    list.AddKeyframe(new Keyframe(u"c", {}, 0));
+    list.AddKeyframe(new Keyframe(u"d", {}, -91445760000000000LL));
+    list.AddKeyframe(new Keyframe(u"e", {}, 0));
+    list.SortKeyframesByTime();
+    std::u16string order;
+    for (const Keyframe* k : list.GetKeyframes())
+        order += k->GetValue();
+    EXPECT_EQ(order, u"bdcea");  // equal times keep the order they were added in
+    EXPECT_EQ(list.GetStartKeyframe()->GetValue(), u"0.5");
+}
+
 TEST(Keyframe, TextsReadBack)
 {
     KeyframeList list(u"0.5:0.5", u"Point");

@@ -324,7 +324,8 @@ int32_t Importer::ReadSourceClip(IAAFSourceClip* sourceClip, Clip& clip, Track& 
             }
         }
         clip.SetMediaMobID(media);
-        clip.SetSourceStart(ref.startTime);
+        // The reference counts in the slot's edit units, like the clip's lengths before conversion.
+        clip.SetSourceStart(ToProject(ref.startTime));
         clip.SetStart(ToProject(cursor));
         clip.SetLength(ProjectLength(cursor, slotLength));
         aafLength_t own = 0;

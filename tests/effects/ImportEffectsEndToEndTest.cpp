@@ -149,7 +149,10 @@ TEST_F(ImportEffectsEndToEnd, GainAutomationAndClipGain)
 
     const Imported pt = Import("PT_WAV_External");
     ASSERT_EQ(pt.status, 0) << pt.log;
-    EXPECT_EQ(LevelKeyframes(pt.xml), (std::vector<Keys>{{{"373403520000000", "0.500000"}, {"373657536000000", "0.500000"}}}));
+    // The clip plays its media from second 1 to 2 (samples 44100 to 88200), and its automation
+    // lies on those in and out points.
+    EXPECT_EQ(LevelKeyframes(pt.xml), (std::vector<Keys>{{{"254016000000", "0.500000"}, {"508032000000", "0.500000"}}}));
+    EXPECT_NE(pt.xml.find("<InPoint>254016000000</InPoint>\n      <OutPoint>508032000000</OutPoint>"), std::string::npos);
 }
 
 TEST_F(ImportEffectsEndToEnd, MotionControlSpeed)

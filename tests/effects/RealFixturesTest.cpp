@@ -163,13 +163,15 @@ TEST_F(RealFixturesTest, ProToolsGainAtTheClipEnds)
 {
     struct Case {
         const char* file;
-        int64_t lastUnits; // the second control point's time on the clip, in edit units at 30/1
+        int64_t firstUnits, lastUnits; // the control points' times, in edit units at 30/1
     };
-    // Both points at full gain; the times lie on the clip's source in and out points, in the
-    // units that the clip's in and out points use.
-    const Case cases[] = {{"PT_AIFF_External.aaf", 44100 + 30}, {"PT_WAV_External.aaf", 44100 + 30},
-                          // This file's last point lies at 88200/32000 of the clip: beyond its end.
-                          {"PT_PCM_Internal.aaf", 165}};
+    // Both points at full gain on the clip's in and out points: its media from second 1 to 2,
+    // counted at the project's 30/1 like the clip's start and length (the slots run at 44100 Hz).
+    const Case cases[] = {{"PT_AIFF_External.aaf", 30, 60}, {"PT_WAV_External.aaf", 30, 60},
+                          // Media from 0 for two seconds of a 16000 Hz slot; the last point lies at
+                          // 88200/32000 of the clip, beyond its end, as the file has it (88200 is
+                          // the two seconds in 44100 Hz samples).
+                          {"PT_PCM_Internal.aaf", 0, 165}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         Reset();
@@ -181,8 +183,10 @@ TEST_F(RealFixturesTest, ProToolsGainAtTheClipEnds)
             if (!l.video && !l.layer->GetEffects().empty())
                 layer = l.layer;
         ASSERT_NE(layer, nullptr);
+        EXPECT_EQ(layer->GetSourceStart(), c.firstUnits);
+        EXPECT_EQ(layer->GetSourceLength(), c.firstUnits == 0 ? 60 : 30);
         const Rational rate{30, 1};
-        EXPECT_EQ(levels[0][1], (std::pair<int64_t, std::string>{UnitsToTicks(layer->GetSourceStart(), rate), "0.500000"}));
+        EXPECT_EQ(levels[0][1], (std::pair<int64_t, std::string>{UnitsToTicks(c.firstUnits, rate), "0.500000"}));
         EXPECT_EQ(levels[0][2], (std::pair<int64_t, std::string>{UnitsToTicks(c.lastUnits, rate), "0.500000"}));
         EXPECT_EQ(Log(), "");
     }

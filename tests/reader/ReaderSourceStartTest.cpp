@@ -1,0 +1,84 @@
+// A clip's source start on a sound slot whose rate is not the project's: it is counted in the
+// project's edit units, as the clip's start and lengths are.
+#include <gtest/gtest.h>
+
+#include "ReaderFileBuilder.h"
+#include "ReaderRecorder.h"
+
+using namespace readertest;
+
+namespace {
+
+class ReaderSourceStart : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!LayerReads())
+            GTEST_SKIP() << "the AAF layer reports that reading is not implemented";
+    }
+    fs::path File(const char* name) const { return dir.path / name; }
+    TempDir dir;
+};
+
+} // namespace
+
+TEST_F(ReaderSourceStart, SampleUnitsBecomeProjectUnits)
+{
+    struct Case {
+        const char* label;
+        aafRational_t slotRate;
+        aafUInt16 fps;
+        aafRational_t timecodeRate;
+        aafLength_t filler, length;
+        aafPosition_t sourceStart;
+        int64_t start, projectLength, projectSourceStart;
+    };
+    const Case cases[] = {
+        // One second at 44100 Hz in a 30 fps project: from source second 1, one second long.
+        {"44100 Hz at 30/1", {44100, 1}, 30, {30, 1}, 44100, 44100, 44100, 30, 30, 30},
+        {"16000 Hz at 30/1", {16000, 1}, 30, {30, 1}, 16000, 32000, 8000, 30, 60, 15},
+        // 48048 samples are exactly 30 frames at 30000/1001.
+        {"48000 Hz at 30000/1001", {48000, 1}, 30, {30000, 1001}, 0, 48048, 48048, 0, 30, 30},
+        {"equal rates", {25, 1}, 25, {25, 1}, 10, 40, 7, 10, 40, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path path = File("t.aaf");
+        fs::remove(path);
+        {
+            FileBuilder b(U16(path.string()));
+            aafMobID_t file = b.FileMob(110, kAAFDataDef_Sound, u"/nonexistent/Sound.wav");
+            SlotSpec s;
+            s.dataDef = kAAFDataDef_Sound;
+            s.target = file;
+            s.rate = c.slotRate;
+            s.length = 10 * c.length;
+            aafMobID_t master = b.MasterMob(10, u"Sound", {s});
+            auto comp = b.Composition(1, u"Seq");
+            // A clip on its own, then one inside an operation group, as gain automation comes.
+            auto group = b.Group(kAAFDataDef_Sound, c.length,
+                                 {FileBuilder::Seg(b.Clip(kAAFDataDef_Sound, c.length, master, 1, c.sourceStart))});
+            auto seq = b.Sequence(kAAFDataDef_Sound, {FileBuilder::Comp(b.Filler(kAAFDataDef_Sound, c.filler)),
+                                                      FileBuilder::Comp(b.Clip(kAAFDataDef_Sound, c.length, master, 1, c.sourceStart)),
+                                                      FileBuilder::Comp(group)});
+            b.AddSlot(comp.get(), 1, FileBuilder::Seg(seq), c.slotRate);
+            b.AddSlot(comp.get(), 2, FileBuilder::Seg(b.Timecode(1000, 0, c.fps)), c.timecodeRate);
+            ASSERT_EQ(b.header->AddMob(comp.get()), AAFRESULT_SUCCESS);
+            b.Save();
+        }
+        RecordingImporter r(path);
+        ASSERT_TRUE(r.Run());
+        const AAF::Composition* comp = r.Composition("Seq");
+        ASSERT_NE(comp, nullptr);
+        ASSERT_EQ(comp->GetAudioTracks().size(), 1u);
+        auto clips = Clips(*comp->GetAudioTracks()[0]);
+        ASSERT_EQ(clips.size(), 2u);
+        for (size_t i = 0; i < clips.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(clips[i]->GetStart(), c.start + int64_t(i) * c.projectLength);
+            EXPECT_EQ(clips[i]->GetLength(), c.projectLength);
+            EXPECT_EQ(clips[i]->GetSourceLength(), c.projectLength);
+            EXPECT_EQ(clips[i]->GetSourceStart(), c.projectSourceStart);
+        }
+    }
+}

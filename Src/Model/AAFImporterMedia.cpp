@@ -122,7 +122,7 @@ void Importer::RelinkMissingMedia(UTF16String& path)
 {
     UTF16String folder = DirectoryPart(GetPath());
     if (folder.empty())
-        folder = u".";
+        folder.assign(1, u'.');
     UTF16String name = LocatorFileName(path);
     if (name.empty())
         return;

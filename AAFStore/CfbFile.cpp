@@ -56,23 +56,14 @@ int CompareNames(std::u16string_view a, std::u16string_view b)
     return 0;
 }
 
-namespace layout {
-
-std::u16string UpperName(std::u16string_view name)
-{
-    std::u16string out(name);
-    for (char16_t& c : out) c = UpperUnit(c);
-    return out;
-}
-
-std::string PathToUtf8(const std::u16string& path)
+std::string Utf16ToUtf8(std::u16string_view text)
 {
     std::string out;
-    out.reserve(path.size());
-    for (size_t i = 0; i < path.size(); ++i) {
-        uint32_t c = path[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 && path[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (path[i + 1] - 0xDC00);
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = 0xFFFD;
@@ -93,6 +84,15 @@ std::string PathToUtf8(const std::u16string& path)
             out.push_back(char(0x80 | (c & 0x3F)));
         }
     }
+    return out;
+}
+
+namespace layout {
+
+std::u16string UpperName(std::u16string_view name)
+{
+    std::u16string out(name);
+    for (char16_t& c : out) c = UpperUnit(c);
     return out;
 }
 

@@ -32,6 +32,10 @@ struct Entry {
 // after upper-casing. Returns <0, 0 or >0. Names that differ only in case compare equal.
 int CompareNames(std::u16string_view a, std::u16string_view b);
 
+// UTF-16 to UTF-8, lone surrogates as U+FFFD: the bytes the file system takes for a path, and
+// the text of names in messages.
+std::string Utf16ToUtf8(std::u16string_view text);
+
 // Reads a whole compound file. Every size, offset, chain and name is checked when the file is
 // opened; a damaged file fails to open with a message, never reads out of bounds.
 // Entry ids are dense: 0 is the root, and every id below Count() is a storage or a stream

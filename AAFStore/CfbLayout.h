@@ -88,8 +88,6 @@ inline void Put64(uint8_t* p, uint64_t v)
 // The name upper-cased as the name order does it: CompareNames(a, b) orders as the length,
 // then the code units, of UpperName(a) and UpperName(b).
 std::u16string UpperName(std::u16string_view name);
-// UTF-16 path to the UTF-8 bytes the file system takes (lone surrogates become U+FFFD).
-std::string PathToUtf8(const std::u16string& path);
 // Printable form of a name for messages.
 std::string NameForMessage(const std::u16string& name);
 

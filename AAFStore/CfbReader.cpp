@@ -384,7 +384,7 @@ std::unique_ptr<Reader> Reader::FromMemory(std::vector<uint8_t> bytes, std::stri
 
 std::unique_ptr<Reader> Reader::Open(const std::u16string& path, std::string* error)
 {
-    const std::string native = PathToUtf8(path);
+    const std::string native = Utf16ToUtf8(path);
     auto fail = [&](const std::string& why) -> std::unique_ptr<Reader> {
         if (error) *error = why + ": " + native;
         return nullptr;

@@ -383,7 +383,7 @@ bool Writer::Save(const std::u16string& path, std::string* error)
         return false;
     };
     if (!mImpl->error.empty() || !mImpl->BuildTrees()) return fail(mImpl->error);
-    const std::string target = PathToUtf8(path);
+    const std::string target = Utf16ToUtf8(path);
     const std::string temp = target + ".part";
     FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) return fail("cannot create " + temp + ": " + std::strerror(errno));

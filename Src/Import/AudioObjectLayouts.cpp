@@ -23,10 +23,7 @@ Element* WriteAudioComponent(Element* parent, const AudioComponentLayout& layout
             ListRef(params, u"Param", id);
     }
     Value(component, u"Intrinsic", Bool(layout.intrinsic));
-    if (layout.displayName)
-        Value(component, u"DisplayName", *layout.displayName);
-    else
-        Empty(component, u"DisplayName");
+    ValueOrEmpty(component, u"DisplayName", layout.displayName);
     Value(audio, u"FrameRate", layout.frameRate);
     Value(audio, u"ChannelType", layout.channelType);
     Value(audio, u"AudioComponentType", layout.componentType);
@@ -53,26 +50,30 @@ void WritePanProcessor(Element* element, const Text& frameRate, TextView inputTy
 
 void WriteAudioParamValues(Element* element, const AudioParamLayout& layout)
 {
-    Value(element, u"Name", layout.name);
-    Level(element, u"Node", u"1");
-    Value(element, u"IsLocked", u"false");
-    if (layout.keyframes)
-        Value(element, u"Keyframes", *layout.keyframes);
-    else
-        Empty(element, u"Keyframes");
+    WriteParamHead(element, layout.name, layout.keyframes);
     Value(element, u"Timestamp", u"0");
     Value(element, u"IsInverted", Bool(layout.isInverted));
     Value(element, u"LowerBound", layout.lowerBound);
     Value(element, u"UpperBound", layout.upperBound);
     Value(element, u"CurrentValue", layout.currentValue);
     Value(element, u"RangeLocked", Bool(layout.rangeLocked));
-    if (layout.unitsString)
-        Value(element, u"UnitsString", *layout.unitsString);
-    else
-        Empty(element, u"UnitsString");
+    ValueOrEmpty(element, u"UnitsString", layout.unitsString);
     Value(element, u"StartKeyframe", layout.startKeyframe);
     Value(element, u"ParameterControlType", layout.controlType);
     Value(element, u"IsTimeVarying", Bool(layout.timeVarying));
+}
+
+void WriteAudioSwitchParamValues(Element* element, TextView name)
+{
+    AudioParamLayout p;
+    p.name = Text(name);
+    p.lowerBound = u"false";
+    p.upperBound = u"true";
+    p.currentValue = u"false";
+    p.startKeyframe = StartKeyframeText(u"false");
+    p.controlType = u"4";
+    p.timeVarying = true;
+    WriteAudioParamValues(element, p);
 }
 
 } // namespace TessAAFImport

@@ -50,5 +50,7 @@ inline constexpr char16_t kAudioFloatParamClassID[] = u"a714635e-a628-4b27-9d59-
 
 // Writes the children of an audio parameter element, in their fixed order.
 void WriteAudioParamValues(ObjectXml::Element* element, const AudioParamLayout& layout);
+// The values of an audio switch ("Bypass", "Mute"): "false" to "true", off, time-varying.
+void WriteAudioSwitchParamValues(ObjectXml::Element* element, ObjectXml::TextView name);
 
 } // namespace TessAAFImport

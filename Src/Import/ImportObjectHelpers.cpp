@@ -43,9 +43,22 @@ Element* Empty(Element* parent, TextView name)
     return XmlUtils::AppendChild(parent, name);
 }
 
+Element* ValueOrEmpty(Element* parent, TextView name, const std::optional<Text>& text)
+{
+    return text ? Value(parent, name, *text) : Empty(parent, name);
+}
+
 Element* Level(Element* parent, TextView name, TextView version)
 {
     return XmlUtils::AppendVersionedChild(parent, name, version);
+}
+
+void WriteParamHead(Element* element, const std::optional<Text>& name, const std::optional<Text>& keyframes)
+{
+    ValueOrEmpty(element, u"Name", name);
+    Level(element, u"Node", u"1");
+    Value(element, u"IsLocked", u"false");
+    ValueOrEmpty(element, u"Keyframes", keyframes);
 }
 
 Element* Ref(Element* parent, TextView name, TextView id)

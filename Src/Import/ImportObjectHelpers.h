@@ -51,6 +51,8 @@ inline constexpr int64_t kStartKeyframeTime = -91445760000000000LL;
 Element* Value(Element* parent, TextView name, TextView text);
 // A child written empty: no text node.
 Element* Empty(Element* parent, TextView name);
+// A value child when there is a text, else an empty child.
+Element* ValueOrEmpty(Element* parent, TextView name, const std::optional<Text>& text);
 // A versioned level (or list container) without text.
 Element* Level(Element* parent, TextView name, TextView version);
 // A single reference; "ObjectRef" is set only when the id is not empty.
@@ -68,6 +70,10 @@ Text FrameRectText(int64_t width, int64_t height);
 Text RatioText(int64_t numerator, int64_t denominator);
 // Decimal ticks of one sample of the importer's audio rate ("5292000" at 48000 Hz).
 Text SampleTicks(const ProjectDocument& importer);
+
+// The children every parameter element starts with: "Name", "Node", "IsLocked" and "Keyframes"
+// (a name or keyframes of none written empty).
+void WriteParamHead(Element* element, const std::optional<Text>& name, const std::optional<Text>& keyframes);
 
 // Encoded text of a keyframe at the start time with the value (and the kind, if any).
 Text StartKeyframeText(TextView value, TextView kind = {});

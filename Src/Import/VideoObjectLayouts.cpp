@@ -6,6 +6,20 @@ namespace TessAAFImport {
 
 using namespace ObjectXml;
 
+namespace {
+
+// The children that end a video or point parameter element.
+void WriteParamTail(Element* element, TextView startKeyframe, TextView controlType, bool timeVarying)
+{
+    Empty(element, u"UnitsString");
+    Value(element, u"StartKeyframe", startKeyframe);
+    Value(element, u"ParameterControlType", controlType);
+    Value(element, u"DiscontinuousInterpolate", u"false");
+    Value(element, u"IsTimeVarying", Bool(timeVarying));
+}
+
+} // namespace
+
 VideoComponentLevel WriteVideoComponent(Element* element, TextView id, const std::vector<Text>& children,
                                         const std::vector<Text>& params, bool intrinsic, TextView displayName)
 {
@@ -27,42 +41,19 @@ VideoComponentLevel WriteVideoComponent(Element* element, TextView id, const std
 
 void WriteVideoParamValues(Element* element, const VideoParamLayout& layout)
 {
-    if (layout.name)
-        Value(element, u"Name", *layout.name);
-    else
-        Empty(element, u"Name");
-    Level(element, u"Node", u"1");
-    Value(element, u"IsLocked", u"false");
-    if (layout.keyframes)
-        Value(element, u"Keyframes", *layout.keyframes);
-    else
-        Empty(element, u"Keyframes");
+    WriteParamHead(element, layout.name, layout.keyframes);
     Value(element, u"LowerBound", layout.lowerBound);
     Value(element, u"UpperBound", layout.upperBound);
     Value(element, u"CurrentValue", layout.currentValue);
     Value(element, u"RangeLocked", u"false");
-    Empty(element, u"UnitsString");
-    Value(element, u"StartKeyframe", layout.startKeyframe);
-    Value(element, u"ParameterControlType", layout.controlType);
-    Value(element, u"DiscontinuousInterpolate", u"false");
-    Value(element, u"IsTimeVarying", Bool(layout.timeVarying));
+    WriteParamTail(element, layout.startKeyframe, layout.controlType, layout.timeVarying);
 }
 
 void WritePointParamValues(Element* element, const PointParamLayout& layout)
 {
-    Value(element, u"Name", layout.name);
-    Level(element, u"Node", u"1");
-    Value(element, u"IsLocked", u"false");
-    if (layout.keyframes)
-        Value(element, u"Keyframes", *layout.keyframes);
-    else
-        Empty(element, u"Keyframes");
+    WriteParamHead(element, layout.name, layout.keyframes);
     Value(element, u"CurrentValue", u"0,0");
-    Empty(element, u"UnitsString");
-    Value(element, u"StartKeyframe", layout.startKeyframe);
-    Value(element, u"ParameterControlType", u"6");
-    Value(element, u"DiscontinuousInterpolate", u"false");
-    Value(element, u"IsTimeVarying", Bool(layout.timeVarying));
+    WriteParamTail(element, layout.startKeyframe, u"6", layout.timeVarying);
 }
 
 VideoParamLayout SliderFromList(TextView name, const KeyframeList* list, TextView lowerBound,

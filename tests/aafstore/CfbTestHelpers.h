@@ -72,12 +72,11 @@ inline std::string ClsidText(const ClassId& c)
     return buf;
 }
 
-// One line per entry below the root, sorted: path, type, class id, size, FNV-1a of the bytes;
-// the root line carries the root class id.
-inline std::vector<std::string> DumpTree(const Reader& r)
+// Calls f(id, entry, path) for every entry below the root, path "/a/b" in UTF-8, storages
+// before what they hold.
+template <class F>
+void ForEachBelowRoot(const Reader& r, F&& f)
 {
-    std::vector<std::string> lines;
-    lines.push_back("<root>\t" + ClsidText(r.At(0).clsid));
     std::vector<std::pair<uint32_t, std::string>> todo{{0u, std::string()}};
     while (!todo.empty()) {
         auto [id, prefix] = todo.back();
@@ -85,18 +84,29 @@ inline std::vector<std::string> DumpTree(const Reader& r)
         for (uint32_t c : r.At(id).children) {
             const Entry& e = r.At(c);
             const std::string path = prefix + "/" + U8(e.name);
-            if (e.type == EntryType::Stream) {
-                std::vector<uint8_t> data;
-                std::string err;
-                const bool ok = r.ReadStream(c, data, &err);
-                lines.push_back(path + "\tstream\t\t" + std::to_string(e.size) + "\t" +
-                                (ok ? std::to_string(Fnv64(data)) : "unreadable"));
-            } else {
-                lines.push_back(path + "\tstorage\t" + ClsidText(e.clsid) + "\t0\t");
-                todo.emplace_back(c, path);
-            }
+            f(c, e, path);
+            if (e.type != EntryType::Stream) todo.emplace_back(c, path);
         }
     }
+}
+
+// One line per entry below the root, sorted: path, type, class id, size, FNV-1a of the bytes;
+// the root line carries the root class id.
+inline std::vector<std::string> DumpTree(const Reader& r)
+{
+    std::vector<std::string> lines;
+    lines.push_back("<root>\t" + ClsidText(r.At(0).clsid));
+    ForEachBelowRoot(r, [&](uint32_t id, const Entry& e, const std::string& path) {
+        if (e.type == EntryType::Stream) {
+            std::vector<uint8_t> data;
+            std::string err;
+            const bool ok = r.ReadStream(id, data, &err);
+            lines.push_back(path + "\tstream\t\t" + std::to_string(e.size) + "\t" +
+                            (ok ? std::to_string(Fnv64(data)) : "unreadable"));
+        } else {
+            lines.push_back(path + "\tstorage\t" + ClsidText(e.clsid) + "\t0\t");
+        }
+    });
     std::sort(lines.begin(), lines.end());
     return lines;
 }
@@ -241,21 +251,12 @@ inline std::vector<std::string> GsfList(const std::string& file)
 inline std::vector<std::string> OurList(const Reader& r)
 {
     std::vector<std::string> lines;
-    std::vector<std::pair<uint32_t, std::string>> todo{{0u, std::string()}};
-    while (!todo.empty()) {
-        auto [id, prefix] = todo.back();
-        todo.pop_back();
-        for (uint32_t c : r.At(id).children) {
-            const Entry& e = r.At(c);
-            const std::string path = prefix + "/" + U8(e.name);
-            if (e.type == EntryType::Stream || e.children.empty()) {
-                lines.push_back("f " + std::to_string(e.size) + " " + path);
-            } else {
-                lines.push_back("d 0 " + path);
-                todo.emplace_back(c, path);
-            }
-        }
-    }
+    ForEachBelowRoot(r, [&](uint32_t, const Entry& e, const std::string& path) {
+        if (e.type == EntryType::Stream || e.children.empty())
+            lines.push_back("f " + std::to_string(e.size) + " " + path);
+        else
+            lines.push_back("d 0 " + path);
+    });
     std::sort(lines.begin(), lines.end());
     return lines;
 }

@@ -71,8 +71,9 @@ struct Scratch {
 aafLength_t LengthOf(const Ptr<IAAFSegment>& segment)
 {
     aafLength_t length = -1;
-    if (segment)
+    if (segment) {
         EXPECT_EQ(segment.As<IAAFComponent>()->GetLength(&length), AAFRESULT_SUCCESS);
+    }
     return length;
 }
 

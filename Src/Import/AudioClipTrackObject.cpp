@@ -64,19 +64,12 @@ AudioClipTrackObject::AudioClipTrackObject(ProjectDocument& importer, const Tess
     Value(properties, u"TL.SQTrackAudioDisplayStyle", u"0");
     Value(properties, u"TL.SQTrackShy", u"0");
     Value(properties, u"TL.SQTrackAudioKeyframeStyle", u"4");
-    Value(trackLevel, u"Index", UInt(trackIndex));
-    Value(trackLevel, u"IsMuted", u"false");
-    Value(trackLevel, u"IsLocked", u"false");
-    Value(trackLevel, u"MediaType", kAudioMediaType);
+    WriteTrackState(trackLevel, UInt(trackIndex), kAudioMediaType);
 
-    Element* clipItems = Level(clipTrack, u"ClipItems", u"3");
-    Value(clipItems, u"Index", UInt(trackIndex));
-    Value(clipItems, u"MediaType", kAudioMediaType);
+    Element* clipItems = TrackItemsLevel(clipTrack, u"ClipItems", trackIndex, kAudioMediaType);
     mTrackItems = Level(clipItems, u"TrackItems", u"1");
     // Audio transitions are not imported: no TrackItems list here.
-    Element* transitionItems = Level(clipTrack, u"TransitionItems", u"3");
-    Value(transitionItems, u"Index", UInt(trackIndex));
-    Value(transitionItems, u"MediaType", kAudioMediaType);
+    TrackItemsLevel(clipTrack, u"TransitionItems", trackIndex, kAudioMediaType);
 
     Element* audioTrack = Level(e, u"AudioTrack", u"6");
     Value(audioTrack, u"ID", kAudioTrackID);

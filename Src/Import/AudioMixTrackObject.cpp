@@ -26,10 +26,7 @@ AudioMixTrackObject::AudioMixTrackObject(ProjectDocument& importer) : ProjectObj
     Value(properties, u"TL.SQTrackExpanded", u"0");
     Value(properties, u"TL.SQTrackShy", u"0");
     Value(properties, u"TL.SQTrackAudioKeyframeStyle", u"3");
-    Value(track, u"Index", u"");
-    Value(track, u"IsMuted", u"false");
-    Value(track, u"IsLocked", u"false");
-    Value(track, u"MediaType", kAudioMediaType);
+    WriteTrackState(track, u"", kAudioMediaType);
 
     Element* audioTrack = Level(e, u"AudioTrack", u"6");
     Value(audioTrack, u"ID", importer.NewGuidText());

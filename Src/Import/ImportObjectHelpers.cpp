@@ -53,6 +53,22 @@ Element* Level(Element* parent, TextView name, TextView version)
     return XmlUtils::AppendVersionedChild(parent, name, version);
 }
 
+void WriteTrackState(Element* track, TextView index, TextView mediaType)
+{
+    Value(track, u"Index", index);
+    Value(track, u"IsMuted", u"false");
+    Value(track, u"IsLocked", u"false");
+    Value(track, u"MediaType", mediaType);
+}
+
+Element* TrackItemsLevel(Element* clipTrack, TextView name, uint32_t trackIndex, TextView mediaType)
+{
+    Element* items = Level(clipTrack, name, u"3");
+    Value(items, u"Index", UInt(trackIndex));
+    Value(items, u"MediaType", mediaType);
+    return items;
+}
+
 void WriteParamHead(Element* element, const std::optional<Text>& name, const std::optional<Text>& keyframes)
 {
     ValueOrEmpty(element, u"Name", name);

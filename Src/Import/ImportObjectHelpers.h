@@ -75,6 +75,12 @@ Text SampleTicks(const ProjectDocument& importer);
 // (a name or keyframes of none written empty).
 void WriteParamHead(Element* element, const std::optional<Text>& name, const std::optional<Text>& keyframes);
 
+// The values that close a track's "Track" level: "Index", "IsMuted", "IsLocked", "MediaType".
+void WriteTrackState(Element* track, TextView index, TextView mediaType);
+// A clip track's "ClipItems" or "TransitionItems" (Version 3) level with its "Index" and
+// "MediaType".
+Element* TrackItemsLevel(Element* clipTrack, TextView name, uint32_t trackIndex, TextView mediaType);
+
 // Encoded text of a keyframe at the start time with the value (and the kind, if any).
 Text StartKeyframeText(TextView value, TextView kind = {});
 

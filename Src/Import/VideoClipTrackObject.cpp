@@ -26,18 +26,11 @@ VideoClipTrackObject::VideoClipTrackObject(ProjectDocument& importer, uint32_t t
     Value(properties, u"TL.SQTrackExpanded", trackIndex == 0 ? u"1" : u"0");
     Value(properties, u"TL.SQTrackExpandedHeight", u"45");
     Value(properties, u"TL.SQTrackShy", u"0");
-    Value(track, u"Index", UInt(trackIndex));
-    Value(track, u"IsMuted", u"false");
-    Value(track, u"IsLocked", u"false");
-    Value(track, u"MediaType", kVideoMediaType);
+    WriteTrackState(track, UInt(trackIndex), kVideoMediaType);
 
-    Element* clipItems = Level(clipTrack, u"ClipItems", u"3");
-    Value(clipItems, u"Index", UInt(trackIndex));
-    Value(clipItems, u"MediaType", kVideoMediaType);
+    Element* clipItems = TrackItemsLevel(clipTrack, u"ClipItems", trackIndex, kVideoMediaType);
     mClipItems = Level(clipItems, u"TrackItems", u"1");
-    Element* transitionItems = Level(clipTrack, u"TransitionItems", u"3");
-    Value(transitionItems, u"Index", UInt(trackIndex));
-    Value(transitionItems, u"MediaType", kVideoMediaType);
+    Element* transitionItems = TrackItemsLevel(clipTrack, u"TransitionItems", trackIndex, kVideoMediaType);
     mTransitionItems = Level(transitionItems, u"TrackItems", u"1");
 }
 

@@ -1,6 +1,6 @@
 #include "Model/AAFControlPoint.h"
 
-#include <cstring>
+#include "Model/ParamValueCodec.h"
 
 namespace AAF {
 
@@ -13,9 +13,7 @@ void ControlPoint::SetValue(const uint8_t* bytes, uint32_t size)
 
 void ControlPoint::SetRationalValue(int32_t numerator, int32_t denominator)
 {
-    mValue.resize(8);
-    std::memcpy(mValue.data(), &numerator, 4);
-    std::memcpy(mValue.data() + 4, &denominator, 4);
+    mValue = EncodeRationalValueBytes(numerator, denominator);
 }
 
 } // namespace AAF

@@ -1,14 +1,8 @@
 #include "Model/AAFSource.h"
 
-namespace AAF {
+#include "Model/TimeConversion.h"
 
-namespace {
-double RateValue(Rational r)
-{
-    return r.denominator == 0 ? 0.0
-                              : static_cast<double>(r.numerator) / static_cast<double>(r.denominator);
-}
-} // namespace
+namespace AAF {
 
 void Source::SetFrameRate(Rational rate)
 {

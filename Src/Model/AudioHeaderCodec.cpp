@@ -41,17 +41,24 @@ uint64_t NextChunk(uint64_t bodyStart, uint32_t size)
     return bodyStart + size + (size & 1u);
 }
 
-} // namespace
-
-int32_t ParseWAVEHeader(const uint8_t* bytes, size_t length, uint16_t& bitsPerSample,
-                        uint16_t& channels, uint32_t& sampleRate, uint64_t& dataOffset,
-                        uint32_t& dataSize, bool& extensible)
+// The header values of a parse that finds no format.
+void ClearHeaderValues(uint16_t& bitsPerSample, uint16_t& channels, uint32_t& sampleRate, uint64_t& dataOffset,
+                       uint32_t& dataSize)
 {
     bitsPerSample = 0;
     channels = 0;
     sampleRate = 0;
     dataOffset = 0;
     dataSize = 0;
+}
+
+} // namespace
+
+int32_t ParseWAVEHeader(const uint8_t* bytes, size_t length, uint16_t& bitsPerSample,
+                        uint16_t& channels, uint32_t& sampleRate, uint64_t& dataOffset,
+                        uint32_t& dataSize, bool& extensible)
+{
+    ClearHeaderValues(bitsPerSample, channels, sampleRate, dataOffset, dataSize);
     extensible = false;
     if (!bytes || length < kFormHeader || !IdIs(bytes, "RIFF") || !IdIs(bytes + 8, "WAVE"))
         return kResultNotWAVEHeader;
@@ -99,11 +106,7 @@ int32_t ParseWAVEHeader(const uint8_t* bytes, size_t length, uint16_t& bitsPerSa
         pos = NextChunk(body, size);
     }
     if (!haveFormat) {
-        bitsPerSample = 0;
-        channels = 0;
-        sampleRate = 0;
-        dataOffset = 0;
-        dataSize = 0;
+        ClearHeaderValues(bitsPerSample, channels, sampleRate, dataOffset, dataSize);
         extensible = false;
         return kResultNotWAVEHeader;
     }
@@ -125,11 +128,7 @@ int32_t ParseAIFCHeader(const uint8_t* bytes, size_t length, uint16_t& bitsPerSa
                         uint16_t& channels, uint32_t& sampleRate, uint64_t& dataOffset,
                         uint32_t& dataSize)
 {
-    bitsPerSample = 0;
-    channels = 0;
-    sampleRate = 0;
-    dataOffset = 0;
-    dataSize = 0;
+    ClearHeaderValues(bitsPerSample, channels, sampleRate, dataOffset, dataSize);
     if (!bytes || length < kFormHeader || !IdIs(bytes, "FORM") ||
         !(IdIs(bytes + 8, "AIFC") || IdIs(bytes + 8, "AIFF")))
         return kResultNotAIFCHeader;
@@ -158,11 +157,7 @@ int32_t ParseAIFCHeader(const uint8_t* bytes, size_t length, uint16_t& bitsPerSa
         pos = NextChunk(body, size);
     }
     if (!haveComm) {
-        bitsPerSample = 0;
-        channels = 0;
-        sampleRate = 0;
-        dataOffset = 0;
-        dataSize = 0;
+        ClearHeaderValues(bitsPerSample, channels, sampleRate, dataOffset, dataSize);
         return kResultNotAIFCHeader;
     }
     return 0;

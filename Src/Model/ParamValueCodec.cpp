@@ -84,6 +84,14 @@ std::vector<uint8_t> EncodeUInt16Bytes(uint16_t value)
     return {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)};
 }
 
+std::vector<uint8_t> EncodeRationalValueBytes(int32_t numerator, int32_t denominator)
+{
+    std::vector<uint8_t> bytes(8);
+    std::memcpy(bytes.data(), &numerator, 4);
+    std::memcpy(bytes.data() + 4, &denominator, 4);
+    return bytes;
+}
+
 void SetFixedRational(Rational& rational, double v)
 {
     rational = Rational{TruncToInt32(v * 65536.0), 65536};

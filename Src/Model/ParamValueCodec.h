@@ -21,6 +21,8 @@ double GainToDecibels(double gain);
 uint16_t NativeByteOrder();
 // The value's two bytes, low byte first.
 std::vector<uint8_t> EncodeUInt16Bytes(uint16_t value);
+// A rational parameter value: numerator, then denominator, 4 bytes each in machine byte order.
+std::vector<uint8_t> EncodeRationalValueBytes(int32_t numerator, int32_t denominator);
 
 // rational = trunc(v * 65536) / 65536.
 void SetFixedRational(Rational& rational, double v);

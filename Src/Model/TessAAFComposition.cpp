@@ -4,14 +4,6 @@
 
 namespace TessAAF {
 
-namespace {
-double RateValue(Rational r)
-{
-    return r.denominator == 0 ? 0.0
-                              : static_cast<double>(r.numerator) / static_cast<double>(r.denominator);
-}
-} // namespace
-
 Composition::Composition()
     : mDurationTicks(UnitsToTicks(GetLength(), GetEditRate())),
       mFrameRate(RateValue(GetEditRate()))

@@ -64,6 +64,12 @@ double TicksPerUnitToRate(int64_t ticksPerUnit)
     return static_cast<double>(T) / static_cast<double>(ticksPerUnit);
 }
 
+double RateValue(Rational rate)
+{
+    return rate.denominator == 0 ? 0.0
+                                 : static_cast<double>(rate.numerator) / static_cast<double>(rate.denominator);
+}
+
 bool IsUsableFrameRate(double frameRate)
 {
     // Rates that even a denominator of 1 cannot hold in 32 bits are rejected too.

@@ -25,6 +25,8 @@ int64_t UnitsToTicks(int64_t units, Rational rate);
 int64_t RateToTicksPerUnit(double rate);
 // T / ticks per unit; 0.0 for 0.
 double TicksPerUnitToRate(int64_t ticksPerUnit);
+// numerator / denominator; 0.0 for a zero denominator.
+double RateValue(Rational rate);
 
 // 29.97 -> 30000/1001, 25 -> 25/1, 24 -> 24/1, 23.976 -> 24000/1001, else
 // trunc(r * 10^7) / 10^7, with a smaller power of ten as denominator where the

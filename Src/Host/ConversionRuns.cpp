@@ -1,4 +1,5 @@
 #include "Host/ConversionRuns.h"
+#include "Host/ConversionLog.h"
 #include "Platform/KSLFile.h"
 #include "Platform/KSLPathUtils.h"
 #include <atomic>
@@ -87,6 +88,7 @@ bool DefaultExportRun(const UTF16String&, const UTF16String&, const ExportSettin
 {
     if (reporter)
         reporter->SetProgress(0.1f);
+    AppendToConversionLog(Msg::ExportNotAvailable);
     return false;
 }
 

@@ -391,6 +391,7 @@ TEST_F(HostProgram, ExportSucceedsOnlyWithAnAAFFile)
         EXPECT_EQ(r.status, 2) << r.err;
         EXPECT_EQ(written, "old");
         EXPECT_NE(r.err.find("export failed"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("cannot write AAF files yet"), std::string::npos) << r.err;
     }
     EXPECT_TRUE(List(tmp).empty());
     std::vector<std::string> beside = List(dir);

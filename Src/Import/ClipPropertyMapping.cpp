@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstring>
 
 #include "Import/EffectDefinitionIDs.h"
 #include "Import/EffectParamKeyframes.h"
@@ -88,15 +87,13 @@ void ApplySpeedRatio(ProjectDocument&, VideoClip& clip, TessAAF::Composition&, T
                      const AAF::Effect& effect)
 {
     const AAF::ConstantParam* ratio = AsConstant(FirstParamWithIDs(effect, {kSpeedRatio, kSpeedRatio2}));
-    if (!ratio || ratio->GetValueSize() < 8)
+    if (!ratio)
         return;
-    int32_t numerator = 0, denominator = 0;
-    std::memcpy(&numerator, ratio->GetValue(), 4);
-    std::memcpy(&denominator, ratio->GetValue() + 4, 4);
     // A zero denominator is no ratio; a zero numerator would be an endless speed.
-    if (numerator == 0 || denominator == 0)
+    const std::optional<Rational> r = DecodeRationalValueBytes(ratio->GetValue(), ratio->GetValueSize());
+    if (!r || r->numerator == 0)
         return;
-    const float f = float(denominator) / float(numerator);
+    const float f = float(r->denominator) / float(r->numerator);
     clip.SetPlaybackSpeed(double(std::fabs(f)));
     if (f < 0)
         clip.SetPlayBackwards(u"true");

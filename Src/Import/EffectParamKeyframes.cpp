@@ -50,14 +50,7 @@ const AAF::VaryingParam* AsVarying(const AAF::Param* param)
 
 std::optional<double> RationalBytesValue(const std::vector<uint8_t>& bytes)
 {
-    if (bytes.size() < 8)
-        return std::nullopt;
-    int32_t numerator = 0, denominator = 0;
-    std::memcpy(&numerator, bytes.data(), 4);
-    std::memcpy(&denominator, bytes.data() + 4, 4);
-    if (denominator == 0)
-        return std::nullopt;
-    return double(numerator) / double(denominator);
+    return DecodeRationalValueNumber(bytes.data(), bytes.size());
 }
 
 uint16_t ParamByteOrder(const AAF::Param* param)

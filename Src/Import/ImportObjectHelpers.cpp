@@ -1,6 +1,5 @@
 #include "Import/ImportObjectHelpers.h"
 
-#include <cstring>
 
 #include "Host/ConversionLog.h"
 #include "Import/ProjectDocument.h"
@@ -11,6 +10,7 @@
 #include "Model/AAFEffect.h"
 #include "Model/AAFParam.h"
 #include "Model/KeyframeList.h"
+#include "Model/ParamValueCodec.h"
 #include "Model/TessAAFComposition.h"
 #include "Model/TextFormat.h"
 #include "Model/TimeConversion.h"
@@ -202,13 +202,7 @@ const AAF::Param* FirstParam(const AAF::Effect& effect, const AUID& parameterID)
 
 std::optional<double> RationalValue(const uint8_t* bytes, uint32_t size)
 {
-    if (!bytes || size < 8)
-        return std::nullopt;
-    int32_t numerator = 0;
-    int32_t denominator = 0;
-    std::memcpy(&numerator, bytes, 4);
-    std::memcpy(&denominator, bytes + 4, 4);
-    return RationalFraction(Rational{numerator, denominator});
+    return DecodeRationalValueNumber(bytes, size);
 }
 
 std::optional<double> RationalValue(const AAF::ConstantParam& param)

@@ -10,6 +10,7 @@
 #include "Model/AAFClip.h"
 #include "Model/AAFConstantParam.h"
 #include "Model/AAFVaryingParam.h"
+#include "Model/ParamValueCodec.h"
 #include "Model/TessAAFComposition.h"
 #include "Model/TessAAFTransition.h"
 #include "Model/TimeConversion.h"
@@ -27,14 +28,10 @@ constexpr AUID kReverseParam{0x9c894ba0, 0x2277, 0x11d3, {0x8a, 0x4c, 0x00, 0x50
 // denominator is zero.
 bool ReadRational(const std::vector<uint8_t>& bytes, float& value)
 {
-    if (bytes.size() < 8)
+    const std::optional<Rational> r = DecodeRationalValueBytes(bytes.data(), bytes.size());
+    if (!r)
         return false;
-    int32_t num = 0, den = 0;
-    std::memcpy(&num, bytes.data(), 4);
-    std::memcpy(&den, bytes.data() + 4, 4);
-    if (den == 0)
-        return false;
-    value = static_cast<float>(num) / static_cast<float>(den);
+    value = static_cast<float>(r->numerator) / static_cast<float>(r->denominator);
     return std::isfinite(value);
 }
 

@@ -1,6 +1,5 @@
 // Pairing two parameter curves of an effect into one curve of value pairs.
 #include <algorithm>
-#include <cstring>
 #include <optional>
 
 #include "Model/AAFConstantParam.h"
@@ -8,6 +7,7 @@
 #include "Model/AAFImporter.h"
 #include "Model/AAFVaryingParam.h"
 #include "Model/KeyframeCurves.h"
+#include "Model/ParamValueCodec.h"
 
 namespace AAF {
 
@@ -16,14 +16,7 @@ namespace {
 // The Rational in the first 8 bytes as a number; none when shorter or with a zero denominator.
 std::optional<double> RationalValue(const std::vector<uint8_t>& bytes)
 {
-    if (bytes.size() < 8)
-        return std::nullopt;
-    int32_t num = 0, den = 0;
-    std::memcpy(&num, bytes.data(), 4);
-    std::memcpy(&den, bytes.data() + 4, 4);
-    if (den == 0)
-        return std::nullopt;
-    return double(num) / double(den);
+    return DecodeRationalValueNumber(bytes.data(), bytes.size());
 }
 
 std::vector<CurvePoint> CurveOf(const VaryingParam* varying)

@@ -92,6 +92,26 @@ std::vector<uint8_t> EncodeRationalValueBytes(int32_t numerator, int32_t denomin
     return bytes;
 }
 
+std::optional<Rational> DecodeRationalValueBytes(const uint8_t* bytes, size_t byteCount)
+{
+    if (!bytes || byteCount < 8)
+        return std::nullopt;
+    Rational r;
+    std::memcpy(&r.numerator, bytes, 4);
+    std::memcpy(&r.denominator, bytes + 4, 4);
+    if (r.denominator == 0)
+        return std::nullopt;
+    return r;
+}
+
+std::optional<double> DecodeRationalValueNumber(const uint8_t* bytes, size_t byteCount)
+{
+    const std::optional<Rational> r = DecodeRationalValueBytes(bytes, byteCount);
+    if (!r)
+        return std::nullopt;
+    return double(r->numerator) / double(r->denominator);
+}
+
 void SetFixedRational(Rational& rational, double v)
 {
     rational = Rational{TruncToInt32(v * 65536.0), 65536};

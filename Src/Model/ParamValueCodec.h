@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 #include "Model/AAFTypes.h"
 
@@ -23,6 +24,11 @@ uint16_t NativeByteOrder();
 std::vector<uint8_t> EncodeUInt16Bytes(uint16_t value);
 // A rational parameter value: numerator, then denominator, 4 bytes each in machine byte order.
 std::vector<uint8_t> EncodeRationalValueBytes(int32_t numerator, int32_t denominator);
+// The rational in the first 8 bytes of a value, read as EncodeRationalValueBytes writes it;
+// none when bytes is null, the value is shorter than 8 bytes or the denominator is zero.
+std::optional<Rational> DecodeRationalValueBytes(const uint8_t* bytes, size_t byteCount);
+// The same as numerator / denominator in double precision.
+std::optional<double> DecodeRationalValueNumber(const uint8_t* bytes, size_t byteCount);
 
 // rational = trunc(v * 65536) / 65536.
 void SetFixedRational(Rational& rational, double v);

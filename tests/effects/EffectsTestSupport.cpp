@@ -1,7 +1,6 @@
 #include "effects/EffectsTestSupport.h"
 
 #include <cstring>
-#include <sstream>
 
 #include "Import/XmlUtils.h"
 #include "Model/AAFConstantParam.h"
@@ -130,32 +129,6 @@ std::vector<std::pair<int64_t, std::string>> Keys(const KeyframeList* list)
     for (const Keyframe* k : list->GetKeyframes())
         out.emplace_back(k->GetTime(), U8(k->GetValue()));
     return out;
-}
-
-DOMElement* Child(const DOMElement* element, const std::string& path)
-{
-    const DOMElement* at = element;
-    std::stringstream parts(path);
-    std::string part;
-    while (at && std::getline(parts, part, '/'))
-        at = XmlUtils::FindChild(at, U16(part));
-    return const_cast<DOMElement*>(at);
-}
-
-std::string TextAt(const DOMElement* element, const std::string& path)
-{
-    const DOMElement* at = path.empty() ? element : Child(element, path);
-    if (!at)
-        return "<missing>";
-    const xercesc::DOMNode* first = at->getFirstChild();
-    if (!first || first->getNodeType() != xercesc::DOMNode::TEXT_NODE)
-        return "<no text>";
-    return U8(XmlUtils::ToText(first->getNodeValue()));
-}
-
-std::string Attr(const DOMElement* element, const char16_t* name)
-{
-    return element ? U8(XmlUtils::ToText(element->getAttribute(name))) : "";
 }
 
 std::vector<DOMElement*> ListTargets(TessAAFImport::ProjectDocument& doc, const DOMElement* list)

@@ -17,6 +17,7 @@
 #include "Model/KeyframeList.h"
 #include "Model/TessAAFComposition.h"
 #include "Model/TessAAFLayer.h"
+#include "support/XmlReadBack.h"
 
 namespace Effects {
 
@@ -56,9 +57,9 @@ std::unique_ptr<TessAAF::Layer> Layer(const TessAAF::Composition& composition, i
 std::vector<std::pair<int64_t, std::string>> Keys(const KeyframeList* list);
 
 // Reading back.
-DOMElement* Child(const DOMElement* element, const std::string& path);
-std::string TextAt(const DOMElement* element, const std::string& path);
-std::string Attr(const DOMElement* element, const char16_t* name);
+using XmlReadBack::Attr;
+using XmlReadBack::Child;
+using XmlReadBack::TextAt;
 std::vector<DOMElement*> ListTargets(TessAAFImport::ProjectDocument& doc, const DOMElement* list);
 // (time, value) pairs of a written keyframe list text.
 std::vector<std::pair<int64_t, std::string>> ParseKeys(const std::string& text);

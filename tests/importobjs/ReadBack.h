@@ -7,6 +7,7 @@
 #include <xercesc/dom/DOM.hpp>
 
 #include "Import/ProjectDocument.h"
+#include "support/XmlReadBack.h"
 
 namespace ReadBack {
 
@@ -19,12 +20,10 @@ std::string U8(const Text& text);
 // The project's own template, for an importer made in a test.
 Text TemplateModulePath();
 
-// The element at a "/"-separated path of first children by name; null when one is missing.
-DOMElement* Child(const DOMElement* element, const std::string& path);
-// The text of the element at the path; "<missing>" when there is none, "<no text>" when it has
-// no text node.
-std::string TextAt(const DOMElement* element, const std::string& path);
-std::string Attr(const DOMElement* element, const char16_t* name);
+// Child, TextAt and Attr as in support/XmlReadBack.h.
+using XmlReadBack::Attr;
+using XmlReadBack::Child;
+using XmlReadBack::TextAt;
 // Names of the element children, in order.
 std::vector<std::string> ChildNames(const DOMElement* element);
 

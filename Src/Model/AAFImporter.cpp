@@ -21,6 +21,28 @@ using namespace aafstore;
 using detail::Check;
 using kvocore::UTF16String;
 
+namespace {
+
+// Lets go of the header and the dictionary, then closes and lets go of the file.
+void ReleaseOpenFile(IAAFFile*& file, IAAFHeader*& header, IAAFDictionary*& dictionary)
+{
+    if (header) {
+        header->Release();
+        header = nullptr;
+    }
+    if (dictionary) {
+        dictionary->Release();
+        dictionary = nullptr;
+    }
+    if (file) {
+        (void)file->Close();
+        file->Release();
+        file = nullptr;
+    }
+}
+
+} // namespace
+
 Importer::Importer(const UTF16String& path)
     : AAFBase(path), mScopeStack(std::make_unique<ScopeStack>()), mWalk(std::make_unique<WalkState>())
 {
@@ -74,19 +96,7 @@ UTF16String Importer::NextSerialText()
 bool Importer::OpenFile()
 {
     (void)LoadAAFLibrary();
-    if (mHeader) {
-        mHeader->Release();
-        mHeader = nullptr;
-    }
-    if (mDictionary) {
-        mDictionary->Release();
-        mDictionary = nullptr;
-    }
-    if (mFile) {
-        (void)mFile->Close();
-        mFile->Release();
-        mFile = nullptr;
-    }
+    ReleaseOpenFile(mFile, mHeader, mDictionary);
     bool ok = false;
     try {
         Check(AAFFileOpenExistingRead(GetPath().c_str(), 0, &mFile));
@@ -103,19 +113,7 @@ bool Importer::OpenFile()
 
 void Importer::CloseFile()
 {
-    if (mHeader) {
-        mHeader->Release();
-        mHeader = nullptr;
-    }
-    if (mDictionary) {
-        mDictionary->Release();
-        mDictionary = nullptr;
-    }
-    if (mFile) {
-        (void)mFile->Close();
-        mFile->Release();
-        mFile = nullptr;
-    }
+    ReleaseOpenFile(mFile, mHeader, mDictionary);
     (void)GetAAFLibraryLoader().Unload();
 }
 

@@ -384,11 +384,7 @@ int32_t Importer::ReadCompositions()
         return kResultFileNotOpen;
     Ptr<IEnumAAFMobs> mobs;
     try {
-        aafSearchCrit_t crit;
-        crit.searchTag = kAAFByMobKind;
-        crit.tags.mobKind = kAAFCompMob;
-        Check(mHeader->GetMobs(&crit, &mobs));
-        Required(mobs, "mob enumerator");
+        mobs = detail::MobsOfKind(mHeader, kAAFCompMob);
     } catch (int32_t e) {
         return e;
     }

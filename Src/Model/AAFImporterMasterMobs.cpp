@@ -99,11 +99,7 @@ int32_t Importer::ReadMasterMobs()
         return kResultFileNotOpen;
     Ptr<IEnumAAFMobs> mobs;
     try {
-        aafSearchCrit_t crit;
-        crit.searchTag = kAAFByMobKind;
-        crit.tags.mobKind = kAAFMasterMob;
-        Check(mHeader->GetMobs(&crit, &mobs));
-        Required(mobs, "mob enumerator");
+        mobs = detail::MobsOfKind(mHeader, kAAFMasterMob);
     } catch (int32_t e) {
         return e;
     }

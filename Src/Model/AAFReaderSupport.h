@@ -142,4 +142,16 @@ inline Ptr<aafstore::IAAFSegment> SegmentOfScope(aafstore::IAAFObject* owner, ui
     return segment;
 }
 
+// The header's mobs of one kind; a failing result is thrown.
+inline Ptr<aafstore::IEnumAAFMobs> MobsOfKind(aafstore::IAAFHeader* header, aafstore::aafMobKind_t kind)
+{
+    Ptr<aafstore::IEnumAAFMobs> mobs;
+    aafstore::aafSearchCrit_t crit;
+    crit.searchTag = aafstore::kAAFByMobKind;
+    crit.tags.mobKind = kind;
+    Check(header->GetMobs(&crit, &mobs));
+    Required(mobs, "mob enumerator");
+    return mobs;
+}
+
 } // namespace AAF::detail

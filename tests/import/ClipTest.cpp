@@ -7,20 +7,16 @@
 #include "Model/TessAAFFootage.h"
 #include "Model/TessAAFLayer.h"
 #include "Model/TimeConversion.h"
+#include "import/ImportTestSupport.h"
 
 using namespace xercesc;
 using namespace TessAAFImport;
 
 namespace {
 
-Text ModulePath() { return kvocore::utility::UTF8ToUTF16(std::string(TESS_SOURCE_DIR) + "/Resources/module.so"); }
+using ImportTest::ModulePath;
+using ImportTest::Value;
 Text Attr(const DOMElement* e, const char16_t* name) { return XmlUtils::ToText(e->getAttribute(name)); }
-Text Value(const DOMElement* e, const char16_t* name)
-{
-    Text t;
-    XmlUtils::GetChildText(e, name, t);
-    return t;
-}
 std::vector<Text> ChildNames(const DOMElement* e)
 {
     std::vector<Text> out;

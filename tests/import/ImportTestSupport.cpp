@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include "Import/XmlUtils.h"
+
 namespace ImportTest {
 
 std::filesystem::path MakeTempDir(const std::string& tag)
@@ -24,6 +26,27 @@ std::string ReadFile(const std::filesystem::path& path)
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+kvocore::UTF16String ModulePath()
+{
+    return kvocore::utility::UTF8ToUTF16(std::string(TESS_SOURCE_DIR) + "/Resources/module.so");
+}
+
+kvocore::UTF16String Value(const xercesc::DOMElement* e, const char16_t* name)
+{
+    kvocore::UTF16String t;
+    XmlUtils::GetChildText(e, name, t);
+    return t;
+}
+
+std::vector<xercesc::DOMElement*> Objects(TessAAFImport::ProjectDocument& doc, const char16_t* name)
+{
+    std::vector<xercesc::DOMElement*> out;
+    for (xercesc::DOMElement* e = doc.GetRootElement()->getFirstElementChild(); e; e = e->getNextElementSibling())
+        if (XmlUtils::TextView(e->getNodeName()) == name)
+            out.push_back(e);
+    return out;
 }
 
 } // namespace ImportTest

@@ -3,20 +3,15 @@
 
 #include "Import/ProjectSettings.h"
 #include "Model/AAFTypes.h"
+#include "import/ImportTestSupport.h"
 
 using namespace xercesc;
 using namespace TessAAFImport;
 
 namespace {
 
-Text ModulePath() { return kvocore::utility::UTF8ToUTF16(std::string(TESS_SOURCE_DIR) + "/Resources/module.so"); }
-
-Text Value(const DOMElement* e, const char16_t* name)
-{
-    Text t;
-    XmlUtils::GetChildText(e, name, t);
-    return t;
-}
+using ImportTest::ModulePath;
+using ImportTest::Value;
 
 DOMElement* RootChild(ProjectDocument& doc, const char16_t* name) { return XmlUtils::FindChild(doc.GetRootElement(), name); }
 

@@ -17,23 +17,9 @@ using namespace TessAAFImport;
 namespace {
 
 Text U8(const std::string& s) { return kvocore::utility::UTF8ToUTF16(s); }
-Text ModulePath() { return U8(std::string(TESS_SOURCE_DIR) + "/Resources/module.so"); }
-
-Text Value(const DOMElement* e, const char16_t* name)
-{
-    Text t;
-    XmlUtils::GetChildText(e, name, t);
-    return t;
-}
-
-std::vector<DOMElement*> Objects(ProjectDocument& doc, const char16_t* name)
-{
-    std::vector<DOMElement*> out;
-    for (DOMElement* e = doc.GetRootElement()->getFirstElementChild(); e; e = e->getNextElementSibling())
-        if (XmlUtils::TextView(e->getNodeName()) == name)
-            out.push_back(e);
-    return out;
-}
+using ImportTest::ModulePath;
+using ImportTest::Objects;
+using ImportTest::Value;
 
 DOMElement* Properties(DOMElement* sequence) { return XmlUtils::FindChild(XmlUtils::FindChild(sequence, u"Node"), u"Properties"); }
 

@@ -58,8 +58,9 @@ struct Reader::Impl {
 
     bool Parse();
     bool ReadHeaderAndFat(std::vector<uint8_t>& used);
+    template <class What>
     bool WalkChain(const std::vector<uint32_t>& table, std::vector<uint8_t>& used, uint64_t limit,
-                   uint32_t start, uint64_t need, const std::string& what, std::vector<uint32_t>& out);
+                   uint32_t start, uint64_t need, const What& what, std::vector<uint32_t>& out);
     bool WalkToEnd(std::vector<uint8_t>& used, uint32_t start, const std::string& what,
                    std::vector<uint32_t>& out);
     bool ReadDirectory(const std::vector<uint32_t>& dirSectors, std::vector<uint8_t>& used,
@@ -69,25 +70,27 @@ struct Reader::Impl {
 
 // Follows `need` links of a chain. Every id must be below `limit` and not yet used by another
 // chain (which also catches cycles); the bitmap `used` is shared by all chains of one table.
+// `what()` names the chain in messages; it is only called on a failure.
+template <class What>
 bool Reader::Impl::WalkChain(const std::vector<uint32_t>& table, std::vector<uint8_t>& used,
-                             uint64_t limit, uint32_t start, uint64_t need, const std::string& what,
+                             uint64_t limit, uint32_t start, uint64_t need, const What& what,
                              std::vector<uint32_t>& out)
 {
     uint32_t cur = start;
     for (uint64_t i = 0; i < need; ++i) {
         if (cur >= limit) {
             if (cur == kEndOfChain)
-                return Fail(what + ": chain ends after " + Num(i) + " of " + Num(need) + " sectors");
-            return Fail(what + ": chain link " + Num(i) + " is sector " + Num(cur) + ", out of range (" +
+                return Fail(what() + ": chain ends after " + Num(i) + " of " + Num(need) + " sectors");
+            return Fail(what() + ": chain link " + Num(i) + " is sector " + Num(cur) + ", out of range (" +
                         Num(limit) + " available)");
         }
         if (used[cur])
-            return Fail(what + ": sector " + Num(cur) + " is reached twice (a cycle or a shared sector)");
+            return Fail(what() + ": sector " + Num(cur) + " is reached twice (a cycle or a shared sector)");
         used[cur] = 1;
         out.push_back(cur);
         if (i + 1 < need) {
             if (cur >= table.size())
-                return Fail(what + ": sector " + Num(cur) + " has no allocation table entry");
+                return Fail(what() + ": sector " + Num(cur) + " has no allocation table entry");
             cur = table[cur];
         }
     }
@@ -297,29 +300,31 @@ bool Reader::Impl::ReadDirectory(const std::vector<uint32_t>& dirSectors, std::v
         return Fail("root entry: mini stream size " + Num(miniStreamSize) + " is beyond the end of the file");
     {
         const uint64_t need = (miniStreamSize + sectorSize - 1) >> sectorShift;
-        if (!WalkChain(fat, used, regularLimit, start[0], need, "mini stream", miniStream)) return false;
+        if (!WalkChain(fat, used, regularLimit, start[0], need, [] { return std::string("mini stream"); }, miniStream))
+            return false;
     }
     const uint64_t miniSectors = (miniStreamSize + kMiniSectorSize - 1) / kMiniSectorSize;
     miniUsed.assign(miniSectors, 0);
 
-    // Every stream's chain.
+    // Every stream's chain. Each sector and mini sector is in at most one chain.
     places.resize(entries.size());
+    chains.reserve(size_t(regularLimit + miniSectors));
     for (size_t n = 1; n < entries.size(); ++n) {
         Entry& e = entries[n];
         if (e.type != EntryType::Stream || e.size == 0) continue;
-        const std::string what = "stream " + NameForMessage(e.name);
+        auto what = [&e] { return "stream " + NameForMessage(e.name); };
         StreamPlace& p = places[n];
         p.first = chains.size();
         if (e.size < kMiniStreamCutoff) {
             p.mini = true;
             if (e.size > miniStreamSize)
-                return Fail(what + ": size " + Num(e.size) + " is beyond the mini stream (" + Num(miniStreamSize) + " bytes)");
+                return Fail(what() + ": size " + Num(e.size) + " is beyond the mini stream (" + Num(miniStreamSize) + " bytes)");
             p.count = (e.size + kMiniSectorSize - 1) / kMiniSectorSize;
-            if (!WalkChain(miniFat, miniUsed, miniSectors, start[n], p.count, what + " (mini stream)", chains))
+            if (!WalkChain(miniFat, miniUsed, miniSectors, start[n], p.count, [&] { return what() + " (mini stream)"; }, chains))
                 return false;
         } else {
             if (e.size > file.size())
-                return Fail(what + ": size " + Num(e.size) + " is beyond the end of the file (" + Num(file.size()) + " bytes)");
+                return Fail(what() + ": size " + Num(e.size) + " is beyond the end of the file (" + Num(file.size()) + " bytes)");
             p.count = (e.size + sectorSize - 1) >> sectorShift;
             if (!WalkChain(fat, used, regularLimit, start[n], p.count, what, chains)) return false;
         }

@@ -571,31 +571,20 @@ int32_t Importer::FollowSourceClip(IAAFMob* mob, IAAFMob** next, const UTF16Stri
 void Importer::ReadTapeName(IAAFMob* sourceMob, const UTF16String& kind, Source& source)
 {
     try {
-        std::vector<aafMobID_t> visited;
-        aafMobID_t id;
-        Check(sourceMob->GetMobID(&id));
-        visited.push_back(id);
-        Ptr<IAAFMob> current(sourceMob);
-        for (;;) {
-            Ptr<IAAFMob> next;
-            if (FollowSourceClip(current.get(), &next, kind) < 0 || !next)
-                return;
-            Check(next->GetMobID(&id));
-            for (const auto& v : visited)
-                if (SameMobID(v, id))
-                    return; // a chain that leads back: no tape name
-            visited.push_back(id);
-            Ptr<IAAFSourceMob> sm = Query<IAAFSourceMob>(next);
-            Ptr<IAAFEssenceDescriptor> desc;
-            Check(sm->GetEssenceDescriptor(&desc));
-            if (As<IAAFTapeDescriptor>(desc)) {
+        // A chain that leads back has no tape name.
+        (void)WalkSourceChain(
+            sourceMob, [&](IAAFMob* mob, IAAFMob** next) { return FollowSourceClip(mob, next, kind); },
+            [&](const Ptr<IAAFMob>& next) {
+                Ptr<IAAFSourceMob> sm = Query<IAAFSourceMob>(next);
+                Ptr<IAAFEssenceDescriptor> desc;
+                Check(sm->GetEssenceDescriptor(&desc));
+                if (!As<IAAFTapeDescriptor>(desc))
+                    return false;
                 UTF16String name;
                 GetMobName(next.get(), name);
                 source.SetTapeName(name);
-                return;
-            }
-            current = next;
-        }
+                return true;
+            });
     } catch (int32_t) {
     }
 }

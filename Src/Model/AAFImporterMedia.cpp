@@ -80,39 +80,27 @@ void Importer::ResolveLocator(IAAFMob* sourceMob, IAAFLocator* locator, const UT
 int32_t Importer::FindLocatorInChain(IAAFMob* mob, UTF16String& path, const UTF16String& kind)
 {
     try {
-        std::vector<aafMobID_t> visited;
-        aafMobID_t id;
-        Check(mob->GetMobID(&id));
-        visited.push_back(id);
-        Ptr<IAAFMob> current(mob);
-        for (;;) {
-            Ptr<IAAFMob> next;
-            if (FollowSourceClip(current.get(), &next, kind) < 0 || !next)
-                return 0;
-            Check(next->GetMobID(&id));
-            for (const auto& v : visited)
-                if (std::memcmp(&v, &id, sizeof id) == 0)
-                    return kResultNothingFound; // the chain leads back to a mob already visited
-            visited.push_back(id);
-            Ptr<IAAFSourceMob> sm = Query<IAAFSourceMob>(next);
-            Ptr<IAAFEssenceDescriptor> desc;
-            Check(sm->GetEssenceDescriptor(&desc));
-            Required(desc, "essence descriptor");
-            aafUInt32 n = 0;
-            Check(desc->CountLocators(&n));
-            if (n > 0) {
+        return WalkSourceChain(
+            mob, [&](IAAFMob* from, IAAFMob** next) { return FollowSourceClip(from, next, kind); },
+            [&](const Ptr<IAAFMob>& next) {
+                Ptr<IAAFSourceMob> sm = Query<IAAFSourceMob>(next);
+                Ptr<IAAFEssenceDescriptor> desc;
+                Check(sm->GetEssenceDescriptor(&desc));
+                Required(desc, "essence descriptor");
+                aafUInt32 n = 0;
+                Check(desc->CountLocators(&n));
+                if (n == 0)
+                    return false;
                 Ptr<IAAFLocator> locator;
                 Check(desc->GetLocatorAt(0, &locator));
                 aafUInt32 len = 0;
-                if (locator && locator->GetPathBufLen(&len) >= 0) {
-                    UTF16String text = DecodeLocatorText(ReadLocatorPath(locator.get()));
-                    if (!text.empty())
-                        path = text;
-                    return 0;
-                }
-            }
-            current = next;
-        }
+                if (!locator || locator->GetPathBufLen(&len) < 0)
+                    return false;
+                UTF16String text = DecodeLocatorText(ReadLocatorPath(locator.get()));
+                if (!text.empty())
+                    path = text;
+                return true;
+            });
     } catch (int32_t e) {
         return e;
     }

@@ -1,5 +1,6 @@
 // Private state of AAF::Importer while it walks a composition, and the reader's own constants.
 #pragma once
+#include <cstring>
 #include <map>
 #include <set>
 #include <utility>
@@ -69,6 +70,31 @@ struct DataKind {
 DataKind ReadDataKind(aafstore::IAAFComponent* component);
 // The same, throwing a failure to read the definition.
 DataKind RequireDataKind(aafstore::IAAFComponent* component);
+
+// Follows a mob's chain of source clips with follow(mob, &next), each mob once, handing every
+// next mob to visit until visit returns true. 0 at the end of the chain or when visit stops,
+// kResultNothingFound when the chain leads back to a mob already visited; a failure is thrown.
+template <class Follow, class Visit> int32_t WalkSourceChain(aafstore::IAAFMob* mob, Follow follow, Visit visit)
+{
+    std::vector<aafstore::aafMobID_t> visited;
+    aafstore::aafMobID_t id;
+    detail::Check(mob->GetMobID(&id));
+    visited.push_back(id);
+    aafstore::Ptr<aafstore::IAAFMob> current(mob);
+    for (;;) {
+        aafstore::Ptr<aafstore::IAAFMob> next;
+        if (follow(current.get(), &next) < 0 || !next)
+            return 0;
+        detail::Check(next->GetMobID(&id));
+        for (const auto& v : visited)
+            if (std::memcmp(&v, &id, sizeof id) == 0)
+                return kResultNothingFound;
+        visited.push_back(id);
+        if (visit(next))
+            return 0;
+        current = next;
+    }
+}
 
 // The reader's own warnings (not in the shared message table).
 void WarnMasterMobSkipped(const kvocore::UTF16String& name, const MobID& id, int32_t result);

@@ -173,27 +173,32 @@ TEST(ReaderRealTracks, ClipsAndTransitionsMatchTheDump)
                     sounds.push_back(&slot);
             }
             auto check = [&](const std::vector<AAF::Track*>& tracks, const std::vector<const ptree*>& slots,
-                             const char* what) {
-                // Compare only while each slot gives one track. A multichannel clip covers the sound slots of its other channels (MC_Audio_Warp:
-                // eight mono slots of one eight-channel clip give one track); such compositions
-                // keep only the track-count check of the fixture test.
-                if (tracks.size() != slots.size())
-                    return;
-                for (size_t i = 0; i < slots.size(); ++i) {
-                    SCOPED_TRACE(std::string(what) + " track " + std::to_string(i + 1));
+                             bool sound) {
+                size_t slot = 0;
+                for (size_t i = 0; i < tracks.size() && slot < slots.size(); ++i) {
+                    SCOPED_TRACE(std::string(sound ? "audio" : "video") + " track " + std::to_string(i + 1));
+                    const ptree& s = *slots[slot];
+                    // A sound track's widest clip covers the sound slots of its other channels
+                    // (MC_Audio_Warp: eight mono slots of one eight-channel clip give one track).
+                    size_t covered = 1;
+                    if (sound)
+                        for (const AAF::Clip* clip : Clips(*tracks[i]))
+                            covered = std::max(covered, clip->GetChannelIDs().size());
+                    slot += covered;
                     std::vector<Want> want;
-                    if (!ItemsOf(slots[i]->get_child("segment"), mobs, want))
+                    if (!ItemsOf(s.get_child("segment"), mobs, want))
                         continue;
                     compared += want.size();
                     // The slot rate as the reader takes it: NTSC-like rates snapped, lowest terms.
-                    Rational rate = ParseRate(slots[i]->get<std::string>("edit_rate"));
+                    Rational rate = ParseRate(s.get<std::string>("edit_rate"));
                     SnapNTSCEditRate(rate);
                     AAF::EditRateMap map(AAF::ReduceRational(rate), project);
                     CheckTrack(*tracks[i], want, map);
                 }
+                EXPECT_EQ(slot >= slots.size(), true) << "slots left without a track";
             };
-            check(c->GetVideoTracks(), pictures, "video");
-            check(c->GetAudioTracks(), sounds, "audio");
+            check(c->GetVideoTracks(), pictures, false);
+            check(c->GetAudioTracks(), sounds, true);
         }
     }
     // The shapes followed above cover most tracks of the collection: a change that made the

@@ -85,6 +85,7 @@ struct Store::Writing {
                 std::u16string base = NameFor(p.pid, 22);
                 size_t count = slot ? slot->items.size() : 0;
                 Bytes index;
+                index.reserve((isSet ? 15 : 12) + count * (isSet ? 8u + (slot ? slot->keySize : 0) : 4u));
                 le::Put32(index, uint32_t(count));
                 le::Put32(index, uint32_t(count));
                 le::Put32(index, 0xFFFFFFFF);
@@ -100,7 +101,10 @@ struct Store::Writing {
                         index.insert(index.end(), key.begin(), key.end());
                     }
                     const Object& child = *slot->items[k];
-                    uint32_t id = w.AddStorage(storage, base + u"{" + HexKey(uint32_t(k)) + u"}", ClassIdOf(child.ClassId()));
+                    std::u16string element;
+                    element.reserve(base.size() + 10);
+                    element.append(base).append(u"{").append(HexKey(uint32_t(k))).append(u"}");
+                    uint32_t id = w.AddStorage(storage, std::move(element), ClassIdOf(child.ClassId()));
                     if (!WriteObject(child, id)) return false;
                 }
                 w.SetStream(w.AddStream(storage, base + u" index"), std::move(index));

@@ -250,8 +250,21 @@ void Importer::ReadClipEffectInput(IAAFSegment* segment, bool last, IAAFOperatio
     }
     if (Ptr<IAAFSequence> sequence = As<IAAFSequence>(segment); sequence && last) {
         Track* target = &track;
-        if (ReadEffectSequence(sequence.get(), composition, kind, second, target, &clip) >= 0)
+        const int64_t start = TrackCursor(track);
+        aafUInt32 components = 0;
+        const bool single = sequence->CountComponents(&components) >= 0 && components == 1;
+        auto known = mWalk->clipLengths.find(&clip);
+        const bool hasLength = known != mWalk->clipLengths.end();
+        const int64_t groupLength = hasLength ? known->second : 0;
+        if (ReadEffectSequence(sequence.get(), composition, kind, second, target, &clip) >= 0) {
+            // One clip under the effect stands for the effect's whole length: a speed change's
+            // input counts source frames, which must not move the items after it.
+            if (single && hasLength && mWalk->placed.count(&clip)) {
+                clip.SetLength(ProjectLength(start, groupLength));
+                SetTrackCursor(track, start + groupLength);
+            }
             (void)AddClipEffect(clip, group);
+        }
         return;
     }
     if (Ptr<IAAFOperationGroup> inner = As<IAAFOperationGroup>(segment)) {

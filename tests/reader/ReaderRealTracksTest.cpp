@@ -84,10 +84,8 @@ bool ItemsOf(const ptree& segment, const std::set<std::string>& mobs, std::vecto
             // A clip whose mob is not in the file is dropped; its place stays a gap.
             if (!mobs.count(clip->get<std::string>("source_id", "")))
                 continue;
-            // A sequence input is walked on the track itself: the clip takes the inner clip's
-            // length, counted in the input's own units (a speed change's source frames).
-            if (throughSequence)
-                w.length = clip->get<int64_t>("length");
+            // A clip filled through an effect's input sequence keeps the effect's length on the
+            // track (a speed change's source frames do not move the items after it).
         } else {
             return false;
         }

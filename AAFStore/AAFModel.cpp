@@ -404,15 +404,21 @@ AAFRESULT IAAFHeader::CountMobs(aafMobKind_t kind, aafNumSlots_t* p) {
     return AAFRESULT_SUCCESS;
 }
 
-AAFRESULT IAAFHeader::LookupMob(const aafMobID_t& mobID, IAAFMob** pp) {
+// An element of one of the content storage's sets, keyed by mob id.
+template <class T>
+AAFRESULT LookupInContent(const std::shared_ptr<FileHandle>& file, uint16_t set, const aafMobID_t& id, T** pp) {
     AAF_CHECK_PTR(pp);
     *pp = nullptr;
-    Object* content = mH->file->store->Content();
-    Object* m = content ? content->FindInSet(kAAFPid_ContentStorage_Mobs, ToMobID(mobID)) : nullptr;
-    if (!m) return AAFRESULT_MOB_NOT_FOUND;
-    auto w = Access::WrapAs<IAAFMob>(mH->file, m);
+    Object* content = file->store->Content();
+    Object* o = content ? content->FindInSet(set, ToMobID(id)) : nullptr;
+    if (!o) return AAFRESULT_MOB_NOT_FOUND;
+    auto w = Access::WrapAs<T>(file, o);
     if (!w) return AAFRESULT_MOB_NOT_FOUND;
     return GiveOut(w, pp);
+}
+
+AAFRESULT IAAFHeader::LookupMob(const aafMobID_t& mobID, IAAFMob** pp) {
+    return LookupInContent(mH->file, kAAFPid_ContentStorage_Mobs, mobID, pp);
 }
 
 AAFRESULT IAAFHeader::AddMob(IAAFMob* pMob) {
@@ -431,14 +437,7 @@ AAFRESULT IAAFHeader::AddMob(IAAFMob* pMob) {
 }
 
 AAFRESULT IAAFHeader::LookupEssenceData(const aafMobID_t& fileMobID, IAAFEssenceData** pp) {
-    AAF_CHECK_PTR(pp);
-    *pp = nullptr;
-    Object* content = mH->file->store->Content();
-    Object* e = content ? content->FindInSet(kAAFPid_ContentStorage_EssenceData, ToMobID(fileMobID)) : nullptr;
-    if (!e) return AAFRESULT_MOB_NOT_FOUND;
-    auto w = Access::WrapAs<IAAFEssenceData>(mH->file, e);
-    if (!w) return AAFRESULT_MOB_NOT_FOUND;
-    return GiveOut(w, pp);
+    return LookupInContent(mH->file, kAAFPid_ContentStorage_EssenceData, fileMobID, pp);
 }
 
 AAFRESULT IAAFHeader::AddEssenceData(IAAFEssenceData* pData) {

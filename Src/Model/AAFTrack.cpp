@@ -31,17 +31,22 @@ bool Track::ItemComesBefore(const TrackItem* a, const TrackItem* b)
 
 void Track::AddItem(TrackItem* item)
 {
-    if (!item || std::find(mItems.begin(), mItems.end(), item) != mItems.end())
+    if (!item || !mItemSet.insert(item).second)
         return;
-    // The result is that of appending and sorting stably, so items of the same kind at
-    // the same start keep the order they came in. While the list is still in order
-    // (no item's start was changed since), the new item goes straight to its place.
-    if (std::is_sorted(mItems.begin(), mItems.end(), &Track::ItemComesBefore)) {
-        mItems.insert(std::upper_bound(mItems.begin(), mItems.end(), item, &Track::ItemComesBefore), item);
-        return;
-    }
+    // Sorted stably when next read: the order of appending and sorting after each item,
+    // without a pass over the whole track per item.
     mItems.push_back(item);
-    std::stable_sort(mItems.begin(), mItems.end(), &Track::ItemComesBefore);
+    mItemsSorted = false;
+}
+
+const std::vector<TrackItem*>& Track::GetItems() const
+{
+    if (!mItemsSorted) {
+        if (!std::is_sorted(mItems.begin(), mItems.end(), &Track::ItemComesBefore))
+            std::stable_sort(mItems.begin(), mItems.end(), &Track::ItemComesBefore);
+        mItemsSorted = true;
+    }
+    return mItems;
 }
 
 void Track::AddEffect(Effect* effect)

@@ -1,6 +1,7 @@
 // AAF::Track: one timeline track; owns its items and its whole-track effects.
 #pragma once
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 #include "Model/AAFEffect.h"
 #include "Model/AAFTrackItem.h"
@@ -14,14 +15,14 @@ public:
     Track(const Track&) = delete;
     Track& operator=(const Track&) = delete;
 
-    // Appends and takes ownership, then re-sorts the items into track-item order
-    // (by start, transitions first at equal starts; stable otherwise). Null is
-    // ignored, and an item already on the track is not added again.
+    // Appends and takes ownership. GetItems answers the items in track-item order (by
+    // start, transitions first at equal starts; stable otherwise), sorted when read after
+    // a change. Null is ignored, and an item already on the track is not added again.
     virtual void AddItem(TrackItem* item);
     // Appends a whole-track effect (pan, volume); takes ownership (null is ignored).
     virtual void AddEffect(Effect* effect);
 
-    const std::vector<TrackItem*>& GetItems() const { return mItems; }
+    const std::vector<TrackItem*>& GetItems() const;
     const std::vector<Effect*>& GetEffects() const { return mEffects; }
     uint32_t GetEffectCount() const { return static_cast<uint32_t>(mEffects.size()); }
 
@@ -36,7 +37,9 @@ public:
     static bool ItemComesBefore(const TrackItem* a, const TrackItem* b);
 
 private:
-    std::vector<TrackItem*> mItems;
+    mutable std::vector<TrackItem*> mItems;
+    mutable bool mItemsSorted = true;
+    std::unordered_set<const TrackItem*> mItemSet;
     int64_t mEndPosition = 0;
     uint32_t mChannelType = 0;
     std::vector<Effect*> mEffects;

@@ -36,10 +36,11 @@ int CompareNames(std::u16string_view a, std::u16string_view b);
 // the text of names in messages.
 std::string Utf16ToUtf8(std::u16string_view text);
 
-// Reads a whole compound file. Every size, offset, chain and name is checked when the file is
+// Reads a compound file. Every size, offset, chain and name is checked when the file is
 // opened; a damaged file fails to open with a message, never reads out of bounds.
 // Entry ids are dense: 0 is the root, and every id below Count() is a storage or a stream
-// reached from the root.
+// reached from the root. The directory is kept compactly; At() builds the full entry of an id
+// on first use (not safe to call from several threads at once).
 class Reader {
 public:
     static std::unique_ptr<Reader> Open(const std::u16string& path, std::string* error);
@@ -49,13 +50,27 @@ public:
     uint32_t RootId() const { return 0; }
     const Entry& At(uint32_t id) const; // an empty entry for an id out of range
     size_t Count() const;
+    // Compact accessors of one entry (empty or zero for an id out of range).
+    EntryType TypeOf(uint32_t id) const;
+    uint64_t SizeOf(uint32_t id) const;
+    const ClassId& ClassIdOf(uint32_t id) const;
+    std::u16string_view NameOf(uint32_t id) const;
     std::optional<uint32_t> Child(uint32_t storage, std::u16string_view name) const;
+    // The same look-up, first trying the sibling at *hint (a position among the storage's
+    // children in name order); *hint becomes the position after the one found. Looking up
+    // names in their order (collection elements) then costs no search.
+    std::optional<uint32_t> Child(uint32_t storage, std::u16string_view name, uint32_t* hint) const;
 
-    // Whole stream, or a part of it from offset; false only for a chain that is damaged
-    // (chains are checked at open, so in practice for an id that is not a stream).
+    // Whole stream, or a part of it from offset; false for an id that is not a stream or a
+    // read that fails (a file changed on disk after ReleaseExcept).
     // ReadStreamAt gives fewer bytes at the end of the stream and 0 at or past its end.
     bool ReadStream(uint32_t id, std::vector<uint8_t>& out, std::string* error) const;
     bool ReadStreamAt(uint32_t id, uint64_t offset, void* buffer, size_t size, size_t* got) const;
+
+    // Drops the file's bytes and the directory, keeping only what reading the streams `keep`
+    // needs: for a file opened by path, those streams are then read from the file on demand.
+    // Every other id then reads as absent.
+    void ReleaseExcept(const std::vector<uint32_t>& keep);
 
     unsigned SectorSize() const;
     uint16_t MajorVersion() const;

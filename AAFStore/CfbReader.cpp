@@ -1,11 +1,15 @@
-// Compound-file reader: the whole file in memory, every structure checked at open.
+// Compound-file reader: every structure checked at open. The file's bytes are held while the
+// object store reads it, then dropped; data streams are read from the file on demand after that.
 #include "AAFStore/CfbFile.h"
 #include "AAFStore/CfbLayout.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 
@@ -24,10 +28,37 @@ struct StreamPlace {
     uint64_t count = 0;
 };
 
+// One directory entry, compactly: the name lives in Impl::names, the children in Impl::kids.
+struct Node {
+    uint64_t size = 0;
+    uint32_t name = 0;       // offset into names
+    uint32_t firstChild = 0; // offset into kids
+    uint32_t childCount = 0;
+    uint32_t parent = kNoEntry;
+    uint8_t nameLength = 0;
+    EntryType type = EntryType::Empty;
+    ClassId clsid{};
+};
+
+// A stream kept readable after ReleaseExcept.
+struct KeptStream {
+    uint32_t id = 0;
+    uint64_t size = 0;
+    StreamPlace place;
+};
+
 } // namespace
 
 struct Reader::Impl {
-    std::vector<uint8_t> file;
+    // The file's bytes while they are held: owned (from memory) or an anonymous mapping
+    // filled from the file (no zero-filled buffer, returned to the system at once on release).
+    const uint8_t* data = nullptr;
+    uint64_t fileSize = 0;
+    std::vector<uint8_t> owned;
+    void* mapped = nullptr;
+    size_t mappedSize = 0;
+    int fd = -1; // a file opened by path: streams are read from it after release
+
     unsigned sectorShift = 9;
     unsigned sectorSize = 512;
     uint16_t major = 3;
@@ -39,11 +70,22 @@ struct Reader::Impl {
     std::vector<uint32_t> miniStream; // sectors of the root's mini stream
     uint64_t miniStreamSize = 0;
 
-    std::vector<Entry> entries;
+    std::vector<Node> nodes;
+    std::vector<char16_t> names;
+    std::vector<uint32_t> kids;
     std::vector<StreamPlace> places; // per entry
     std::vector<uint32_t> chains;
+    bool released = false;
+    std::vector<KeptStream> kept; // after release, by id
+    mutable std::vector<std::unique_ptr<Entry>> entryCache;
 
     std::string error;
+
+    ~Impl()
+    {
+        if (mapped) munmap(mapped, mappedSize);
+        if (fd >= 0) close(fd);
+    }
 
     bool Fail(std::string message)
     {
@@ -53,7 +95,26 @@ struct Reader::Impl {
 
     const uint8_t* SectorData(uint32_t sector) const
     {
-        return file.data() + ((uint64_t(sector) + 1) << sectorShift);
+        return data + ((uint64_t(sector) + 1) << sectorShift);
+    }
+    std::u16string_view NameOf(const Node& n) const { return std::u16string_view(names.data() + n.name, n.nameLength); }
+    std::u16string_view NameOf(uint32_t id) const { return NameOf(nodes[id]); }
+
+    // The stream of an id: its size and place; false when it is not a readable stream.
+    bool StreamOf(uint32_t id, uint64_t* size, const StreamPlace** place) const
+    {
+        if (released) {
+            auto it = std::lower_bound(kept.begin(), kept.end(), id,
+                                       [](const KeptStream& k, uint32_t v) { return k.id < v; });
+            if (it == kept.end() || it->id != id) return false;
+            *size = it->size;
+            *place = &it->place;
+            return true;
+        }
+        if (id >= nodes.size() || nodes[id].type != EntryType::Stream) return false;
+        *size = nodes[id].size;
+        *place = &places[id];
+        return true;
     }
 
     bool Parse();
@@ -65,7 +126,10 @@ struct Reader::Impl {
                    std::vector<uint32_t>& out);
     bool ReadDirectory(const std::vector<uint32_t>& dirSectors, std::vector<uint8_t>& used,
                        std::vector<uint8_t>& miniUsed);
-    void ReadBytes(const StreamPlace& place, uint64_t offset, uint8_t* dst, size_t size) const;
+    // Calls piece(fileOffset, n) for the bytes [offset, offset + size) of a stream, in order,
+    // contiguous runs of the file joined; stops at the first piece that returns false.
+    template <class Piece> bool ForPieces(const StreamPlace& place, uint64_t offset, size_t size, const Piece& piece) const;
+    bool ReadBytes(const StreamPlace& place, uint64_t offset, uint8_t* dst, size_t size) const;
 };
 
 // Follows `need` links of a chain. Every id must be below `limit` and not yet used by another
@@ -118,10 +182,10 @@ bool Reader::Impl::WalkToEnd(std::vector<uint8_t>& used, uint32_t start, const s
 
 bool Reader::Impl::ReadHeaderAndFat(std::vector<uint8_t>& used)
 {
-    if (file.empty()) return Fail("the file is empty");
-    if (file.size() < hdr::kSize)
-        return Fail("the file is too short for a compound-file header (" + Num(file.size()) + " bytes)");
-    const uint8_t* h = file.data();
+    if (fileSize == 0) return Fail("the file is empty");
+    if (fileSize < hdr::kSize)
+        return Fail("the file is too short for a compound-file header (" + Num(fileSize) + " bytes)");
+    const uint8_t* h = data;
     if (std::memcmp(h, kSignature, 8) != 0) return Fail("not a compound file (no compound-file signature)");
     std::memcpy(headerClsid.data(), h + hdr::kClassId, 16);
     major = Get16(h + hdr::kMajorVersion);
@@ -135,9 +199,9 @@ bool Reader::Impl::ReadHeaderAndFat(std::vector<uint8_t>& used)
         return Fail("compound-file header: unsupported mini sector shift " + Num(Get16(h + hdr::kMiniSectorShift)));
     if (Get32(h + hdr::kMiniCutoff) != kMiniStreamCutoff)
         return Fail("compound-file header: unsupported mini stream cutoff " + Num(Get32(h + hdr::kMiniCutoff)));
-    if (file.size() < sectorSize)
+    if (fileSize < sectorSize)
         return Fail("the file is too short for its " + Num(sectorSize) + "-byte header sector");
-    sectorCount = (file.size() - sectorSize) >> sectorShift;
+    sectorCount = (fileSize - sectorSize) >> sectorShift;
     used.assign(sectorCount, 0);
 
     const uint32_t numFat = Get32(h + hdr::kNumFatSectors);
@@ -186,7 +250,7 @@ bool Reader::Impl::Parse()
 {
     std::vector<uint8_t> used;
     if (!ReadHeaderAndFat(used)) return false;
-    const uint8_t* h = file.data();
+    const uint8_t* h = data;
 
     std::vector<uint32_t> dirSectors;
     if (!WalkToEnd(used, Get32(h + hdr::kFirstDirSector), "directory", dirSectors)) return false;
@@ -213,6 +277,7 @@ bool Reader::Impl::ReadDirectory(const std::vector<uint32_t>& dirSectors, std::v
 {
     const uint32_t perSector = sectorSize / dir::kSize;
     const uint64_t total = uint64_t(dirSectors.size()) * perSector;
+    if (total > kNoEntry) return Fail("the directory has too many entries");
     auto raw = [&](uint64_t id) {
         return SectorData(dirSectors[id / perSector]) + (id % perSector) * dir::kSize;
     };
@@ -224,10 +289,11 @@ bool Reader::Impl::ReadDirectory(const std::vector<uint32_t>& dirSectors, std::v
 
     // Decodes and checks one entry.
     std::vector<uint32_t> start; // per new id: start sector
-    auto decode = [&](uint32_t id, Entry& out, bool root) {
+    auto decode = [&](uint32_t id, uint32_t newId) {
+        Node& out = nodes[newId];
         const uint8_t* e = raw(id);
         const uint8_t type = e[dir::kType];
-        if (root) {
+        if (newId == 0) {
             out.type = EntryType::Root;
         } else if (type == uint8_t(EntryType::Storage) || type == uint8_t(EntryType::Stream)) {
             out.type = EntryType(type);
@@ -240,36 +306,55 @@ bool Reader::Impl::ReadDirectory(const std::vector<uint32_t>& dirSectors, std::v
             return Fail(entryName(id) + ": bad name length " + Num(nameBytes));
         const size_t units = nameBytes / 2 - 1;
         if (Get16(e + dir::kName + 2 * units) != 0) return Fail(entryName(id) + ": name without terminator");
-        out.name.resize(units);
+        out.name = uint32_t(names.size());
+        out.nameLength = uint8_t(units);
+        names.resize(names.size() + units);
+        char16_t* name = names.data() + out.name;
         for (size_t i = 0; i < units; ++i) {
-            out.name[i] = char16_t(Get16(e + dir::kName + 2 * i));
-            if (out.name[i] == 0) return Fail(entryName(id) + ": NUL inside the name");
+            name[i] = char16_t(Get16(e + dir::kName + 2 * i));
+            if (name[i] == 0) return Fail(entryName(id) + ": NUL inside the name");
         }
         std::memcpy(out.clsid.data(), e + dir::kClassId, 16);
-        start.push_back(Get32(e + dir::kStartSector));
+        start[newId] = Get32(e + dir::kStartSector);
         uint64_t size = Get64(e + dir::kStreamSize);
         if (major == 3) size &= 0xFFFFFFFFu; // version 3 readers ignore the high half
         if (out.type != EntryType::Storage) out.size = size;
         return true;
     };
 
+    // The links and types of every entry, in file order: the tree walk below then jumps
+    // around in these small arrays instead of the whole directory.
+    std::vector<uint32_t> links(total * 3, 0);
+    std::vector<uint8_t> entryTypes(total, 0);
+    for (size_t sec = 0; sec < dirSectors.size(); ++sec) {
+        const uint8_t* p = SectorData(dirSectors[sec]);
+        for (uint32_t k = 0; k < perSector; ++k, p += dir::kSize) {
+            const size_t id = sec * perSector + k;
+            links[3 * id] = Get32(p + dir::kLeft);
+            links[3 * id + 1] = Get32(p + dir::kRight);
+            links[3 * id + 2] = Get32(p + dir::kChild);
+            entryTypes[id] = p[dir::kType];
+        }
+    }
+
     // Breadth first over storages, in order within each sibling tree. `visited` marks every
-    // entry reached once, which stops cycles and entries shared between trees.
+    // entry reached once, which stops cycles and entries shared between trees. The children of
+    // one storage get consecutive ids and a contiguous run of `kids`.
     std::vector<uint8_t> visited(total, 0);
     visited[0] = 1;
     std::vector<uint32_t> fileId; // per new id: the file's entry id
-    entries.reserve(size_t(total));
+    nodes.reserve(size_t(total));
     fileId.reserve(size_t(total));
-    start.reserve(size_t(total));
-    entries.emplace_back();
+    kids.reserve(size_t(total));
+    nodes.emplace_back();
     fileId.push_back(0);
-    if (!decode(0, entries[0], true)) return false;
     std::vector<uint32_t> stack;
 
-    for (size_t at = 0; at < entries.size(); ++at) {
-        if (entries[at].type == EntryType::Stream) continue;
+    for (size_t at = 0; at < nodes.size(); ++at) {
         const uint32_t parentFile = fileId[at];
-        uint32_t cur = Get32(raw(parentFile) + dir::kChild);
+        if (at != 0 && entryTypes[parentFile] != uint8_t(EntryType::Storage)) continue; // streams (or bad types)
+        nodes[at].firstChild = uint32_t(kids.size());
+        uint32_t cur = links[3 * size_t(parentFile) + 2];
         stack.clear();
         while (cur != kNoStream || !stack.empty()) {
             while (cur != kNoStream) {
@@ -279,24 +364,37 @@ bool Reader::Impl::ReadDirectory(const std::vector<uint32_t>& dirSectors, std::v
                 if (visited[cur]) return Fail("directory entry " + Num(cur) + " is reached twice (a cycle in the tree)");
                 visited[cur] = 1;
                 stack.push_back(cur);
-                cur = Get32(raw(cur) + dir::kLeft);
+                cur = links[3 * size_t(cur)];
             }
             const uint32_t id = stack.back();
             stack.pop_back();
-            cur = Get32(raw(id) + dir::kRight);
-            const uint32_t newId = uint32_t(entries.size());
-            entries.emplace_back();
+            cur = links[3 * size_t(id) + 1];
+            const uint32_t newId = uint32_t(nodes.size());
+            nodes.emplace_back();
             fileId.push_back(id);
-            if (!decode(id, entries[newId], false)) return false;
-            entries[at].children.push_back(newId);
-            entries[newId].parent = uint32_t(at);
+            kids.push_back(newId);
+            nodes[newId].parent = uint32_t(at);
         }
+        nodes[at].childCount = uint32_t(kids.size() - nodes[at].firstChild);
     }
+    links = {};
+    entryTypes = {};
+
+    // Every entry reached, decoded in file order.
+    {
+        std::vector<uint32_t> newOf(size_t(total), kNoEntry);
+        for (uint32_t n = 0; n < fileId.size(); ++n) newOf[fileId[n]] = n;
+        start.resize(nodes.size());
+        names.reserve(nodes.size() * 12);
+        for (uint32_t id = 0; id < total; ++id)
+            if (newOf[id] != kNoEntry && !decode(id, newOf[id])) return false;
+    }
+    names.shrink_to_fit();
 
     // The mini stream.
     const uint64_t regularLimit = sectorCount;
-    miniStreamSize = entries[0].size;
-    if (miniStreamSize > file.size())
+    miniStreamSize = nodes[0].size;
+    if (miniStreamSize > fileSize)
         return Fail("root entry: mini stream size " + Num(miniStreamSize) + " is beyond the end of the file");
     {
         const uint64_t need = (miniStreamSize + sectorSize - 1) >> sectorShift;
@@ -307,12 +405,12 @@ bool Reader::Impl::ReadDirectory(const std::vector<uint32_t>& dirSectors, std::v
     miniUsed.assign(miniSectors, 0);
 
     // Every stream's chain. Each sector and mini sector is in at most one chain.
-    places.resize(entries.size());
+    places.resize(nodes.size());
     chains.reserve(size_t(regularLimit + miniSectors));
-    for (size_t n = 1; n < entries.size(); ++n) {
-        Entry& e = entries[n];
+    for (size_t n = 1; n < nodes.size(); ++n) {
+        const Node& e = nodes[n];
         if (e.type != EntryType::Stream || e.size == 0) continue;
-        auto what = [&e] { return "stream " + NameForMessage(e.name); };
+        auto what = [&] { return "stream " + NameForMessage(std::u16string(NameOf(e))); };
         StreamPlace& p = places[n];
         p.first = chains.size();
         if (e.size < kMiniStreamCutoff) {
@@ -323,48 +421,79 @@ bool Reader::Impl::ReadDirectory(const std::vector<uint32_t>& dirSectors, std::v
             if (!WalkChain(miniFat, miniUsed, miniSectors, start[n], p.count, [&] { return what() + " (mini stream)"; }, chains))
                 return false;
         } else {
-            if (e.size > file.size())
-                return Fail(what() + ": size " + Num(e.size) + " is beyond the end of the file (" + Num(file.size()) + " bytes)");
+            if (e.size > fileSize)
+                return Fail(what() + ": size " + Num(e.size) + " is beyond the end of the file (" + Num(fileSize) + " bytes)");
             p.count = (e.size + sectorSize - 1) >> sectorShift;
             if (!WalkChain(fat, used, regularLimit, start[n], p.count, what, chains)) return false;
         }
     }
+    fat = {};
+    miniFat = {};
 
     // Siblings in name order; a file whose tree is out of order is still read.
-    auto less = [this](uint32_t a, uint32_t b) { return CompareNames(entries[a].name, entries[b].name) < 0; };
-    for (Entry& e : entries) {
-        auto& c = e.children;
-        if (!std::is_sorted(c.begin(), c.end(), less)) std::stable_sort(c.begin(), c.end(), less);
-        for (size_t i = 1; i < c.size(); ++i) {
-            if (CompareNames(entries[c[i - 1]].name, entries[c[i]].name) == 0)
-                return Fail("storage " + NameForMessage(e.name) + ": two entries named " +
-                            NameForMessage(entries[c[i]].name));
+    auto less = [this](uint32_t a, uint32_t b) { return CompareNames(NameOf(a), NameOf(b)) < 0; };
+    for (const Node& e : nodes) {
+        if (e.childCount == 0) continue;
+        auto b = kids.begin() + e.firstChild, en = b + e.childCount;
+        if (!std::is_sorted(b, en, less)) std::stable_sort(b, en, less);
+        for (auto it = b + 1; it < en; ++it) {
+            if (CompareNames(NameOf(it[-1]), NameOf(*it)) == 0)
+                return Fail("storage " + NameForMessage(std::u16string(NameOf(e))) + ": two entries named " +
+                            NameForMessage(std::u16string(NameOf(*it))));
         }
     }
     return true;
 }
 
-void Reader::Impl::ReadBytes(const StreamPlace& place, uint64_t offset, uint8_t* dst, size_t size) const
+template <class Piece>
+bool Reader::Impl::ForPieces(const StreamPlace& place, uint64_t offset, size_t size, const Piece& piece) const
 {
     const unsigned unitShift = place.mini ? kMiniSectorShift : sectorShift;
     const uint64_t unit = uint64_t(1) << unitShift;
+    uint64_t runStart = 0, runLength = 0;
     while (size > 0) {
         const uint64_t index = offset >> unitShift;
         const uint64_t within = offset & (unit - 1);
         const size_t n = size_t(std::min<uint64_t>(unit - within, size));
         const uint32_t id = chains[place.first + index];
-        const uint8_t* src;
+        uint64_t at;
         if (place.mini) {
             const uint64_t pos = uint64_t(id) * kMiniSectorSize + within;
-            src = SectorData(miniStream[pos >> sectorShift]) + (pos & (sectorSize - 1));
+            at = ((uint64_t(miniStream[pos >> sectorShift]) + 1) << sectorShift) + (pos & (sectorSize - 1));
         } else {
-            src = SectorData(id) + within;
+            at = ((uint64_t(id) + 1) << sectorShift) + within;
         }
-        std::memcpy(dst, src, n);
-        dst += n;
+        if (runLength && at == runStart + runLength) {
+            runLength += n;
+        } else {
+            if (runLength && !piece(runStart, size_t(runLength))) return false;
+            runStart = at;
+            runLength = n;
+        }
         offset += n;
         size -= n;
     }
+    return !runLength || piece(runStart, size_t(runLength));
+}
+
+bool Reader::Impl::ReadBytes(const StreamPlace& place, uint64_t offset, uint8_t* dst, size_t size) const
+{
+    return ForPieces(place, offset, size, [&](uint64_t at, size_t n) {
+        if (data) {
+            std::memcpy(dst, data + at, n);
+        } else {
+            // From the file, after release: it may have changed on disk since it was checked.
+            size_t done = 0;
+            while (done < n) {
+                const ssize_t got = pread(fd, dst + done, n - done, off_t(at + done));
+                if (got < 0 && errno == EINTR) continue;
+                if (got <= 0) return false;
+                done += size_t(got);
+            }
+        }
+        dst += n;
+        return true;
+    });
 }
 
 Reader::Reader() : mImpl(std::make_unique<Impl>()) {}
@@ -373,15 +502,18 @@ Reader::~Reader() = default;
 std::unique_ptr<Reader> Reader::FromMemory(std::vector<uint8_t> bytes, std::string* error)
 {
     std::unique_ptr<Reader> reader(new Reader());
-    reader->mImpl->file = std::move(bytes);
+    Impl& impl = *reader->mImpl;
+    impl.owned = std::move(bytes);
+    impl.data = impl.owned.data();
+    impl.fileSize = impl.owned.size();
     bool ok = false;
     try {
-        ok = reader->mImpl->Parse();
+        ok = impl.Parse();
     } catch (const std::bad_alloc&) {
-        reader->mImpl->error = "not enough memory to read the compound file";
+        impl.error = "not enough memory to read the compound file";
     }
     if (!ok) {
-        if (error) *error = reader->mImpl->error;
+        if (error) *error = impl.error;
         return nullptr;
     }
     return reader;
@@ -394,69 +526,216 @@ std::unique_ptr<Reader> Reader::Open(const std::u16string& path, std::string* er
         if (error) *error = why + ": " + native;
         return nullptr;
     };
-    FILE* f = std::fopen(native.c_str(), "rb");
-    if (!f) return fail(std::string("cannot open the file (") + std::strerror(errno) + ")");
+    std::unique_ptr<Reader> reader(new Reader());
+    Impl& impl = *reader->mImpl;
+    impl.fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    if (impl.fd < 0) return fail(std::string("cannot open the file (") + std::strerror(errno) + ")");
     struct stat st {};
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fclose(f);
-        return fail("not a regular file");
+    if (fstat(impl.fd, &st) != 0 || !S_ISREG(st.st_mode)) return fail("not a regular file");
+    impl.fileSize = uint64_t(st.st_size);
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool kHeapBuffer = true; // bounds of a heap buffer are checked by the sanitizer
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    constexpr bool kHeapBuffer = true;
+#else
+    constexpr bool kHeapBuffer = false;
+#endif
+#else
+    constexpr bool kHeapBuffer = false;
+#endif
+    if (kHeapBuffer && impl.fileSize > 0) {
+        try {
+            impl.owned.resize(size_t(impl.fileSize));
+        } catch (const std::bad_alloc&) {
+            return fail("the file is too large to read");
+        }
+        size_t done = 0;
+        while (done < impl.owned.size()) {
+            const ssize_t got = read(impl.fd, impl.owned.data() + done, impl.owned.size() - done);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return fail("cannot read the file");
+            done += size_t(got);
+        }
+        impl.data = impl.owned.data();
+    } else if (impl.fileSize > 0) {
+        // An anonymous mapping, filled by reading: no zero-filling pass over the buffer, and it
+        // goes back to the system as a whole when released.
+        impl.mappedSize = size_t(impl.fileSize);
+        void* m = mmap(nullptr, impl.mappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (m == MAP_FAILED) return fail("the file is too large to read");
+        impl.mapped = m;
+        uint8_t* dst = static_cast<uint8_t*>(m);
+        size_t done = 0;
+        while (done < impl.mappedSize) {
+            const ssize_t got = read(impl.fd, dst + done, impl.mappedSize - done);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return fail("cannot read the file");
+            done += size_t(got);
+        }
+        impl.data = dst;
     }
-    std::vector<uint8_t> bytes;
     bool ok = false;
     try {
-        bytes.resize(size_t(st.st_size));
-        ok = bytes.empty() || std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        ok = impl.Parse();
     } catch (const std::bad_alloc&) {
-        std::fclose(f);
-        return fail("the file is too large to read");
+        impl.error = "not enough memory to read the compound file";
     }
-    std::fclose(f);
-    if (!ok) return fail("cannot read the file");
-    std::string why;
-    auto reader = FromMemory(std::move(bytes), &why);
-    if (!reader) return fail(why);
+    if (!ok) return fail(impl.error);
     return reader;
+}
+
+void Reader::ReleaseExcept(const std::vector<uint32_t>& keep)
+{
+    Impl& impl = *mImpl;
+    if (impl.released) return;
+    std::vector<KeptStream> kept;
+    std::vector<uint32_t> chains;
+    kept.reserve(keep.size());
+    for (uint32_t id : keep) {
+        uint64_t size;
+        const StreamPlace* place;
+        if (!impl.StreamOf(id, &size, &place)) continue;
+        KeptStream k{id, size, *place};
+        k.place.first = chains.size();
+        if (size) chains.insert(chains.end(), impl.chains.begin() + ptrdiff_t(place->first),
+                                impl.chains.begin() + ptrdiff_t(place->first + place->count));
+        kept.push_back(k);
+    }
+    std::sort(kept.begin(), kept.end(), [](const KeptStream& a, const KeptStream& b) { return a.id < b.id; });
+    bool anyMini = false;
+    for (const KeptStream& k : kept) anyMini |= k.place.mini;
+    impl.kept = std::move(kept);
+    impl.chains = std::move(chains);
+    if (!anyMini) impl.miniStream = {};
+    impl.nodes = {};
+    impl.names = {};
+    impl.kids = {};
+    impl.places = {};
+    std::vector<std::unique_ptr<Entry>>().swap(impl.entryCache);
+    impl.released = true;
+    if (impl.mapped) {
+        munmap(impl.mapped, impl.mappedSize);
+        impl.mapped = nullptr;
+        impl.data = nullptr;
+    } else if (impl.fd >= 0) {
+        impl.owned = {};
+        impl.data = nullptr;
+    }
+    if (impl.fd >= 0 && impl.kept.empty()) {
+        close(impl.fd);
+        impl.fd = -1;
+    }
 }
 
 const Entry& Reader::At(uint32_t id) const
 {
     static const Entry kEmpty;
-    return id < mImpl->entries.size() ? mImpl->entries[id] : kEmpty;
+    const Impl& impl = *mImpl;
+    if (id >= impl.nodes.size()) return kEmpty;
+    if (impl.entryCache.size() != impl.nodes.size()) impl.entryCache.resize(impl.nodes.size());
+    auto& slot = impl.entryCache[id];
+    if (!slot) {
+        const Node& n = impl.nodes[id];
+        auto e = std::make_unique<Entry>();
+        e->name = std::u16string(impl.NameOf(n));
+        e->type = n.type;
+        e->clsid = n.clsid;
+        e->size = n.size;
+        e->children.assign(impl.kids.begin() + n.firstChild, impl.kids.begin() + n.firstChild + n.childCount);
+        e->parent = n.parent;
+        slot = std::move(e);
+    }
+    return *slot;
 }
 
-size_t Reader::Count() const { return mImpl->entries.size(); }
+size_t Reader::Count() const { return mImpl->nodes.size(); }
+
+EntryType Reader::TypeOf(uint32_t id) const
+{
+    uint64_t size;
+    const StreamPlace* place;
+    if (mImpl->released) return mImpl->StreamOf(id, &size, &place) ? EntryType::Stream : EntryType::Empty;
+    return id < mImpl->nodes.size() ? mImpl->nodes[id].type : EntryType::Empty;
+}
+
+uint64_t Reader::SizeOf(uint32_t id) const
+{
+    uint64_t size = 0;
+    const StreamPlace* place;
+    if (mImpl->released) return mImpl->StreamOf(id, &size, &place) ? size : 0;
+    return id < mImpl->nodes.size() ? mImpl->nodes[id].size : 0;
+}
+
+const ClassId& Reader::ClassIdOf(uint32_t id) const
+{
+    static const ClassId kNone{};
+    return id < mImpl->nodes.size() ? mImpl->nodes[id].clsid : kNone;
+}
+
+std::u16string_view Reader::NameOf(uint32_t id) const
+{
+    return id < mImpl->nodes.size() ? mImpl->NameOf(id) : std::u16string_view();
+}
 
 std::optional<uint32_t> Reader::Child(uint32_t storage, std::u16string_view name) const
 {
-    if (storage >= mImpl->entries.size()) return std::nullopt;
-    const auto& c = mImpl->entries[storage].children;
-    auto it = std::lower_bound(c.begin(), c.end(), name, [this](uint32_t id, std::u16string_view n) {
-        return CompareNames(mImpl->entries[id].name, n) < 0;
+    return Child(storage, name, nullptr);
+}
+
+std::optional<uint32_t> Reader::Child(uint32_t storage, std::u16string_view name, uint32_t* hint) const
+{
+    const Impl& impl = *mImpl;
+    if (storage >= impl.nodes.size()) return std::nullopt;
+    const Node& n = impl.nodes[storage];
+    const uint32_t* b = impl.kids.data() + n.firstChild;
+    const uint32_t* e = b + n.childCount;
+    if (hint && *hint < n.childCount && CompareNames(impl.NameOf(b[*hint]), name) == 0) return b[(*hint)++];
+    const uint32_t* it = std::lower_bound(b, e, name, [&impl](uint32_t id, std::u16string_view v) {
+        return CompareNames(impl.NameOf(id), v) < 0;
     });
-    if (it == c.end() || CompareNames(mImpl->entries[*it].name, name) != 0) return std::nullopt;
+    if (it == e || CompareNames(impl.NameOf(*it), name) != 0) return std::nullopt;
+    if (hint) *hint = uint32_t(it - b) + 1;
     return *it;
 }
 
 bool Reader::ReadStream(uint32_t id, std::vector<uint8_t>& out, std::string* error) const
 {
-    if (id >= mImpl->entries.size() || mImpl->entries[id].type != EntryType::Stream) {
+    const Impl& impl = *mImpl;
+    uint64_t size;
+    const StreamPlace* place;
+    if (!impl.StreamOf(id, &size, &place)) {
         if (error) *error = "entry " + Num(id) + " is not a stream";
         return false;
     }
-    const uint64_t size = mImpl->entries[id].size;
+    out.clear();
+    if (!size) return true;
+    if (impl.data) {
+        // Appended run by run: no zero-filling of the buffer first.
+        out.reserve(size_t(size));
+        return impl.ForPieces(*place, 0, size_t(size), [&](uint64_t at, size_t n) {
+            out.insert(out.end(), impl.data + at, impl.data + at + n);
+            return true;
+        });
+    }
     out.resize(size_t(size));
-    if (size) mImpl->ReadBytes(mImpl->places[id], 0, out.data(), out.size());
+    if (!impl.ReadBytes(*place, 0, out.data(), out.size())) {
+        out.clear();
+        if (error) *error = "stream " + Num(id) + " cannot be read from the file";
+        return false;
+    }
     return true;
 }
 
 bool Reader::ReadStreamAt(uint32_t id, uint64_t offset, void* buffer, size_t size, size_t* got) const
 {
     if (got) *got = 0;
-    if (id >= mImpl->entries.size() || mImpl->entries[id].type != EntryType::Stream) return false;
-    const uint64_t total = mImpl->entries[id].size;
+    uint64_t total;
+    const StreamPlace* place;
+    if (!mImpl->StreamOf(id, &total, &place)) return false;
     if (offset >= total || size == 0) return true;
     const size_t n = size_t(std::min<uint64_t>(size, total - offset));
-    mImpl->ReadBytes(mImpl->places[id], offset, static_cast<uint8_t*>(buffer), n);
+    if (!mImpl->ReadBytes(*place, offset, static_cast<uint8_t*>(buffer), n)) return false;
     if (got) *got = n;
     return true;
 }

@@ -127,13 +127,14 @@ bool Store::PathOf(const Object& obj, std::vector<uint16_t>& path) const {
 
 struct Store::Reading {
     Store& store;
-    std::shared_ptr<const cfb::Reader> file;
+    std::shared_ptr<cfb::Reader> file;
     std::string error;
     std::vector<uint8_t> visited;
     std::vector<uint32_t> stack; // entry ids from the root, for messages
     bool usesStreams = false;
     std::u16string mName, mIndexName; // scratch names
     std::vector<std::unique_ptr<Bytes>> mScratch; // index stream buffers, one per depth
+    std::vector<uint32_t> streams; // entries of data streams, read on demand after open
 
     Bytes& Scratch(int depth) {
         while (mScratch.size() <= size_t(depth)) mScratch.push_back(std::make_unique<Bytes>());
@@ -145,7 +146,7 @@ struct Store::Reading {
             error = what;
         } else if (error.empty()) {
             std::string where;
-            for (size_t i = 1; i < stack.size(); ++i) where += "/" + ToUtf8(file->At(stack[i]).name);
+            for (size_t i = 1; i < stack.size(); ++i) where += "/" + ToUtf8(file->NameOf(stack[i]));
             error = (where.empty() ? std::string("/") : where) + ": " + what;
         }
         return false;
@@ -153,20 +154,20 @@ struct Store::Reading {
 
     bool ReadStreamNamed(uint32_t storage, std::u16string_view name, Bytes& out) {
         auto id = file->Child(storage, name);
-        if (!id || file->At(*id).type != cfb::EntryType::Stream) return Fail("stream \"" + ToUtf8(name) + "\" is missing");
+        if (!id || file->TypeOf(*id) != cfb::EntryType::Stream) return Fail("stream \"" + ToUtf8(name) + "\" is missing");
         std::string err;
         if (!file->ReadStream(*id, out, &err)) return Fail("stream \"" + ToUtf8(name) + "\" unreadable: " + err);
         return true;
     }
 
-    std::unique_ptr<Object> ReadChild(uint32_t storage, std::u16string_view name, int depth) {
-        auto id = file->Child(storage, name);
+    // hint: see cfb::Reader::Child (collection elements are looked up in their name order).
+    std::unique_ptr<Object> ReadChild(uint32_t storage, std::u16string_view name, int depth, uint32_t* hint = nullptr) {
+        auto id = file->Child(storage, name, hint);
         if (!id) {
             Fail("child storage \"" + ToUtf8(name) + "\" is missing");
             return nullptr;
         }
-        const cfb::Entry& e = file->At(*id);
-        if (e.type != cfb::EntryType::Storage) {
+        if (file->TypeOf(*id) != cfb::EntryType::Storage) {
             Fail("\"" + ToUtf8(name) + "\" is not a storage");
             return nullptr;
         }
@@ -184,8 +185,7 @@ struct Store::Reading {
         }
         visited[id] = 1;
         stack.push_back(id);
-        const cfb::Entry& entry = file->At(id);
-        AUID cls = *AUID::FromBytes(ByteView(entry.clsid.data(), 16));
+        AUID cls = *AUID::FromBytes(ByteView(file->ClassIdOf(id).data(), 16));
         if (id == file->RootId()) cls = ids::kRoot;
         auto obj = store.NewObject(cls);
         if (!ReadProperties(*obj, id, depth)) return nullptr;
@@ -270,14 +270,15 @@ struct Store::Reading {
             case StoredForm::DataStream: {
                 if (p.size < 3 || !NameOf(v.subspan(1), name)) return Fail("property " + Hex(p.pid) + ": bad stream name");
                 auto sid = file->Child(id, name);
-                if (!sid || file->At(*sid).type != cfb::EntryType::Stream)
+                if (!sid || file->TypeOf(*sid) != cfb::EntryType::Stream)
                     return Fail("data stream \"" + ToUtf8(name) + "\" is missing");
                 Object::Slot& slot = obj.NewSlot(obj.mProps[i]);
                 slot.stream = std::make_unique<DataStream>();
                 slot.stream->byteOrder = v[0];
                 slot.stream->mSource = file;
                 slot.stream->mEntry = *sid;
-                slot.stream->mSourceSize = file->At(*sid).size;
+                slot.stream->mSourceSize = file->SizeOf(*sid);
+                streams.push_back(*sid);
                 slot.stream->mInMemory = false;
                 usesStreams = true;
                 break;
@@ -310,13 +311,14 @@ struct Store::Reading {
         if (isSet) slot.fileKeys.reserve(size_t(count) * keySize);
         std::u16string elementName = name + u"{";
         const size_t baseLength = elementName.size();
+        uint32_t hint = 0;
         for (uint32_t k = 0; k < count; ++k) {
             const uint8_t* e = index.data() + headSize + k * entrySize;
             uint32_t localKey = le::Get32(e);
             elementName.resize(baseLength);
             AppendHex(elementName, localKey);
             elementName.push_back(u'}');
-            auto child = ReadChild(id, elementName, depth);
+            auto child = ReadChild(id, elementName, depth, &hint);
             if (!child) return false;
             if (isSet) {
                 ByteView key(e + 8, keySize);
@@ -358,7 +360,7 @@ struct Store::Reading {
 };
 
 std::unique_ptr<Store> Store::OpenReader(std::unique_ptr<cfb::Reader> reader, std::string* error) {
-    std::shared_ptr<const cfb::Reader> file(std::move(reader));
+    std::shared_ptr<cfb::Reader> file(std::move(reader));
     const auto& sig = file->HeaderClassId();
     auto s4 = ids::kSignature4096.ToBytes(), s5 = ids::kSignature512.ToBytes();
     bool aafSigned = std::equal(sig.begin(), sig.end(), s4.begin()) || std::equal(sig.begin(), sig.end(), s5.begin());
@@ -370,7 +372,7 @@ std::unique_ptr<Store> Store::OpenReader(std::unique_ptr<cfb::Reader> reader, st
     }
     std::unique_ptr<Store> store(new Store());
     store->mSourceSectorSize = file->SectorSize();
-    Reading r{*store, file, {}, std::vector<uint8_t>(file->Count(), 0), {}, false, {}, {}, {}};
+    Reading r{*store, file, {}, std::vector<uint8_t>(file->Count(), 0), {}, false, {}, {}, {}, {}};
     r.stack.push_back(file->RootId());
     bool ok = r.ReadReferencedProperties();
     if (ok) {
@@ -391,6 +393,8 @@ std::unique_ptr<Store> Store::OpenReader(std::unique_ptr<cfb::Reader> reader, st
         return nullptr;
     }
     if (!store->RefreshMeta(error)) return nullptr;
+    // The file's bytes and directory go; data streams read from the file when asked.
+    file->ReleaseExcept(r.streams);
     return store;
 }
 

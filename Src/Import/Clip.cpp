@@ -47,21 +47,21 @@ Clip::Clip(ProjectDocument& importer, const TessAAF::Layer& layer, const TessAAF
 
 Clip::~Clip() = default;
 
-xercesc::DOMElement* Clip::WriteElement(ProjectDocument& importer, XmlUtils::TextView elementName,
+XmlUtils::Element* Clip::WriteElement(ProjectDocument& importer, XmlUtils::TextView elementName,
                                         XmlUtils::TextView classID, XmlUtils::TextView version,
                                         XmlUtils::TextView kind)
 {
-    xercesc::DOMElement* e = WriteHeader(importer, elementName, classID, version);
+    XmlUtils::Element* e = WriteHeader(importer, elementName, classID, version);
     mClipLevel = XmlUtils::AppendVersionedChild(e, u"Clip", u"5");
     const bool sequence = kind == u"Sequence";
 
-    xercesc::DOMElement* node = XmlUtils::AppendVersionedChild(mClipLevel, u"Node", u"1");
-    xercesc::DOMElement* children = XmlUtils::AppendVersionedChild(node, u"Children", u"1");
+    XmlUtils::Element* node = XmlUtils::AppendVersionedChild(mClipLevel, u"Node", u"1");
+    XmlUtils::Element* children = XmlUtils::AppendVersionedChild(node, u"Children", u"1");
     const Text& source = sequence ? mSequenceSourceID : mMediaSourceID;
     if (!source.empty())
         XmlUtils::AppendReference(children, u"Child", source);
     XmlUtils::AppendReference(children, u"Child", mMarkers->GetObjectID());
-    xercesc::DOMElement* properties = XmlUtils::AppendVersionedChild(node, u"Properties", u"1");
+    XmlUtils::Element* properties = XmlUtils::AppendVersionedChild(node, u"Properties", u"1");
     XmlUtils::AppendChild(properties, u"ksl.clip.label.color", u"12628897");
     XmlUtils::AppendChild(properties, u"ksl.clip.label.name", u"BE.Prefs.LabelColors.0");
 
@@ -74,7 +74,7 @@ xercesc::DOMElement* Clip::WriteElement(ProjectDocument& importer, XmlUtils::Tex
     XmlUtils::AppendChildText(mClipLevel, u"PlayBackwards", mPlayBackwards);
     // A speed that is no number (a zero ratio upstream) plays at normal speed.
     XmlUtils::AppendChild(mClipLevel, u"PlaybackSpeed", DoubleToText(std::isfinite(mPlaybackSpeed) ? mPlaybackSpeed : 1.0));
-    xercesc::DOMElement* owner = XmlUtils::AppendVersionedChild(mClipLevel, u"MarkerOwner", u"1");
+    XmlUtils::Element* owner = XmlUtils::AppendVersionedChild(mClipLevel, u"MarkerOwner", u"1");
     XmlUtils::AppendObjectRef(owner, u"Markers", mMarkers->GetObjectID());
     return e;
 }

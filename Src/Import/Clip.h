@@ -30,7 +30,7 @@ public:
 
     // Writes the object header and the "Clip" level; kind "Sequence" refers to the sequence
     // source, any other kind to the media source. Returns the object element.
-    xercesc::DOMElement* WriteElement(ProjectDocument& importer, XmlUtils::TextView elementName,
+    XmlUtils::Element* WriteElement(ProjectDocument& importer, XmlUtils::TextView elementName,
                                       XmlUtils::TextView classID, XmlUtils::TextView version,
                                       XmlUtils::TextView kind = {});
     void AddMarker(MarkerObject& marker) { mMarkers->AddMarker(marker); }
@@ -53,7 +53,7 @@ public:
     void SetPlaybackSpeed(double speed) { mPlaybackSpeed = speed; }
     MarkersObject& GetMarkers() { return *mMarkers; }
     // The "Clip" level, once WriteElement ran.
-    xercesc::DOMElement* GetClipLevel() const { return mClipLevel; }
+    XmlUtils::Element* GetClipLevel() const { return mClipLevel; }
 
 protected:
     int64_t mInPoint;
@@ -66,7 +66,7 @@ protected:
     Text mMediaSourceID;
     Text mSequenceSourceID;
     std::unique_ptr<MarkersObject> mMarkers;
-    xercesc::DOMElement* mClipLevel = nullptr;
+    XmlUtils::Element* mClipLevel = nullptr;
 };
 
 } // namespace TessAAFImport

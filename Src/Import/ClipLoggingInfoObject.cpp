@@ -42,7 +42,7 @@ ClipLoggingInfoObject::ClipLoggingInfoObject(ProjectDocument& importer, const Te
 
 void ClipLoggingInfoObject::Write(ProjectDocument& importer)
 {
-    xercesc::DOMElement* e =
+    XmlUtils::Element* e =
         WriteHeader(importer, u"ClipLoggingInfo", u"77ab7fdd-dcdf-465d-9906-7a330ca1e738", u"3");
     XmlUtils::AppendChildText(e, u"Scene", u"");
     XmlUtils::AppendChildText(e, u"Handles", u"");

@@ -37,15 +37,15 @@ int32_t ImportMasterClip(ProjectDocument& importer, const std::vector<TessAAF::F
 
 void ClipProjectItemObject::WriteElement(ProjectDocument& importer)
 {
-    xercesc::DOMElement* e =
+    XmlUtils::Element* e =
         WriteHeader(importer, u"ClipProjectItem", u"cb4e0ed7-aca1-4171-8525-e3658dec06dd", u"1");
     XmlUtils::AppendObjectRef(e, u"MasterClip", mMasterClip->GetObjectID());
-    xercesc::DOMElement* item = XmlUtils::AppendVersionedChild(e, u"ProjectItem", u"1");
+    XmlUtils::Element* item = XmlUtils::AppendVersionedChild(e, u"ProjectItem", u"1");
     XmlUtils::AppendChild(item, u"Name", mName);
-    xercesc::DOMElement* node = XmlUtils::AppendVersionedChild(item, u"Node", u"1");
-    xercesc::DOMElement* children = XmlUtils::AppendVersionedChild(node, u"Children", u"1");
+    XmlUtils::Element* node = XmlUtils::AppendVersionedChild(item, u"Node", u"1");
+    XmlUtils::Element* children = XmlUtils::AppendVersionedChild(node, u"Children", u"1");
     XmlUtils::AppendReference(children, u"Child", mMasterClip->GetObjectID());
-    xercesc::DOMElement* properties = XmlUtils::AppendVersionedChild(node, u"Properties", u"1");
+    XmlUtils::Element* properties = XmlUtils::AppendVersionedChild(node, u"Properties", u"1");
     XmlUtils::AppendChild(properties, u"Column.PropertyText.Label", u"BE.Prefs.LabelColors.0");
 }
 

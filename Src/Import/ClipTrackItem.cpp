@@ -42,18 +42,18 @@ void ClipTrackItem::Write(ProjectDocument& importer, uint32_t trackIndex, TessAA
     const Text clipID = mClip ? mClip->GetObjectID() : Text();
     const Text chainID = mChain ? mChain->GetObjectID() : Text();
 
-    xercesc::DOMElement* owner = XmlUtils::AppendVersionedChild(mClipTrackItem, u"ComponentOwner", u"1");
+    XmlUtils::Element* owner = XmlUtils::AppendVersionedChild(mClipTrackItem, u"ComponentOwner", u"1");
     XmlUtils::AppendObjectRef(owner, u"Components", chainID);
     mSubClip = std::make_unique<SubClipObject>(project, subClipName, masterClipID, clipID);
     XmlUtils::AppendObjectRef(mClipTrackItem, u"SubClip", mSubClip->GetObjectID());
 
-    if (xercesc::DOMElement* masterClip = project.FindObjectElement(masterClipID))
-        if (xercesc::DOMElement* childClips = XmlUtils::FindChild(masterClip, u"ChildClips"))
+    if (XmlUtils::Element* masterClip = project.FindObjectElement(masterClipID))
+        if (XmlUtils::Element* childClips = XmlUtils::FindChild(masterClip, u"ChildClips"))
             XmlUtils::AppendReference(childClips, u"ChildClip", clipID);
 
-    xercesc::DOMElement* trackItem = XmlUtils::AppendVersionedChild(mClipTrackItem, u"TrackItem", u"3");
+    XmlUtils::Element* trackItem = XmlUtils::AppendVersionedChild(mClipTrackItem, u"TrackItem", u"3");
     XmlUtils::AppendChild(trackItem, u"End", Int64ToText(mEndTicks));
-    xercesc::DOMElement* node = XmlUtils::AppendVersionedChild(trackItem, u"Node", u"1");
+    XmlUtils::Element* node = XmlUtils::AppendVersionedChild(trackItem, u"Node", u"1");
     mTrackItemChildren = XmlUtils::AppendVersionedChild(node, u"Children", u"1");
     XmlUtils::AppendReference(mTrackItemChildren, u"Child", mSubClip->GetObjectID());
     if (!chainID.empty())

@@ -38,9 +38,9 @@ public:
     void SetHeadTransition(const Text& transitionID);
 
     uint32_t GetTrackIndex() const { return mTrackIndex; }
-    xercesc::DOMElement* GetElement() const { return mElement; }
-    xercesc::DOMElement* GetClipTrackItemLevel() const { return mClipTrackItem; }
-    xercesc::DOMElement* GetTrackItemChildren() const { return mTrackItemChildren; }
+    XmlUtils::Element* GetElement() const { return mElement; }
+    XmlUtils::Element* GetClipTrackItemLevel() const { return mClipTrackItem; }
+    XmlUtils::Element* GetTrackItemChildren() const { return mTrackItemChildren; }
     int64_t GetStartTicks() const { return mStartTicks; }
     int64_t GetEndTicks() const { return mEndTicks; }
     Clip* GetClip() const { return mClip.get(); }
@@ -48,9 +48,9 @@ public:
 
 protected:
     uint32_t mTrackIndex;
-    xercesc::DOMElement* mElement = nullptr;
-    xercesc::DOMElement* mClipTrackItem = nullptr;
-    xercesc::DOMElement* mTrackItemChildren = nullptr;
+    XmlUtils::Element* mElement = nullptr;
+    XmlUtils::Element* mClipTrackItem = nullptr;
+    XmlUtils::Element* mTrackItemChildren = nullptr;
     int64_t mStartTicks;
     int64_t mEndTicks;
     std::unique_ptr<SubClipObject> mSubClip;

@@ -13,7 +13,7 @@ ComponentChain::ComponentChain(ProjectDocument& importer, XmlUtils::TextView ele
 {
     mElement = WriteHeader(importer, elementName, classID, version);
     mChainLevel = XmlUtils::AppendVersionedChild(mElement, u"ComponentChain", u"2");
-    xercesc::DOMElement* node = XmlUtils::AppendVersionedChild(mChainLevel, u"Node", u"1");
+    XmlUtils::Element* node = XmlUtils::AppendVersionedChild(mChainLevel, u"Node", u"1");
     mChildren = XmlUtils::AppendVersionedChild(node, u"Children", u"1");
     mComponents = XmlUtils::AppendVersionedChild(mChainLevel, u"Components", u"1");
 }

@@ -18,10 +18,10 @@ public:
     // "NextComponentID", that id is raised by one.
     void AddComponent(const Text& componentID);
 
-    xercesc::DOMElement* GetElement() const { return mElement; }
-    xercesc::DOMElement* GetChainLevel() const { return mChainLevel; }
-    xercesc::DOMElement* GetChildren() const { return mChildren; }
-    xercesc::DOMElement* GetComponents() const { return mComponents; }
+    XmlUtils::Element* GetElement() const { return mElement; }
+    XmlUtils::Element* GetChainLevel() const { return mChainLevel; }
+    XmlUtils::Element* GetChildren() const { return mChildren; }
+    XmlUtils::Element* GetComponents() const { return mComponents; }
     int32_t GetNextComponentID() const { return mNextComponentID; }
 
 protected:
@@ -29,10 +29,10 @@ protected:
     void WriteNextComponentID(int32_t next);
 
     int32_t mNextComponentID = 1;
-    xercesc::DOMElement* mElement = nullptr;
-    xercesc::DOMElement* mChainLevel = nullptr;
-    xercesc::DOMElement* mChildren = nullptr;
-    xercesc::DOMElement* mComponents = nullptr;
+    XmlUtils::Element* mElement = nullptr;
+    XmlUtils::Element* mChainLevel = nullptr;
+    XmlUtils::Element* mChildren = nullptr;
+    XmlUtils::Element* mComponents = nullptr;
 };
 
 } // namespace TessAAFImport

@@ -144,8 +144,8 @@ Text ObjectRefOf(ProjectDocument& document, const Text& objectID, TextView child
 
 Text SequenceTrackGroup(ProjectDocument& document, const Text& sequenceID, TextView mediaType)
 {
-    xercesc::DOMElement* groups = XmlUtils::FindChild(document.FindObjectElement(sequenceID), u"TrackGroups");
-    for (xercesc::DOMElement* g = groups ? groups->getFirstElementChild() : nullptr; g; g = g->getNextElementSibling()) {
+    XmlUtils::Element* groups = XmlUtils::FindChild(document.FindObjectElement(sequenceID), u"TrackGroups");
+    for (XmlUtils::Element* g = groups ? groups->getFirstElementChild() : nullptr; g; g = g->getNextElementSibling()) {
         Text first;
         XmlUtils::GetChildText(g, u"First", first);
         if (XmlUtils::ToText(g->getNodeName()) == u"TrackGroup" && first == mediaType) {

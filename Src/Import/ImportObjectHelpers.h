@@ -7,8 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include <xercesc/dom/DOM.hpp>
-
+#include "Import/XmlTree.h"
 #include "Model/AAFTypes.h"
 #include "Platform/kvoString.h"
 
@@ -40,7 +39,7 @@ namespace ObjectXml {
 
 using Text = kvocore::UTF16String;
 using TextView = std::u16string_view;
-using Element = xercesc::DOMElement;
+using Element = XmlUtils::Element;
 
 inline constexpr char16_t kAudioMediaType[] = u"80b8e3d5-6dca-4195-aefb-cb5f407ab009";
 inline constexpr char16_t kVideoMediaType[] = u"228cda18-3625-4d2d-951e-348879e4ed93";

@@ -26,8 +26,8 @@ public:
     void AddMarker(MarkerObject& marker);
 
 private:
-    xercesc::DOMElement* mChildren = nullptr;
-    xercesc::DOMElement* mMarkers = nullptr;
+    XmlUtils::Element* mChildren = nullptr;
+    XmlUtils::Element* mMarkers = nullptr;
 };
 
 } // namespace TessAAFImport

@@ -74,9 +74,9 @@ MasterClipObject::~MasterClipObject() = default;
 
 void MasterClipObject::WriteElement(ProjectDocument& importer)
 {
-    xercesc::DOMElement* e = WriteHeader(importer, u"MasterClip", u"fb11c33a-b0a9-4465-aa94-b6d5db2628cf", u"3");
+    XmlUtils::Element* e = WriteHeader(importer, u"MasterClip", u"fb11c33a-b0a9-4465-aa94-b6d5db2628cf", u"3");
     XmlUtils::AppendChild(e, u"Name", mName);
-    xercesc::DOMElement* node = XmlUtils::AppendVersionedChild(e, u"Node", u"1");
+    XmlUtils::Element* node = XmlUtils::AppendVersionedChild(e, u"Node", u"1");
     mChildren = XmlUtils::AppendVersionedChild(node, u"Children", u"1");
     mClips = XmlUtils::AppendVersionedChild(e, u"Clips", u"1");
     mChildClips = XmlUtils::AppendVersionedChild(e, u"ChildClips", u"1");

@@ -42,9 +42,9 @@ protected:
     MasterClipObject(ProjectDocument& importer, const Text& name);
 
     Text mName;
-    xercesc::DOMElement* mChildren = nullptr;
-    xercesc::DOMElement* mClips = nullptr;
-    xercesc::DOMElement* mChildClips = nullptr;
+    XmlUtils::Element* mChildren = nullptr;
+    XmlUtils::Element* mClips = nullptr;
+    XmlUtils::Element* mChildClips = nullptr;
     std::unique_ptr<VideoClip> mVideoClip;
     std::vector<std::shared_ptr<AudioClip>> mAudioClips;
     std::unique_ptr<ClipLoggingInfoObject> mLoggingInfo;

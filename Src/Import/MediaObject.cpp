@@ -35,9 +35,9 @@ MediaObject::MediaObject(ProjectDocument& importer, const TessAAF::Footage& sour
     if (sep != Text::npos)
         mTitle = mediaPath.substr(sep + 1);
 
-    xercesc::DOMElement* e = WriteHeader(importer, u"Media", u"7a5c103e-f3ac-4391-b6b4-7cc3d2f9a7ff", u"15");
-    xercesc::DOMElement* node = XmlUtils::AppendVersionedChild(e, u"Node", u"1");
-    xercesc::DOMElement* children = XmlUtils::AppendVersionedChild(node, u"Children", u"1");
+    XmlUtils::Element* e = WriteHeader(importer, u"Media", u"7a5c103e-f3ac-4391-b6b4-7cc3d2f9a7ff", u"15");
+    XmlUtils::Element* node = XmlUtils::AppendVersionedChild(e, u"Node", u"1");
+    XmlUtils::Element* children = XmlUtils::AppendVersionedChild(node, u"Children", u"1");
     if (source.HasVideo()) {
         mVideoStream = std::make_unique<VideoStreamObject>(importer, source);
         XmlUtils::AppendReference(children, u"Child", mVideoStream->GetObjectID());

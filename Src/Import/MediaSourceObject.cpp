@@ -11,10 +11,10 @@ MediaSourceObject::MediaSourceObject(ProjectDocument& importer, XmlUtils::TextVi
                                      int64_t endBoundary)
     : ProjectObject(importer)
 {
-    xercesc::DOMElement* e = WriteHeader(importer, elementName, classID, version);
-    xercesc::DOMElement* source = XmlUtils::AppendVersionedChild(e, u"MediaSource", u"3");
+    XmlUtils::Element* e = WriteHeader(importer, elementName, classID, version);
+    XmlUtils::Element* source = XmlUtils::AppendVersionedChild(e, u"MediaSource", u"3");
     XmlUtils::AppendObjectRef(source, u"Media", mediaID);
-    xercesc::DOMElement* content = XmlUtils::AppendVersionedChild(source, u"Content", u"6");
+    XmlUtils::Element* content = XmlUtils::AppendVersionedChild(source, u"Content", u"6");
     XmlUtils::AppendChild(content, u"EndBoundary", Int64ToText(endBoundary));
     XmlUtils::AppendChild(content, u"StartBoundary", Int64ToText(startBoundary));
     XmlUtils::AppendVersionedChild(content, u"Node", u"1");

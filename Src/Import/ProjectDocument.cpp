@@ -3,25 +3,19 @@
 #include <stdexcept>
 #include <string>
 
-#include <xercesc/util/PlatformUtils.hpp>
 
 #include "Model/TextFormat.h"
 #include "Platform/KSLPathUtils.h"
 
 
-using namespace xercesc;
+using XmlUtils::Element;
+using XmlUtils::Node;
 
 namespace TessAAFImport {
 
 namespace {
 constexpr char16_t kPathSeparator = KSL::PathUtils::kPathSeparator;
 }
-
-class ProjectDocument::XmlLibrary {
-public:
-    XmlLibrary() { XMLPlatformUtils::Initialize(); }
-    ~XmlLibrary() { XMLPlatformUtils::Terminate(); }
-};
 
 void RootProjectItem::AddItem(const Text& objectID)
 {
@@ -40,11 +34,8 @@ ProjectDocument::ProjectDocument(const Text& modulePath)
 {
     XmlUtils::SetObjectIndex(nullptr);
     XmlUtils::ForgetListCounts();
-    mXmlLibrary = std::make_unique<XmlLibrary>();
-    mParser = std::make_unique<XercesDOMParser>(nullptr, XMLPlatformUtils::fgMemoryManager);
-
     const Text templatePath = TemplatePathForModule(modulePath);
-    if (!XmlUtils::ParseFile(*mParser, templatePath, mDocument))
+    if (!XmlUtils::ParseFile(templatePath, mDocument))
         throw std::runtime_error("the project template " + kvocore::utility::UTF16ToUTF8(templatePath) +
                                  " cannot be read");
     mRoot = mDocument->getDocumentElement();
@@ -70,10 +61,8 @@ ProjectDocument::~ProjectDocument()
         XmlUtils::SetObjectIndexRoot(nullptr);
     XmlUtils::ForgetListCounts();
     mRootProjectItem.reset();
-    mParser.reset(); // releases the document
-    mDocument = nullptr;
     mRoot = nullptr;
-    mXmlLibrary.reset();
+    mDocument.reset();
     mSequences.clear();
     mMasterClips.clear();
     mObjectIndex.clear();
@@ -99,16 +88,16 @@ const SequenceInfo* ProjectDocument::FindSequence(const MobID& id) const
     return it == mSequences.end() ? nullptr : &it->second;
 }
 
-DOMElement* ProjectDocument::FindObjectElement(const Text& id)
+Element* ProjectDocument::FindObjectElement(const Text& id)
 {
     if (id.empty())
         return nullptr;
     if (mObjectIndex.empty()) {
         XmlUtils::SetObjectIndex(&mObjectIndex);
-        for (DOMNode* n = mRoot->getFirstChild(); n; n = n->getNextSibling()) {
-            if (n->getNodeType() != DOMNode::ELEMENT_NODE)
+        for (Node* n = mRoot->getFirstChild(); n; n = n->getNextSibling()) {
+            if (n->getNodeType() != Node::ELEMENT_NODE)
                 continue;
-            auto* e = static_cast<DOMElement*>(n);
+            auto* e = static_cast<Element*>(n);
             Text key;
             XmlUtils::GetAttribute(e, u"ObjectID", key);
             if (key.empty())

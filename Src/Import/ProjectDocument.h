@@ -24,8 +24,6 @@
 #include <map>
 #include <memory>
 
-#include <xercesc/dom/DOM.hpp>
-#include <xercesc/parsers/XercesDOMParser.hpp>
 
 #include "Import/XmlUtils.h"
 #include "Model/AAFTypes.h"
@@ -64,9 +62,9 @@ using SequenceMap = std::map<MobID, SequenceInfo, MobIDOrder>;
 
 // The template's "RootProjectItem" with its Items and Children lists.
 struct RootProjectItem {
-    xercesc::DOMElement* item = nullptr;
-    xercesc::DOMElement* items = nullptr;    // ProjectItemContainer/Items
-    xercesc::DOMElement* children = nullptr; // ProjectItem/Node/Children
+    XmlUtils::Element* item = nullptr;
+    XmlUtils::Element* items = nullptr;    // ProjectItemContainer/Items
+    XmlUtils::Element* children = nullptr; // ProjectItem/Node/Children
 
     // Lists one project item under the root item: "Item" in Items and "Child" in Children.
     void AddItem(const Text& objectID);
@@ -85,8 +83,8 @@ public:
     ProjectDocument(const ProjectDocument&) = delete;
     ProjectDocument& operator=(const ProjectDocument&) = delete;
 
-    xercesc::DOMDocument* GetDocument() const { return mDocument; }
-    xercesc::DOMElement* GetRootElement() const { return mRoot; }
+    XmlUtils::Document* GetDocument() const { return mDocument.get(); }
+    XmlUtils::Element* GetRootElement() const { return mRoot; }
 
     // The next ObjectID as decimal text: "41" first.
     Text NextObjectID();
@@ -95,7 +93,7 @@ public:
     int32_t GetSequenceNumber() const { return mSequenceCounter; }
     // The object element whose ObjectID (or ObjectUID) is the id; null for an empty or
     // unknown id. The first look-up publishes the index and fills it from the root's children.
-    xercesc::DOMElement* FindObjectElement(const Text& id);
+    XmlUtils::Element* FindObjectElement(const Text& id);
 
     // A fresh GUID text, also kept as the last one.
     Text NewGuidText();
@@ -113,16 +111,12 @@ public:
     XmlUtils::ObjectIndex& GetObjectIndexMap() { return mObjectIndex; }
 
 private:
-    class XmlLibrary; // keeps the XML library initialised for the document's lifetime
-
     int32_t mObjectCounter = 40;
     int32_t mSequenceCounter = 0;
     Text mLastGuidText;
-    std::unique_ptr<XmlLibrary> mXmlLibrary;
     std::unique_ptr<RootProjectItem> mRootProjectItem;
-    std::unique_ptr<xercesc::XercesDOMParser> mParser;
-    xercesc::DOMDocument* mDocument = nullptr; // owned by the parser
-    xercesc::DOMElement* mRoot = nullptr;
+    std::unique_ptr<XmlUtils::Document> mDocument;
+    XmlUtils::Element* mRoot = nullptr;
     XmlUtils::ObjectIndex mObjectIndex;
     MasterClipMap mMasterClips;
     SequenceMap mSequences;

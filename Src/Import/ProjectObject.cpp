@@ -9,10 +9,10 @@ const Text& ProjectObject::GetObjectID()
     return mObjectID;
 }
 
-xercesc::DOMElement* ProjectObject::WriteHeader(ProjectDocument& importer, XmlUtils::TextView elementName,
+XmlUtils::Element* ProjectObject::WriteHeader(ProjectDocument& importer, XmlUtils::TextView elementName,
                                                 XmlUtils::TextView classID, XmlUtils::TextView version)
 {
-    xercesc::DOMElement* e = XmlUtils::AppendChild(importer.GetRootElement(), elementName);
+    XmlUtils::Element* e = XmlUtils::AppendChild(importer.GetRootElement(), elementName);
     if (mObjectID.empty())
         mObjectID = importer.NextObjectID();
     e->setAttribute(u"ObjectID", mObjectID.c_str());

@@ -7,7 +7,6 @@
 // "ObjectRef"; list entries carry "Index" (the number of element siblings before them) and
 // "ObjectRef" (XmlUtils::AppendReference). Template objects may use ObjectUID/ObjectURef instead.
 #pragma once
-#include <xercesc/dom/DOM.hpp>
 
 #include "Import/ProjectDocument.h"
 #include "Import/XmlUtils.h"
@@ -23,7 +22,7 @@ public:
 
     // Appends the object element to the root with ObjectID, ClassID and Version, and enters it
     // into the object index when one is published (an entry already there is kept).
-    xercesc::DOMElement* WriteHeader(ProjectDocument& importer, XmlUtils::TextView elementName,
+    XmlUtils::Element* WriteHeader(ProjectDocument& importer, XmlUtils::TextView elementName,
                                      XmlUtils::TextView classID, XmlUtils::TextView version);
 
 protected:

@@ -1,6 +1,7 @@
 #include "Import/ProjectSettings.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "Model/TextFormat.h"
 #include "Model/TimeConversion.h"
@@ -10,26 +11,33 @@ namespace {
 
 Text Ascii(const char* s) { return kvocore::utility::AsciiToUTF16(s); }
 
-// Every element with the name below the root, in document order (one walk of the tree).
-template <typename Fn>
-void ForEachElement(ProjectDocument& importer, const char16_t* name, Fn fn)
+// The "AudioSettings" and "VideoSettings" elements below the root, each list in document order
+// (one walk of the tree, without recursion).
+void FindSettingsElements(ProjectDocument& importer, std::vector<XmlUtils::Element*>& audio,
+                          std::vector<XmlUtils::Element*>& video)
 {
-    xercesc::DOMNode* root = importer.GetRootElement();
-    std::vector<xercesc::DOMElement*> found;
-    xercesc::DOMNode* n = root->getFirstChild();
+    std::vector<XmlUtils::Node*> pending;
+    XmlUtils::Node* n = importer.GetRootElement()->getFirstChild();
     while (n) {
-        if (n->getNodeType() == xercesc::DOMNode::ELEMENT_NODE && XmlUtils::HasName(n, name))
-            found.push_back(static_cast<xercesc::DOMElement*>(n));
-        if (xercesc::DOMNode* child = n->getFirstChild()) {
-            n = child;
-            continue;
+        if (n->getNodeType() == XmlUtils::Node::ELEMENT_NODE) {
+            const XmlUtils::TextView name = n->getNodeName();
+            if (name == u"AudioSettings")
+                audio.push_back(static_cast<XmlUtils::Element*>(n));
+            else if (name == u"VideoSettings")
+                video.push_back(static_cast<XmlUtils::Element*>(n));
+            if (XmlUtils::Node* child = n->getFirstChild()) {
+                if (XmlUtils::Node* next = n->getNextSibling())
+                    pending.push_back(next);
+                n = child;
+                continue;
+            }
         }
-        while (n != root && !n->getNextSibling())
-            n = n->getParentNode();
-        n = n == root ? nullptr : n->getNextSibling();
+        n = n->getNextSibling();
+        if (!n && !pending.empty()) {
+            n = pending.back();
+            pending.pop_back();
+        }
     }
-    for (xercesc::DOMElement* e : found)
-        fn(e);
 }
 
 } // namespace
@@ -47,14 +55,16 @@ bool UpdateProjectSettings(ProjectDocument& importer, double frameRate, double a
     std::snprintf(ratio, sizeof ratio, "%d,%d", static_cast<int>(pixelAspectRatio.GetNumerator()),
                   static_cast<int>(pixelAspectRatio.GetDenominator()));
 
-    ForEachElement(importer, u"AudioSettings", [&](xercesc::DOMElement* e) {
+    std::vector<XmlUtils::Element*> audio;
+    std::vector<XmlUtils::Element*> video;
+    FindSettingsElements(importer, audio, video);
+    for (XmlUtils::Element* e : audio)
         XmlUtils::ReplaceChildText(e, u"FrameRate", sampleTicksText);
-    });
-    ForEachElement(importer, u"VideoSettings", [&](xercesc::DOMElement* e) {
+    for (XmlUtils::Element* e : video) {
         XmlUtils::ReplaceChildText(e, u"FrameRate", frameTicksText);
         XmlUtils::ReplaceChildText(e, u"FrameSize", Ascii(size));
         XmlUtils::ReplaceChildText(e, u"PixelAspectRatio", Ascii(ratio));
-    });
+    }
     SetEditingMode(importer, frameRate != 25.0 && frameRate != 50.0, frameWidth, frameHeight);
     return true;
 }
@@ -66,10 +76,10 @@ void SetEditingMode(ProjectDocument& importer, bool ntsc, uint32_t frameWidth, u
     const char16_t* mode = hdv    ? u"a3d8b249-05d3-43b8-8443-b74608fd0638"
                            : ntsc ? u"0f3c7317-cf5d-44e8-8b19-1bc6d7b05ce6"
                                   : u"e2e6d6b0-7e3d-4455-bf93-0d9c3c791e4e";
-    xercesc::DOMElement* root = importer.GetRootElement();
-    if (xercesc::DOMElement* compile = XmlUtils::FindChild(root, u"VideoCompileSettings"))
+    XmlUtils::Element* root = importer.GetRootElement();
+    if (XmlUtils::Element* compile = XmlUtils::FindChild(root, u"VideoCompileSettings"))
         XmlUtils::AppendChild(compile, u"VideoFieldType", fieldType);
-    if (xercesc::DOMElement* settings = XmlUtils::FindChild(root, u"ProjectSettings"))
+    if (XmlUtils::Element* settings = XmlUtils::FindChild(root, u"ProjectSettings"))
         XmlUtils::AppendChild(settings, u"EditingModeID", mode);
 }
 

@@ -34,9 +34,9 @@ public:
     LinkObject(ProjectDocument& importer, const std::vector<LinkMember>& members) : ProjectObject(importer)
     {
         mObjectID = importer.NextObjectID();
-        xercesc::DOMElement* e = WriteHeader(importer, u"Link", u"149d4ea5-a7d4-4b34-9bb7-16d783904bf2", u"1");
-        xercesc::DOMElement* group = XmlUtils::AppendVersionedChild(e, u"TrackItemGroup", u"1");
-        xercesc::DOMElement* items = XmlUtils::AppendVersionedChild(group, u"TrackItems", u"1");
+        XmlUtils::Element* e = WriteHeader(importer, u"Link", u"149d4ea5-a7d4-4b34-9bb7-16d783904bf2", u"1");
+        XmlUtils::Element* group = XmlUtils::AppendVersionedChild(e, u"TrackItemGroup", u"1");
+        XmlUtils::Element* items = XmlUtils::AppendVersionedChild(group, u"TrackItems", u"1");
         XmlUtils::AppendVersionedChild(group, u"Node", u"1");
         for (const LinkMember& m : members)
             XmlUtils::AppendReference(items, u"TrackItem", m.id);
@@ -86,8 +86,8 @@ bool ImportSequence(ProjectDocument& importer, const ChannelCountMap& channelCou
                     track.AddChild(object.GetObjectID());
                     track.AddTransitionItem(object.GetObjectID());
                     if (before) {
-                        if (xercesc::DOMElement* e = importer.FindObjectElement(before->GetObjectID())) {
-                            xercesc::DOMElement* level = XmlUtils::FindChild(e, u"ClipTrackItem");
+                        if (XmlUtils::Element* e = importer.FindObjectElement(before->GetObjectID())) {
+                            XmlUtils::Element* level = XmlUtils::FindChild(e, u"ClipTrackItem");
                             XmlUtils::AppendObjectRef(level, u"TailTransition", object.GetObjectID());
                             XmlUtils::AppendReference(
                                 XmlUtils::FindChild(
@@ -166,7 +166,7 @@ bool ImportSequence(ProjectDocument& importer, const ChannelCountMap& channelCou
         }
 
         const auto groups = GroupLinks(videoEntries, audioEntries);
-        xercesc::DOMElement* links = XmlUtils::AppendVersionedChild(sequence.GetLinkContainer(), u"Links", u"1");
+        XmlUtils::Element* links = XmlUtils::AppendVersionedChild(sequence.GetLinkContainer(), u"Links", u"1");
         for (const auto& members : groups) {
             LinkObject link(importer, members);
             XmlUtils::AppendReference(links, u"Link", link.GetObjectID());

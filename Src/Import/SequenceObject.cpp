@@ -15,10 +15,10 @@ constexpr char16_t kVideoMediaType[] = u"228cda18-3625-4d2d-951e-348879e4ed93";
 constexpr char16_t kAudioMediaType[] = u"80b8e3d5-6dca-4195-aefb-cb5f407ab009";
 }
 
-xercesc::DOMElement* FindProjectElement(xercesc::DOMElement* root)
+XmlUtils::Element* FindProjectElement(XmlUtils::Element* root)
 {
     int found = 0;
-    for (xercesc::DOMElement* e = root ? root->getFirstElementChild() : nullptr; e; e = e->getNextElementSibling())
+    for (XmlUtils::Element* e = root ? root->getFirstElementChild() : nullptr; e; e = e->getNextElementSibling())
         if (XmlUtils::TextView(e->getNodeName()) == u"Project" && ++found == 2)
             return e;
     return nullptr;
@@ -28,15 +28,15 @@ SequenceObject::SequenceObject(ProjectDocument& importer, TessAAF::Composition& 
     : ProjectObject(importer)
 {
     const int32_t n = importer.NextSequenceNumber();
-    if (xercesc::DOMElement* project = FindProjectElement(importer.GetRootElement()))
+    if (XmlUtils::Element* project = FindProjectElement(importer.GetRootElement()))
         XmlUtils::ReplaceChildText(project, u"NextSequenceID", IntToText(n + 1));
 
     mElement = WriteHeader(importer, u"Sequence", u"6a15d903-8739-11d5-af2d-9b7855ad8974", u"7");
     XmlUtils::AppendChild(mElement, u"ID", IntToText(n));
     XmlUtils::AppendChild(mElement, u"Name", composition.GetSequenceName());
 
-    xercesc::DOMElement* node = XmlUtils::AppendVersionedChild(mElement, u"Node", u"1");
-    xercesc::DOMElement* children = XmlUtils::AppendVersionedChild(node, u"Children", u"1");
+    XmlUtils::Element* node = XmlUtils::AppendVersionedChild(mElement, u"Node", u"1");
+    XmlUtils::Element* children = XmlUtils::AppendVersionedChild(node, u"Children", u"1");
     mAudioTrackGroup = std::make_unique<AudioTrackGroupObject>(importer);
     mVideoTrackGroup = std::make_unique<VideoTrackGroupObject>(importer, composition);
     XmlUtils::AppendReference(children, u"Child", mAudioTrackGroup->GetObjectID());
@@ -50,7 +50,7 @@ SequenceObject::SequenceObject(ProjectDocument& importer, TessAAF::Composition& 
     }
     XmlUtils::AppendReference(children, u"Child", mMarkers->GetObjectID());
 
-    xercesc::DOMElement* p = XmlUtils::AppendVersionedChild(node, u"Properties", u"1");
+    XmlUtils::Element* p = XmlUtils::AppendVersionedChild(node, u"Properties", u"1");
     XmlUtils::AppendChild(p, u"Timeline.WindowBounds.Left", u"0");
     XmlUtils::AppendChild(p, u"Timeline.WindowBounds.Right", u"1024");
     XmlUtils::AppendChild(p, u"TL.SQVisibleBaseTime", u"0");
@@ -76,15 +76,15 @@ SequenceObject::SequenceObject(ProjectDocument& importer, TessAAF::Composition& 
         XmlUtils::AppendChild(p, u"MZ.Sequence.VideoTimeDisplayFormat", u"107");
     XmlUtils::AppendChild(p, u"MZ.Sequence.EditingModeGUID", u"9678AF98-A7B7-4bdb-B477-7AC9C8DF4A4E");
 
-    xercesc::DOMElement* owner = XmlUtils::AppendVersionedChild(mElement, u"MarkerOwner", u"1");
+    XmlUtils::Element* owner = XmlUtils::AppendVersionedChild(mElement, u"MarkerOwner", u"1");
     XmlUtils::AppendObjectRef(owner, u"Markers", mMarkers->GetObjectID());
 
-    xercesc::DOMElement* groups = XmlUtils::AppendVersionedChild(mElement, u"TrackGroups", u"1");
-    xercesc::DOMElement* video = XmlUtils::AppendVersionedChild(groups, u"TrackGroup", u"1");
+    XmlUtils::Element* groups = XmlUtils::AppendVersionedChild(mElement, u"TrackGroups", u"1");
+    XmlUtils::Element* video = XmlUtils::AppendVersionedChild(groups, u"TrackGroup", u"1");
     XmlUtils::SetIndexAttribute(groups, video);
     XmlUtils::AppendChild(video, u"First", kVideoMediaType);
     XmlUtils::AppendObjectRef(video, u"Second", mVideoTrackGroup->GetObjectID());
-    xercesc::DOMElement* audio = XmlUtils::AppendVersionedChild(groups, u"TrackGroup", u"1");
+    XmlUtils::Element* audio = XmlUtils::AppendVersionedChild(groups, u"TrackGroup", u"1");
     XmlUtils::SetIndexAttribute(groups, audio);
     XmlUtils::AppendChild(audio, u"First", kAudioMediaType);
     XmlUtils::AppendObjectRef(audio, u"Second", mAudioTrackGroup->GetObjectID());
@@ -94,7 +94,7 @@ SequenceObject::SequenceObject(ProjectDocument& importer, TessAAF::Composition& 
     mVideoSettings = std::make_unique<VideoSettingsObject>(importer, composition);
     XmlUtils::AppendObjectRef(mElement, u"VideoSettings", mVideoSettings->GetObjectID());
 
-    xercesc::DOMElement* container = XmlUtils::AppendVersionedChild(mElement, u"PersistentGroupContainer", u"1");
+    XmlUtils::Element* container = XmlUtils::AppendVersionedChild(mElement, u"PersistentGroupContainer", u"1");
     mLinkContainer = XmlUtils::AppendVersionedChild(container, u"LinkContainer", u"1");
 
     record.sequenceID = GetObjectID();

@@ -19,7 +19,7 @@ class AudioTrackGroupObject;
 class VideoTrackGroupObject;
 
 // The second element child of the root named "Project" (the template's project object), or null.
-xercesc::DOMElement* FindProjectElement(xercesc::DOMElement* root);
+XmlUtils::Element* FindProjectElement(XmlUtils::Element* root);
 
 class SequenceObject : public ProjectObject {
 public:
@@ -30,9 +30,9 @@ public:
 
     AudioTrackGroupObject* GetAudioTrackGroup() const { return mAudioTrackGroup.get(); }
     VideoTrackGroupObject* GetVideoTrackGroup() const { return mVideoTrackGroup.get(); }
-    xercesc::DOMElement* GetElement() const { return mElement; }
+    XmlUtils::Element* GetElement() const { return mElement; }
     // PersistentGroupContainer/LinkContainer, where the links go.
-    xercesc::DOMElement* GetLinkContainer() const { return mLinkContainer; }
+    XmlUtils::Element* GetLinkContainer() const { return mLinkContainer; }
 
 private:
     std::unique_ptr<MarkersObject> mMarkers;
@@ -40,8 +40,8 @@ private:
     std::unique_ptr<VideoSettingsObject> mVideoSettings;
     std::unique_ptr<AudioTrackGroupObject> mAudioTrackGroup;
     std::unique_ptr<VideoTrackGroupObject> mVideoTrackGroup;
-    xercesc::DOMElement* mElement = nullptr;
-    xercesc::DOMElement* mLinkContainer = nullptr;
+    XmlUtils::Element* mElement = nullptr;
+    XmlUtils::Element* mLinkContainer = nullptr;
 };
 
 } // namespace TessAAFImport

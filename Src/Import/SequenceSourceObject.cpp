@@ -10,12 +10,12 @@ SequenceSourceObject::SequenceSourceObject(ProjectDocument& importer, XmlUtils::
                                            const Text& sequenceID, const Text& trackGroupID)
     : ProjectObject(importer)
 {
-    xercesc::DOMElement* e = WriteHeader(importer, elementName, classID, version);
+    XmlUtils::Element* e = WriteHeader(importer, elementName, classID, version);
     XmlUtils::AppendObjectRef(e, trackGroupElementName, trackGroupID);
     XmlUtils::AppendChild(e, u"OriginalDuration", Int64ToText(originalDuration));
-    xercesc::DOMElement* source = XmlUtils::AppendVersionedChild(e, u"SequenceSource", u"1");
-    xercesc::DOMElement* node = XmlUtils::AppendVersionedChild(source, u"Node", u"1");
-    xercesc::DOMElement* children = XmlUtils::AppendVersionedChild(node, u"Children", u"1");
+    XmlUtils::Element* source = XmlUtils::AppendVersionedChild(e, u"SequenceSource", u"1");
+    XmlUtils::Element* node = XmlUtils::AppendVersionedChild(source, u"Node", u"1");
+    XmlUtils::Element* children = XmlUtils::AppendVersionedChild(node, u"Children", u"1");
     XmlUtils::AppendReference(children, u"Child", sequenceID);
     XmlUtils::AppendReference(children, u"Child", trackGroupID);
     XmlUtils::AppendObjectRef(source, u"Sequence", sequenceID);

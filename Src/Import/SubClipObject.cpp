@@ -6,11 +6,11 @@ SubClipObject::SubClipObject(ProjectDocument& importer, const Text& name, const 
                              const Text& clipID)
     : ProjectObject(importer)
 {
-    xercesc::DOMElement* e = WriteHeader(importer, u"SubClip", u"e0c58dc9-dbdd-4166-aef7-5db7e3f22e84", u"3");
+    XmlUtils::Element* e = WriteHeader(importer, u"SubClip", u"e0c58dc9-dbdd-4166-aef7-5db7e3f22e84", u"3");
     XmlUtils::AppendObjectRef(e, u"Clip", clipID);
     XmlUtils::AppendChild(e, u"Name", name);
-    xercesc::DOMElement* node = XmlUtils::AppendVersionedChild(e, u"Node", u"1");
-    xercesc::DOMElement* children = XmlUtils::AppendVersionedChild(node, u"Children", u"1");
+    XmlUtils::Element* node = XmlUtils::AppendVersionedChild(e, u"Node", u"1");
+    XmlUtils::Element* children = XmlUtils::AppendVersionedChild(node, u"Children", u"1");
     XmlUtils::AppendReference(children, u"Child", clipID);
     XmlUtils::AppendObjectRef(e, u"MasterClip", masterClipID);
 }

@@ -8,52 +8,33 @@
 #include <string>
 #include <unordered_map>
 
-#include <xercesc/framework/LocalFileFormatTarget.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/sax2/Attributes.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
-
-using namespace xercesc;
 
 namespace XmlUtils {
 namespace {
 
 ObjectIndex* gObjectIndex = nullptr;
-DOMElement* gObjectIndexRoot = nullptr;
-
-// Xerces wants 0-terminated strings. Each call site copies into its own reused buffer, so no
-// allocation is made per element; the pointer holds until the next call for the same slot.
-enum Slot { kNameSlot, kValueSlot, kTextSlot, kSlotCount };
-const XMLCh* Terminated(TextView view, Slot slot = kNameSlot)
-{
-    thread_local Text buffers[kSlotCount];
-    Text& b = buffers[slot];
-    b.assign(view);
-    return b.c_str();
-}
-
-// Any error or fatal error ends the parse; warnings are ignored.
-class ThrowingErrorHandler final : public ErrorHandler {
-public:
-    void warning(const SAXParseException&) override {}
-    void error(const SAXParseException& e) override { throw e; }
-    void fatalError(const SAXParseException& e) override { throw e; }
-    void resetErrors() override {}
-};
-
-ThrowingErrorHandler gThrowingErrorHandler;
+Element* gObjectIndexRoot = nullptr;
 
 // Element counts of long lists, so that appending to a list does not count it again. An entry
 // holds while the list's last child is the one recorded (lists only grow at their end).
 struct ElementCount {
-    const DOMNode* last;
+    const Node* last;
     uint32_t count;
 };
 constexpr uint32_t kCountedListLength = 16;
-std::unordered_map<const DOMNode*, ElementCount> gListCounts;
+std::unordered_map<const Node*, ElementCount> gListCounts;
 
-uint32_t ElementCountBeforeAppend(const DOMNode* parent)
+uint32_t ElementCountBeforeAppend(const Node* parent)
 {
     auto it = gListCounts.find(parent);
     if (it != gListCounts.end() && it->second.last == parent->getLastChild())
@@ -61,7 +42,7 @@ uint32_t ElementCountBeforeAppend(const DOMNode* parent)
     return CountChildElements(parent);
 }
 
-void RememberAppend(const DOMNode* parent, const DOMNode* appended, uint32_t countAfter)
+void RememberAppend(const Node* parent, const Node* appended, uint32_t countAfter)
 {
     if (countAfter >= kCountedListLength)
         gListCounts[parent] = {appended, countAfter};
@@ -75,22 +56,22 @@ void RemoveFile(const std::string& path)
     std::filesystem::remove(std::filesystem::path(path), ec);
 }
 
-// The value of the named child: the text of its first child when that is a text node.
-const XMLCh* ChildValue(const DOMNode* node, TextView name)
+// The value of the named child: its first child when that is a text node.
+const Node* ChildValue(const Node* node, TextView name)
 {
-    const DOMElement* child = FindChild(node, name);
+    const Element* child = FindChild(node, name);
     if (!child)
         return nullptr;
-    const DOMNode* first = child->getFirstChild();
-    if (!first || first->getNodeType() != DOMNode::TEXT_NODE)
+    const Node* first = child->getFirstChild();
+    if (!first || first->getNodeType() != Node::TEXT_NODE)
         return nullptr;
-    return first->getNodeValue();
+    return first;
 }
 
 template <typename T>
-T StreamRead(TextView text, bool boolAlpha = false)
+T StreamRead(std::string_view utf8, bool boolAlpha = false)
 {
-    std::istringstream in(kvocore::utility::UTF16ToUTF8(text));
+    std::istringstream in{std::string(utf8)};
     if (boolAlpha)
         in >> std::boolalpha;
     T value{};
@@ -107,19 +88,6 @@ Text DecimalText(uint64_t n)
     return kvocore::utility::AsciiToUTF16(buf);
 }
 
-// Name comparison without measuring the DOM string first.
-bool NameEquals(const XMLCh* a, TextView b)
-{
-    if (!a)
-        return false;
-    for (char16_t c : b) {
-        if (*a != c)
-            return false;
-        ++a;
-    }
-    return *a == 0;
-}
-
 bool IsCarriedByXml(char32_t c)
 {
     if (c < 0x20)
@@ -127,170 +95,239 @@ bool IsCarriedByXml(char32_t c)
     return c != 0xFFFE && c != 0xFFFF;
 }
 
-} // namespace
+// Keeps the XML library initialised while a parse runs (the library counts its users).
+class XmlLibraryUse {
+public:
+    XmlLibraryUse() { xercesc::XMLPlatformUtils::Initialize(); }
+    ~XmlLibraryUse() { xercesc::XMLPlatformUtils::Terminate(); }
+};
 
-bool ParseFile(XercesDOMParser& parser, TextView path, DOMDocument*& outDocument)
+struct ParseError {};
+
+// Builds the tree from the parser's events. Any error or fatal error ends the parse; warnings
+// are ignored.
+class TreeBuilder final : public xercesc::DefaultHandler {
+public:
+    explicit TreeBuilder(Document& document) : mDocument(document) {}
+
+    void startElement(const XMLCh* const, const XMLCh* const, const XMLCh* const qname,
+                      const xercesc::Attributes& attributes) override
+    {
+        FlushText();
+        Element* e = mDocument.createElement(qname);
+        for (XMLSize_t i = 0; i < attributes.getLength(); ++i)
+            e->setAttribute(attributes.getQName(i), attributes.getValue(i));
+        if (mOpen.empty())
+            mDocument.setDocumentElement(e);
+        else
+            mOpen.back()->appendChild(e);
+        mOpen.push_back(e);
+    }
+    void endElement(const XMLCh* const, const XMLCh* const, const XMLCh* const) override
+    {
+        FlushText();
+        if (!mOpen.empty())
+            mOpen.pop_back();
+    }
+    void characters(const XMLCh* const chars, const XMLSize_t length) override
+    {
+        if (!mOpen.empty())
+            mText.append(chars, length);
+    }
+    void ignorableWhitespace(const XMLCh* const chars, const XMLSize_t length) override { characters(chars, length); }
+
+    void warning(const xercesc::SAXParseException&) override {}
+    void error(const xercesc::SAXParseException&) override { throw ParseError{}; }
+    void fatalError(const xercesc::SAXParseException&) override { throw ParseError{}; }
+
+private:
+    void FlushText()
+    {
+        if (mText.empty() || mOpen.empty())
+            return;
+        mOpen.back()->appendChild(mDocument.createTextNode(mText));
+        mText.clear();
+    }
+
+    Document& mDocument;
+    std::vector<Element*> mOpen;
+    Text mText;
+};
+
+// The caller keeps the library initialised: exceptions of the library must be gone before it ends.
+bool Parse(const xercesc::InputSource* source, const char* systemId, std::unique_ptr<Document>& outDocument)
 {
     try {
-        parser.setValidationScheme(XercesDOMParser::Val_Auto);
-        parser.setDoNamespaces(false);
-        parser.setDoSchema(false);
-        parser.setValidationSchemaFullChecking(false);
-        parser.setCreateEntityReferenceNodes(false);
-        parser.setErrorHandler(&gThrowingErrorHandler);
-        parser.parse(Utf8Path(path).c_str());
-        parser.setErrorHandler(nullptr);
-        DOMDocument* document = parser.getDocument();
-        if (!document || !document->getDocumentElement())
+        auto document = std::make_unique<Document>();
+        {
+            std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
+            reader->setFeature(xercesc::XMLUni::fgSAX2CoreValidation, true);
+            reader->setFeature(xercesc::XMLUni::fgXercesDynamic, true);
+            reader->setFeature(xercesc::XMLUni::fgSAX2CoreNameSpaces, false);
+            reader->setFeature(xercesc::XMLUni::fgXercesSchema, false);
+            reader->setFeature(xercesc::XMLUni::fgXercesSchemaFullChecking, false);
+            TreeBuilder builder(*document);
+            reader->setContentHandler(&builder);
+            reader->setErrorHandler(&builder);
+            if (source)
+                reader->parse(*source);
+            else
+                reader->parse(systemId);
+        }
+        if (!document->getDocumentElement())
             return false;
-        outDocument = document;
+        outDocument = std::move(document);
         return true;
     } catch (...) {
-        parser.setErrorHandler(nullptr);
         return false;
     }
 }
 
-bool WriteFile(DOMDocument* document, TextView path)
+class FileSink final : public ByteSink {
+public:
+    explicit FileSink(std::FILE* file) : mFile(file) {}
+    bool Write(const char* data, size_t size) override { return std::fwrite(data, 1, size, mFile) == size; }
+
+private:
+    std::FILE* mFile;
+};
+
+} // namespace
+
+bool ParseFile(TextView path, std::unique_ptr<Document>& outDocument)
 {
-    if (!document)
+    const std::string file = Utf8Path(path);
+    try {
+        XmlLibraryUse library;
+        return Parse(nullptr, file.c_str(), outDocument);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ParseBuffer(std::string_view xml, std::unique_ptr<Document>& outDocument)
+{
+    try {
+        XmlLibraryUse library;
+        bool parsed = false;
+        {
+            xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(), "buffer");
+            parsed = Parse(&source, nullptr, outDocument);
+        }
+        return parsed;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool WriteFile(const Document* document, TextView path)
+{
+    if (!document || !document->getDocumentElement())
         return false;
     const std::string target = Utf8Path(path);
     RemoveFile(target);
-    DOMLSSerializer* serializer = nullptr;
-    DOMLSOutput* output = nullptr;
+    std::FILE* file = std::fopen(target.c_str(), "wb");
+    if (!file)
+        return false;
     bool written = false;
     try {
-        static const XMLCh kLS[] = u"LS";
-        DOMImplementation* impl = DOMImplementationRegistry::getDOMImplementation(kLS);
-        if (!impl)
-            return false;
-        serializer = static_cast<DOMImplementationLS*>(impl)->createLSSerializer();
-        output = static_cast<DOMImplementationLS*>(impl)->createLSOutput();
-        serializer->setNewLine(u"\n");
-        output->setEncoding(u"UTF-8");
-        DOMConfiguration* config = serializer->getDomConfig();
-        for (const XMLCh* feature : {XMLUni::fgDOMWRTSplitCdataSections, XMLUni::fgDOMWRTDiscardDefaultContent,
-                                     XMLUni::fgDOMWRTFormatPrettyPrint}) {
-            if (config->canSetParameter(feature, true))
-                config->setParameter(feature, true);
-        }
-        {
-            LocalFileFormatTarget fileTarget(target.c_str());
-            output->setByteStream(&fileTarget);
-            written = serializer->write(document, output);
-            fileTarget.flush();
-        }
+        FileSink sink(file);
+        written = document->Serialize(sink);
     } catch (...) {
         written = false;
     }
-    if (output)
-        output->release();
-    if (serializer)
-        serializer->release();
+    if (std::fclose(file) != 0)
+        written = false;
     if (!written)
         RemoveFile(target);
     return written;
 }
 
-bool ParseBool(TextView text) { return StreamRead<bool>(text, true); }
-int32_t ParseInt(TextView text) { return StreamRead<int32_t>(text); }
-int64_t ParseInt64(TextView text) { return StreamRead<int64_t>(text); }
-float ParseFloat(TextView text) { return StreamRead<float>(text); }
+bool ParseBool(TextView text) { return StreamRead<bool>(kvocore::utility::UTF16ToUTF8(text), true); }
+int32_t ParseInt(TextView text) { return StreamRead<int32_t>(kvocore::utility::UTF16ToUTF8(text)); }
+int64_t ParseInt64(TextView text) { return StreamRead<int64_t>(kvocore::utility::UTF16ToUTF8(text)); }
+float ParseFloat(TextView text) { return StreamRead<float>(kvocore::utility::UTF16ToUTF8(text)); }
 
-void GetAttribute(const DOMNode* node, TextView name, Text& out)
+void GetAttribute(const Node* node, TextView name, Text& out)
 {
-    if (!node || node->getNodeType() != DOMNode::ELEMENT_NODE)
+    if (!node || node->getNodeType() != Node::ELEMENT_NODE)
         return;
-    const DOMAttr* attr = static_cast<const DOMElement*>(node)->getAttributeNode(Terminated(name));
-    if (!attr || !attr->getValue())
-        return;
-    out = attr->getValue();
+    static_cast<const Element*>(node)->getAttribute(name, out);
 }
 
-void GetAttributeInt(const DOMNode* node, TextView name, int32_t& out)
+void GetAttributeInt(const Node* node, TextView name, int32_t& out)
 {
     Text value;
-    bool found = false;
-    if (node && node->getNodeType() == DOMNode::ELEMENT_NODE) {
-        const DOMAttr* attr = static_cast<const DOMElement*>(node)->getAttributeNode(Terminated(name));
-        if (attr && attr->getValue()) {
-            value = attr->getValue();
-            found = true;
-        }
-    }
-    if (found)
+    if (node && node->getNodeType() == Node::ELEMENT_NODE && static_cast<const Element*>(node)->getAttribute(name, value))
         out = ParseInt(value);
 }
 
-uint32_t CountChildElements(const DOMNode* node)
+uint32_t CountChildElements(const Node* node)
 {
     if (!node)
         return 0;
     uint32_t n = 0;
-    for (const DOMNode* c = node->getFirstChild(); c; c = c->getNextSibling())
-        if (c->getNodeType() == DOMNode::ELEMENT_NODE)
+    for (const Node* c = node->getFirstChild(); c; c = c->getNextSibling())
+        if (c->getNodeType() == Node::ELEMENT_NODE)
             ++n;
     return n;
 }
 
-DOMElement* FindChild(const DOMNode* node, TextView name)
+Element* FindChild(const Node* node, TextView name)
 {
     if (!node)
         return nullptr;
-    for (DOMNode* c = node->getFirstChild(); c; c = c->getNextSibling()) {
-        if (c->getNodeType() != DOMNode::ELEMENT_NODE)
-            continue;
-        if (NameEquals(c->getNodeName(), name))
-            return static_cast<DOMElement*>(c);
+    for (Node* c = node->getFirstChild(); c; c = c->getNextSibling()) {
+        if (c->getNodeType() == Node::ELEMENT_NODE && TextView(c->getNodeName()) == name)
+            return static_cast<Element*>(c);
     }
     return nullptr;
 }
 
-DOMElement* FindChildElement(const DOMNode* node, TextView name) { return FindChild(node, name); }
+Element* FindChildElement(const Node* node, TextView name) { return FindChild(node, name); }
 
-void GetChildBool(const DOMNode* node, TextView name, bool& out)
+void GetChildBool(const Node* node, TextView name, bool& out)
 {
-    if (const XMLCh* v = ChildValue(node, name))
-        out = ParseBool(v);
+    if (const Node* v = ChildValue(node, name))
+        out = StreamRead<bool>(v->getValueUTF8(), true);
 }
 
-void GetChildInt(const DOMNode* node, TextView name, int32_t& out)
+void GetChildInt(const Node* node, TextView name, int32_t& out)
 {
-    if (const XMLCh* v = ChildValue(node, name))
-        out = ParseInt(v);
+    if (const Node* v = ChildValue(node, name))
+        out = StreamRead<int32_t>(v->getValueUTF8());
 }
 
-void GetChildInt64(const DOMNode* node, TextView name, int64_t& out)
+void GetChildInt64(const Node* node, TextView name, int64_t& out)
 {
-    if (const XMLCh* v = ChildValue(node, name))
-        out = ParseInt64(v);
+    if (const Node* v = ChildValue(node, name))
+        out = StreamRead<int64_t>(v->getValueUTF8());
 }
 
-void GetChildFloat(const DOMNode* node, TextView name, float& out)
+void GetChildFloat(const Node* node, TextView name, float& out)
 {
-    if (const XMLCh* v = ChildValue(node, name))
-        out = ParseFloat(v);
+    if (const Node* v = ChildValue(node, name))
+        out = StreamRead<float>(v->getValueUTF8());
 }
 
-void GetChildText(const DOMNode* node, TextView name, Text& out)
+void GetChildText(const Node* node, TextView name, Text& out)
 {
-    const XMLCh* v = ChildValue(node, name);
-    out = v ? Text(v) : Text();
+    const Node* v = ChildValue(node, name);
+    out = v ? v->getNodeValue() : Text();
 }
 
-void GetChildIsTrue(const DOMNode* node, TextView name, bool& out)
+void GetChildIsTrue(const Node* node, TextView name, bool& out)
 {
-    const XMLCh* v = ChildValue(node, name);
-    out = v && TextView(v) == u"true";
+    const Node* v = ChildValue(node, name);
+    out = v && v->getValueUTF8() == "true";
 }
 
-void GetChildTextToBuffer(const DOMNode* node, TextView name, char16_t* buffer, size_t capacity)
+void GetChildTextToBuffer(const Node* node, TextView name, char16_t* buffer, size_t capacity)
 {
     if (!buffer || capacity == 0)
         return;
-    const XMLCh* v = ChildValue(node, name);
-    const TextView value = v ? TextView(v) : TextView();
+    const Node* v = ChildValue(node, name);
+    const Text value = v ? v->getNodeValue() : Text();
     const size_t n = std::min(value.size(), capacity - 1);
     value.copy(buffer, n);
     buffer[n] = 0;
@@ -318,124 +355,136 @@ Text SanitizeText(TextView text)
     return out;
 }
 
-DOMElement* CreateElement(DOMNode* node, TextView name)
+Element* CreateElement(Document* document, TextView name)
 {
-    if (!node)
-        return nullptr;
-    DOMDocument* doc = node->getNodeType() == DOMNode::DOCUMENT_NODE ? static_cast<DOMDocument*>(node)
-                                                                      : node->getOwnerDocument();
-    return doc->createElement(Terminated(name));
+    return document ? document->createElement(name) : nullptr;
 }
 
-DOMElement* CreateElement(DOMNode* node, TextView name, TextView text)
+Element* CreateElement(Document* document, TextView name, TextView text)
 {
-    DOMElement* e = CreateElement(node, name);
+    Element* e = CreateElement(document, name);
     if (!e)
         return nullptr;
-    const bool clean = std::all_of(text.begin(), text.end(), [](char16_t c) {
-        return c >= 0x20 ? (c < 0xD800 || (c > 0xDFFF && c < 0xFFFE)) : (c == 0x09 || c == 0x0A || c == 0x0D);
-    });
-    const XMLCh* chars = clean ? Terminated(text, kTextSlot) : Terminated(SanitizeText(text), kTextSlot);
-    e->appendChild(e->getOwnerDocument()->createTextNode(chars));
+    // Lone surrogates are caught here too: a high one must be followed by a low one.
+    bool clean = true;
+    for (size_t i = 0; i < text.size() && clean; ++i) {
+        const char16_t c = text[i];
+        if (c < 0x20)
+            clean = c == 0x09 || c == 0x0A || c == 0x0D;
+        else if (c >= 0xD800 && c <= 0xDBFF)
+            clean = i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF && (++i, true);
+        else
+            clean = !(c >= 0xDC00 && c <= 0xDFFF) && c != 0xFFFE && c != 0xFFFF;
+    }
+    e->appendChild(clean ? document->createTextNode(text) : document->createTextNode(SanitizeText(text)));
     return e;
 }
 
-DOMElement* AppendChild(DOMNode* parent, TextView name)
+Element* CreateElement(Node* node, TextView name)
+{
+    return node ? CreateElement(node->getOwnerDocument(), name) : nullptr;
+}
+
+Element* CreateElement(Node* node, TextView name, TextView text)
+{
+    return node ? CreateElement(node->getOwnerDocument(), name, text) : nullptr;
+}
+
+Element* AppendChild(Node* parent, TextView name)
 {
     if (!parent)
         return nullptr;
-    DOMElement* e = CreateElement(parent, name);
+    Element* e = CreateElement(parent, name);
     parent->appendChild(e);
     return e;
 }
 
-DOMElement* AppendChild(DOMNode* parent, TextView name, TextView text)
+Element* AppendChild(Node* parent, TextView name, TextView text)
 {
     if (!parent)
         return nullptr;
-    DOMElement* e = text.empty() ? CreateElement(parent, name) : CreateElement(parent, name, text);
+    Element* e = text.empty() ? CreateElement(parent, name) : CreateElement(parent, name, text);
     parent->appendChild(e);
     return e;
 }
 
-DOMElement* AppendChildText(DOMNode* parent, TextView name, TextView text)
+Element* AppendChildText(Node* parent, TextView name, TextView text)
 {
     if (!parent)
         return nullptr;
-    DOMElement* e = CreateElement(parent, name, text);
+    Element* e = CreateElement(parent, name, text);
     parent->appendChild(e);
     return e;
 }
 
-DOMElement* AppendVersionedChild(DOMNode* parent, TextView name, TextView version)
+Element* AppendVersionedChild(Node* parent, TextView name, TextView version)
 {
-    DOMElement* e = AppendChild(parent, name);
+    Element* e = AppendChild(parent, name);
     if (e)
-        e->setAttribute(u"Version", Terminated(version, kValueSlot));
+        e->setAttribute(u"Version", version);
     return e;
 }
 
-DOMElement* AppendVersionedChild(DOMNode* parent, TextView name, TextView text, TextView version)
+Element* AppendVersionedChild(Node* parent, TextView name, TextView text, TextView version)
 {
-    DOMElement* e = AppendChild(parent, name, text);
+    Element* e = AppendChild(parent, name, text);
     if (e)
-        e->setAttribute(u"Version", Terminated(version, kValueSlot));
+        e->setAttribute(u"Version", version);
     return e;
 }
 
-DOMElement* AppendReference(DOMNode* parent, TextView name, TextView id)
+Element* AppendReference(Node* parent, TextView name, TextView id)
 {
     if (!parent)
         return nullptr;
     const uint32_t index = ElementCountBeforeAppend(parent);
-    DOMElement* e = CreateElement(parent, name);
+    Element* e = CreateElement(parent, name);
     parent->appendChild(e);
     RememberAppend(parent, e, index + 1);
-    e->setAttribute(u"Index", DecimalText(index).c_str());
-    e->setAttribute(u"ObjectRef", Terminated(id, kValueSlot));
+    e->setAttribute(u"Index", DecimalText(index));
+    e->setAttribute(u"ObjectRef", id);
     return e;
 }
 
-DOMElement* AppendObjectRef(DOMNode* parent, TextView name, TextView id)
+Element* AppendObjectRef(Node* parent, TextView name, TextView id)
 {
-    DOMElement* e = AppendChild(parent, name);
+    Element* e = AppendChild(parent, name);
     if (e)
-        e->setAttribute(u"ObjectRef", Terminated(id, kValueSlot));
+        e->setAttribute(u"ObjectRef", id);
     return e;
 }
 
-void SetIndexAttribute(DOMNode* parent, DOMElement* child)
+void SetIndexAttribute(Node* parent, Element* child)
 {
     if (!parent || !child)
         return;
     const uint32_t count = CountChildElements(parent);
-    child->setAttribute(u"Index", DecimalText(count ? count - 1 : 0).c_str());
+    child->setAttribute(u"Index", DecimalText(count ? count - 1 : 0));
 }
 
-DOMElement* ReplaceChildText(DOMNode* parent, TextView name, TextView text)
+Element* ReplaceChildText(Node* parent, TextView name, TextView text)
 {
-    DOMElement* old = FindChild(parent, name);
+    Element* old = FindChild(parent, name);
     if (!old)
         return nullptr;
-    DOMElement* fresh = CreateElement(parent, name, text);
+    Element* fresh = CreateElement(parent, name, text);
     parent->replaceChild(fresh, old);
-    gListCounts.erase(parent); // the released node's address may come back
-    old->release();
+    gListCounts.erase(parent);
     return fresh;
 }
 
-void CollectReferences(const DOMNode* node, std::vector<Text>& out)
+void CollectReferences(const Node* node, std::vector<Text>& out)
 {
     if (!node)
         return;
-    for (const DOMNode* c = node->getFirstChild(); c; c = c->getNextSibling()) {
-        if (c->getNodeType() != DOMNode::ELEMENT_NODE)
+    for (const Node* c = node->getFirstChild(); c; c = c->getNextSibling()) {
+        if (c->getNodeType() != Node::ELEMENT_NODE)
             continue;
-        const auto* e = static_cast<const DOMElement*>(c);
-        const DOMAttr* ref = e->getAttributeNode(u"ObjectRef");
-        if (!ref)
-            ref = e->getAttributeNode(u"ObjectURef");
-        out.push_back(ref && ref->getValue() ? Text(ref->getValue()) : Text());
+        const auto* e = static_cast<const Element*>(c);
+        Text ref;
+        if (!e->getAttribute(u"ObjectRef", ref))
+            e->getAttribute(u"ObjectURef", ref);
+        out.push_back(std::move(ref));
     }
 }
 
@@ -443,11 +492,11 @@ void ForgetListCounts() { gListCounts.clear(); }
 
 void SetObjectIndex(ObjectIndex* index) { gObjectIndex = index; }
 ObjectIndex* GetObjectIndex() { return gObjectIndex; }
-void SetObjectIndexRoot(DOMElement* root) { gObjectIndexRoot = root; }
-DOMElement* GetObjectIndexRoot() { return gObjectIndexRoot; }
+void SetObjectIndexRoot(Element* root) { gObjectIndexRoot = root; }
+Element* GetObjectIndexRoot() { return gObjectIndexRoot; }
 
-Text ToText(const XMLCh* chars) { return chars ? Text(chars) : Text(); }
+Text ToText(const char16_t* chars) { return chars ? Text(chars) : Text(); }
 
-bool HasName(const DOMNode* node, TextView name) { return node && NameEquals(node->getNodeName(), name); }
+bool HasName(const Node* node, TextView name) { return node && TextView(node->getNodeName()) == name; }
 
 } // namespace XmlUtils

@@ -1,17 +1,16 @@
-// DOM helpers for the host project XML (Xerces-C), shared by import and export.
+// Helpers for the host project XML on the project tree (Import/XmlTree.h), shared by import and
+// export. Files are parsed with Xerces-C into the tree and written by the tree's serializer.
 //
-// Texts are host UTF-16 texts; Xerces' XMLCh is char16_t here, so they pass through unchanged.
-// The caller keeps the XML library initialised (XMLPlatformUtils::Initialize) while it uses these.
+// Texts are host UTF-16 texts.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string_view>
 #include <vector>
 
-#include <xercesc/dom/DOM.hpp>
-#include <xercesc/parsers/XercesDOMParser.hpp>
-
+#include "Import/XmlTree.h"
 #include "Platform/kvoString.h"
 
 namespace XmlUtils {
@@ -20,16 +19,19 @@ using Text = kvocore::UTF16String;
 using TextView = std::u16string_view;
 
 // ObjectID (or ObjectUID) text -> object element, for the children of the index root.
-using ObjectIndex = std::map<Text, xercesc::DOMElement*>;
+using ObjectIndex = std::map<Text, Element*>;
 
 // Parsing and writing whole documents.
-// Configures the parser, parses the file and hands out the parser's document (the parser keeps
-// owning it). Any parse error, a missing or unreadable file, or no document element: false, and
-// the out document is left as it was.
-bool ParseFile(xercesc::XercesDOMParser& parser, TextView path, xercesc::DOMDocument*& outDocument);
+// Parses the file with Xerces-C (validation automatic, no namespaces, no schema, entities
+// expanded) into a new document. Any parse error, a missing or unreadable file, or no document
+// element: false, and the out document is left as it was. Comments and processing
+// instructions are not kept.
+bool ParseFile(TextView path, std::unique_ptr<Document>& outDocument);
+// The same for XML held in memory.
+bool ParseBuffer(std::string_view xml, std::unique_ptr<Document>& outDocument);
 // Serialises the document as pretty-printed UTF-8 to the path, replacing a file already there.
 // False when anything fails; a partly written file is then removed.
-bool WriteFile(xercesc::DOMDocument* document, TextView path);
+bool WriteFile(const Document* document, TextView path);
 
 // Stream reads: the leading number (or word) of the text; 0 / false when the read fails.
 bool ParseBool(TextView text);
@@ -38,65 +40,68 @@ int64_t ParseInt64(TextView text);
 float ParseFloat(TextView text);
 
 // Attributes. The out value stays unchanged when the node, the attribute or its value is missing.
-void GetAttribute(const xercesc::DOMNode* node, TextView name, Text& out);
-void GetAttributeInt(const xercesc::DOMNode* node, TextView name, int32_t& out);
+void GetAttribute(const Node* node, TextView name, Text& out);
+void GetAttributeInt(const Node* node, TextView name, int32_t& out);
 
 // Children.
-uint32_t CountChildElements(const xercesc::DOMNode* node);
+uint32_t CountChildElements(const Node* node);
 // First element child with exactly this name, or null (also for a null node).
-xercesc::DOMElement* FindChild(const xercesc::DOMNode* node, TextView name);
-xercesc::DOMElement* FindChildElement(const xercesc::DOMNode* node, TextView name);
+Element* FindChild(const Node* node, TextView name);
+Element* FindChildElement(const Node* node, TextView name);
 
 // Values of named children: the text of the first child with that name. A child without a
 // text node as its first child counts as missing; a missing child leaves numbers and bools as
 // they were.
-void GetChildBool(const xercesc::DOMNode* node, TextView name, bool& out);
-void GetChildInt(const xercesc::DOMNode* node, TextView name, int32_t& out);
-void GetChildInt64(const xercesc::DOMNode* node, TextView name, int64_t& out);
-void GetChildFloat(const xercesc::DOMNode* node, TextView name, float& out);
-void GetChildText(const xercesc::DOMNode* node, TextView name, Text& out);  // empty when missing
-void GetChildIsTrue(const xercesc::DOMNode* node, TextView name, bool& out); // value == "true"
+void GetChildBool(const Node* node, TextView name, bool& out);
+void GetChildInt(const Node* node, TextView name, int32_t& out);
+void GetChildInt64(const Node* node, TextView name, int64_t& out);
+void GetChildFloat(const Node* node, TextView name, float& out);
+void GetChildText(const Node* node, TextView name, Text& out);  // empty when missing
+void GetChildIsTrue(const Node* node, TextView name, bool& out); // value == "true"
 // Copies the value with a terminating 0 into buffer[0 .. capacity), truncating a longer value;
 // an empty text when missing. Nothing is written when capacity is 0.
-void GetChildTextToBuffer(const xercesc::DOMNode* node, TextView name, char16_t* buffer, size_t capacity);
+void GetChildTextToBuffer(const Node* node, TextView name, char16_t* buffer, size_t capacity);
 
 // Writing. Every text that reaches the document goes through CreateElement, which replaces the
 // characters XML cannot carry (controls other than tab, LF and CR, lone surrogates, U+FFFE,
 // U+FFFF) by U+FFFD.
-xercesc::DOMElement* CreateElement(xercesc::DOMNode* node, TextView name);                 // no text
-xercesc::DOMElement* CreateElement(xercesc::DOMNode* node, TextView name, TextView text);  // text child
+Element* CreateElement(Document* document, TextView name);
+Element* CreateElement(Document* document, TextView name, TextView text);
+Element* CreateElement(Node* node, TextView name);                 // no text
+Element* CreateElement(Node* node, TextView name, TextView text);  // text child
 // Appended as the parent's last child; null when the parent is null. An empty text makes no
 // text child here (AppendChildText always makes one).
-xercesc::DOMElement* AppendChild(xercesc::DOMNode* parent, TextView name);
-xercesc::DOMElement* AppendChild(xercesc::DOMNode* parent, TextView name, TextView text);
-xercesc::DOMElement* AppendChildText(xercesc::DOMNode* parent, TextView name, TextView text);
-xercesc::DOMElement* AppendVersionedChild(xercesc::DOMNode* parent, TextView name, TextView version);
-xercesc::DOMElement* AppendVersionedChild(xercesc::DOMNode* parent, TextView name, TextView text, TextView version);
+Element* AppendChild(Node* parent, TextView name);
+Element* AppendChild(Node* parent, TextView name, TextView text);
+Element* AppendChildText(Node* parent, TextView name, TextView text);
+Element* AppendVersionedChild(Node* parent, TextView name, TextView version);
+Element* AppendVersionedChild(Node* parent, TextView name, TextView text, TextView version);
 // List entry: "Index" = the parent's element-child count before the append, "ObjectRef" = id.
-xercesc::DOMElement* AppendReference(xercesc::DOMNode* parent, TextView name, TextView id);
+Element* AppendReference(Node* parent, TextView name, TextView id);
 // Single reference: a child with "ObjectRef" = id.
-xercesc::DOMElement* AppendObjectRef(xercesc::DOMNode* parent, TextView name, TextView id);
+Element* AppendObjectRef(Node* parent, TextView name, TextView id);
 // AppendReference remembers the element counts of long lists; a new document forgets them.
 void ForgetListCounts();
 // Sets the child's "Index" to the parent's element-child count minus 1.
-void SetIndexAttribute(xercesc::DOMNode* parent, xercesc::DOMElement* child);
+void SetIndexAttribute(Node* parent, Element* child);
 // Replaces the first child with this name by a new element with the text, in its place.
 // Returns the new element, or null when the parent has no such child.
-xercesc::DOMElement* ReplaceChildText(xercesc::DOMNode* parent, TextView name, TextView text);
+Element* ReplaceChildText(Node* parent, TextView name, TextView text);
 
 // For every element child in order: its "ObjectRef", else its "ObjectURef", else "".
-void CollectReferences(const xercesc::DOMNode* node, std::vector<Text>& out);
+void CollectReferences(const Node* node, std::vector<Text>& out);
 
 // The process-wide object index (used by one conversion at a time, without a lock).
 void SetObjectIndex(ObjectIndex* index);
 ObjectIndex* GetObjectIndex();
-void SetObjectIndexRoot(xercesc::DOMElement* root);
-xercesc::DOMElement* GetObjectIndexRoot();
+void SetObjectIndexRoot(Element* root);
+Element* GetObjectIndexRoot();
 
 // True when the node's name is exactly the name.
-bool HasName(const xercesc::DOMNode* node, TextView name);
-// The text of a DOM string (null gives the empty text).
-Text ToText(const XMLCh* chars);
+bool HasName(const Node* node, TextView name);
+// The text of a 0-terminated string (null gives the empty text).
+Text ToText(const char16_t* chars);
+inline Text ToText(Text text) { return text; }
 // The text with the characters XML cannot carry replaced by U+FFFD.
 Text SanitizeText(TextView text);
 

@@ -35,7 +35,7 @@ protected:
         return {Keys(layer->GetPositionKeyframes()), Keys(layer->GetScaleXKeyframes()), Keys(layer->GetScaleYKeyframes()),
                 Keys(layer->GetRotationKeyframes()), Keys(layer->GetOpacityKeyframes())};
     }
-    DOMElement* Written() { return importer->FindObjectElement(clip->GetObjectID()); }
+    XmlUtils::Element* Written() { return importer->FindObjectElement(clip->GetObjectID()); }
 
     std::unique_ptr<TessAAF::Layer> layer;
     std::unique_ptr<TessAAFImport::VideoClip> clip;
@@ -152,13 +152,13 @@ TEST_F(ClipValuesTest, FrameHolds)
         SCOPED_TRACE(c.sourceStart);
         Reset();
         Apply(Effect(kVideoRepeat), c.sourceStart, 41);
-        DOMElement* e = Written();
+        XmlUtils::Element* e = Written();
         EXPECT_EQ(TextAt(e, "FrameHold"), c.frameHold);
         EXPECT_EQ(TextAt(e, "Clip/InPoint"), "0");
         EXPECT_EQ(TextAt(e, "Clip/OutPoint"), std::to_string(41 * kFrame));
-        DOMElement* markers = importer->FindObjectElement(U16(Attr(Child(e, "Clip/MarkerOwner/Markers"), u"ObjectRef")));
+        XmlUtils::Element* markers = importer->FindObjectElement(U16(Attr(Child(e, "Clip/MarkerOwner/Markers"), u"ObjectRef")));
         std::vector<std::string> times;
-        for (DOMElement* m : ListTargets(*importer, Child(markers, "Node/Children"))) {
+        for (XmlUtils::Element* m : ListTargets(*importer, Child(markers, "Node/Children"))) {
             times.push_back(TextAt(m, "Time"));
             EXPECT_EQ(TextAt(m, "Name"), "0");
         }

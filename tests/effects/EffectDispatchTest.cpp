@@ -99,7 +99,7 @@ TEST_F(EffectsTest, VideoDispatchByOperationID)
         std::unique_ptr<TessAAFImport::VideoComponentChain> chain(
             TessAAFImport::CreateVideoComponentChain(*importer, *layer, composition, 1));
 
-        std::vector<DOMElement*> components = ListTargets(*importer, chain->GetComponents());
+        std::vector<XmlUtils::Element*> components = ListTargets(*importer, chain->GetComponents());
         ASSERT_GE(components.size(), 2u);
         EXPECT_EQ(TextAt(components[0], "MatchName"), "ZJ.QRVX Opacity");
         EXPECT_EQ(TextAt(components[1], "MatchName"), "ZJ.QRVX Motion");
@@ -113,7 +113,7 @@ TEST_F(EffectsTest, VideoDispatchByOperationID)
         EXPECT_EQ(types, c.filterTypes);
 
         ASSERT_TRUE(clip.IsWritten());
-        DOMElement* written = importer->FindObjectElement(clip.GetObjectID());
+        XmlUtils::Element* written = importer->FindObjectElement(clip.GetObjectID());
         EXPECT_EQ(TextAt(written, "Clip/InPoint"), c.clip.inPoint);
         EXPECT_EQ(TextAt(written, "Clip/OutPoint"), c.clip.outPoint);
         EXPECT_EQ(TextAt(written, "Clip/PlaybackSpeed"), c.clip.speed);
@@ -132,7 +132,7 @@ TEST_F(EffectsTest, FiltersInEffectOrder)
     layer->AddEffect(Effect(kPictureInPicture));
     std::unique_ptr<TessAAFImport::VideoComponentChain> chain(
         TessAAFImport::CreateVideoComponentChain(*importer, *layer, composition, 0));
-    std::vector<DOMElement*> components = ListTargets(*importer, chain->GetComponents());
+    std::vector<XmlUtils::Element*> components = ListTargets(*importer, chain->GetComponents());
     ASSERT_EQ(components.size(), 6u);
     std::vector<std::string> shown;
     for (size_t i = 2; i < components.size(); ++i)

@@ -131,10 +131,10 @@ std::vector<std::pair<int64_t, std::string>> Keys(const KeyframeList* list)
     return out;
 }
 
-std::vector<DOMElement*> ListTargets(TessAAFImport::ProjectDocument& doc, const DOMElement* list)
+std::vector<XmlUtils::Element*> ListTargets(TessAAFImport::ProjectDocument& doc, const XmlUtils::Element* list)
 {
-    std::vector<DOMElement*> out;
-    for (const DOMElement* e = list ? list->getFirstElementChild() : nullptr; e; e = e->getNextElementSibling())
+    std::vector<XmlUtils::Element*> out;
+    for (const XmlUtils::Element* e = list ? list->getFirstElementChild() : nullptr; e; e = e->getNextElementSibling())
         out.push_back(doc.FindObjectElement(U16(Attr(e, u"ObjectRef"))));
     return out;
 }

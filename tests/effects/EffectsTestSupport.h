@@ -8,7 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <xercesc/dom/DOM.hpp>
+#include "Import/XmlTree.h"
 
 #include "Host/ConversionLog.h"
 #include "Import/ProjectDocument.h"
@@ -22,7 +22,6 @@
 namespace Effects {
 
 using Text = kvocore::UTF16String;
-using xercesc::DOMElement;
 
 std::string U8(const Text& text);
 Text U16(const std::string& text);
@@ -60,7 +59,7 @@ std::vector<std::pair<int64_t, std::string>> Keys(const KeyframeList* list);
 using XmlReadBack::Attr;
 using XmlReadBack::Child;
 using XmlReadBack::TextAt;
-std::vector<DOMElement*> ListTargets(TessAAFImport::ProjectDocument& doc, const DOMElement* list);
+std::vector<XmlUtils::Element*> ListTargets(TessAAFImport::ProjectDocument& doc, const XmlUtils::Element* list);
 // (time, value) pairs of a written keyframe list text.
 std::vector<std::pair<int64_t, std::string>> ParseKeys(const std::string& text);
 

@@ -204,7 +204,7 @@ TEST_F(RealFixturesTest, MotionControlSpeed)
         EXPECT_EQ(l.layer->GetEffects()[0]->GetID(), TessAAFImport::EffectIDs::kVideoSpeedControl);
         AddMasterClip(l.layer->GetMediaMobID());
         TessAAFImport::VideoClip clip(*importer, *l.layer, *l.composition);
-        DOMElement* e = importer->FindObjectElement(clip.GetObjectID());
+        XmlUtils::Element* e = importer->FindObjectElement(clip.GetObjectID());
         // SpeedRatio 5/6: the clip plays at 6/5 in single precision.
         EXPECT_EQ(TextAt(e, "Clip/PlaybackSpeed"), "1.200000");
         EXPECT_EQ(TextAt(e, "Clip/PlayBackwards"), "false");

@@ -56,7 +56,7 @@ protected:
         convert(*importer, composition, *layer, effect, ids);
         std::vector<Written> out;
         for (const auto& id : ids) {
-            DOMElement* e = importer->FindObjectElement(id);
+            XmlUtils::Element* e = importer->FindObjectElement(id);
             out.push_back({TextAt(e, "Name"), ParseKeys(TextAt(e, "StartKeyframe")), ParseKeys(TextAt(e, "Keyframes"))});
         }
         return out;
@@ -229,7 +229,7 @@ TEST_F(VideoValuesTest, ChromaKeyDefaults)
     ASSERT_EQ(ids.size(), std::size(expected));
     for (size_t i = 0; i < ids.size(); ++i) {
         SCOPED_TRACE(expected[i].name);
-        DOMElement* e = importer->FindObjectElement(ids[i]);
+        XmlUtils::Element* e = importer->FindObjectElement(ids[i]);
         EXPECT_EQ(TextAt(e, "Name"), expected[i].name);
         EXPECT_EQ(TextAt(e, "ParameterControlType"), expected[i].controlType);
         EXPECT_EQ(ParseKeys(TextAt(e, "StartKeyframe")), (Keyed{{kStart, expected[i].start}}));

@@ -9,18 +9,17 @@
 #include "Model/TimeConversion.h"
 #include "import/ImportTestSupport.h"
 
-using namespace xercesc;
 using namespace TessAAFImport;
 
 namespace {
 
 using ImportTest::ModulePath;
 using ImportTest::Value;
-Text Attr(const DOMElement* e, const char16_t* name) { return XmlUtils::ToText(e->getAttribute(name)); }
-std::vector<Text> ChildNames(const DOMElement* e)
+Text Attr(const XmlUtils::Element* e, const char16_t* name) { return XmlUtils::ToText(e->getAttribute(name)); }
+std::vector<Text> ChildNames(const XmlUtils::Element* e)
 {
     std::vector<Text> out;
-    for (DOMElement* c = e->getFirstElementChild(); c; c = c->getNextElementSibling())
+    for (XmlUtils::Element* c = e->getFirstElementChild(); c; c = c->getNextElementSibling())
         out.push_back(c->getNodeName());
     return out;
 }
@@ -31,7 +30,7 @@ struct Media : ProjectObject {
 
 struct TestClip : Clip {
     using Clip::Clip;
-    DOMElement* Write(XmlUtils::TextView kind = {}) { return WriteElement(mImporter, u"TestClip", u"clip-class", u"6", kind); }
+    XmlUtils::Element* Write(XmlUtils::TextView kind = {}) { return WriteElement(mImporter, u"TestClip", u"clip-class", u"6", kind); }
 };
 
 TessAAF::Footage MakeFootage(int64_t markIn, int64_t markOut, bool pulldown)
@@ -86,9 +85,9 @@ TEST(ImportClip, WritesTheClipLevelInOrder)
     layer.SetSourceLengthTicks(500);
     TestClip clip(doc, layer, composition);
     clip.SetMediaSourceID(u"900");
-    DOMElement* e = clip.Write();
+    XmlUtils::Element* e = clip.Write();
 
-    DOMElement* level = XmlUtils::FindChild(e, u"Clip");
+    XmlUtils::Element* level = XmlUtils::FindChild(e, u"Clip");
     ASSERT_EQ(level, clip.GetClipLevel());
     EXPECT_EQ(Attr(level, u"Version"), u"5");
     EXPECT_EQ(ChildNames(level), (std::vector<Text>{u"Node", u"InUse", u"ClipID", u"Source", u"InPoint", u"OutPoint",
@@ -117,7 +116,7 @@ TEST(ImportClip, SequenceKindRefersToTheSequenceSource)
     clip.SetMediaSourceID(u"500");
     clip.SetSequenceSourceID(u"600");
     clip.SetPlaybackSpeed(1.0 / 0.0); // a zero ratio upstream: normal speed is written
-    DOMElement* level = XmlUtils::FindChild(clip.Write(u"Sequence"), u"Clip");
+    XmlUtils::Element* level = XmlUtils::FindChild(clip.Write(u"Sequence"), u"Clip");
     EXPECT_EQ(Attr(XmlUtils::FindChild(level, u"Source"), u"ObjectRef"), u"600");
     EXPECT_EQ(Value(level, u"InPoint"), u"-101606400000000000");
     EXPECT_EQ(Value(level, u"FrameRate"), u"8475667200");
@@ -125,7 +124,7 @@ TEST(ImportClip, SequenceKindRefersToTheSequenceSource)
 
     // Without a source the Source reference is written empty and no Child entry is made.
     TestClip bare(doc, composition);
-    DOMElement* bareLevel = XmlUtils::FindChild(bare.Write(), u"Clip");
+    XmlUtils::Element* bareLevel = XmlUtils::FindChild(bare.Write(), u"Clip");
     EXPECT_EQ(Attr(XmlUtils::FindChild(bareLevel, u"Source"), u"ObjectRef"), u"");
     EXPECT_EQ(XmlUtils::CountChildElements(XmlUtils::FindChild(XmlUtils::FindChild(bareLevel, u"Node"), u"Children")), 1u);
 }

@@ -6,17 +6,16 @@
 #include "Model/TessAAFComposition.h"
 #include "Model/TessAAFLayer.h"
 
-using namespace xercesc;
 using namespace TessAAFImport;
 
 namespace {
 
 Text ModulePath() { return kvocore::utility::UTF8ToUTF16(std::string(TESS_SOURCE_DIR) + "/Resources/module.so"); }
-Text Attr(const DOMElement* e, const char16_t* name) { return XmlUtils::ToText(e->getAttribute(name)); }
-std::vector<Text> ChildNames(const DOMElement* e)
+Text Attr(const XmlUtils::Element* e, const char16_t* name) { return XmlUtils::ToText(e->getAttribute(name)); }
+std::vector<Text> ChildNames(const XmlUtils::Element* e)
 {
     std::vector<Text> out;
-    for (DOMElement* c = e ? e->getFirstElementChild() : nullptr; c; c = c->getNextElementSibling())
+    for (XmlUtils::Element* c = e ? e->getFirstElementChild() : nullptr; c; c = c->getNextElementSibling())
         out.push_back(c->getNodeName());
     return out;
 }
@@ -54,10 +53,10 @@ struct TestItem : ClipTrackItem {
 struct MasterClip : ProjectObject {
     explicit MasterClip(ProjectDocument& d) : ProjectObject(d)
     {
-        DOMElement* e = WriteHeader(d, u"MasterClip", u"m", u"1");
+        XmlUtils::Element* e = WriteHeader(d, u"MasterClip", u"m", u"1");
         childClips = XmlUtils::AppendVersionedChild(e, u"ChildClips", u"1");
     }
-    DOMElement* childClips;
+    XmlUtils::Element* childClips;
 };
 
 } // namespace
@@ -79,10 +78,10 @@ TEST(ClipTrackItem, KnownMasterClipGetsTheWholeItem)
     TestItem item(doc, layer, composition);
     item.SetHeadTransition(u"999");
 
-    DOMElement* level = item.GetClipTrackItemLevel();
+    XmlUtils::Element* level = item.GetClipTrackItemLevel();
     EXPECT_EQ(ChildNames(level), (std::vector<Text>{u"IsMuted", u"ComponentOwner", u"SubClip", u"TrackItem", u"LinkRefCount",
                                                      u"GroupRefCount", u"HeadTransition"}));
-    DOMElement* trackItem = XmlUtils::FindChild(level, u"TrackItem");
+    XmlUtils::Element* trackItem = XmlUtils::FindChild(level, u"TrackItem");
     EXPECT_EQ(ChildNames(trackItem), (std::vector<Text>{u"End", u"Node", u"Type", u"Start", u"MediaType", u"TrackIndex",
                                                          u"TrackRefCount"}));
     Text start, end, index;
@@ -101,7 +100,7 @@ TEST(ClipTrackItem, KnownMasterClipGetsTheWholeItem)
 
     // The sub-clip is named after the master clip when the layer has no name, and the master
     // clip lists the new clip.
-    DOMElement* subClip = doc.FindObjectElement(children[0]);
+    XmlUtils::Element* subClip = doc.FindObjectElement(children[0]);
     Text name;
     XmlUtils::GetChildText(subClip, u"Name", name);
     EXPECT_EQ(name, u"Master");

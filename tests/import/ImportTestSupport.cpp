@@ -33,17 +33,17 @@ kvocore::UTF16String ModulePath()
     return kvocore::utility::UTF8ToUTF16(std::string(TESS_SOURCE_DIR) + "/Resources/module.so");
 }
 
-kvocore::UTF16String Value(const xercesc::DOMElement* e, const char16_t* name)
+kvocore::UTF16String Value(const XmlUtils::Element* e, const char16_t* name)
 {
     kvocore::UTF16String t;
     XmlUtils::GetChildText(e, name, t);
     return t;
 }
 
-std::vector<xercesc::DOMElement*> Objects(TessAAFImport::ProjectDocument& doc, const char16_t* name)
+std::vector<XmlUtils::Element*> Objects(TessAAFImport::ProjectDocument& doc, const char16_t* name)
 {
-    std::vector<xercesc::DOMElement*> out;
-    for (xercesc::DOMElement* e = doc.GetRootElement()->getFirstElementChild(); e; e = e->getNextElementSibling())
+    std::vector<XmlUtils::Element*> out;
+    for (XmlUtils::Element* e = doc.GetRootElement()->getFirstElementChild(); e; e = e->getNextElementSibling())
         if (XmlUtils::TextView(e->getNodeName()) == name)
             out.push_back(e);
     return out;

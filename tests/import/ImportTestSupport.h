@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include <xercesc/dom/DOM.hpp>
+#include "Import/XmlTree.h"
 
 #include "Import/ProjectDocument.h"
 
@@ -17,8 +17,8 @@ std::string ReadFile(const std::filesystem::path& path);
 // A module path in the source tree, for a project document made in a test.
 kvocore::UTF16String ModulePath();
 // The text of the element's first child of that name; empty when there is none.
-kvocore::UTF16String Value(const xercesc::DOMElement* e, const char16_t* name);
+kvocore::UTF16String Value(const XmlUtils::Element* e, const char16_t* name);
 // The root's objects of that element name, in document order.
-std::vector<xercesc::DOMElement*> Objects(TessAAFImport::ProjectDocument& doc, const char16_t* name);
+std::vector<XmlUtils::Element*> Objects(TessAAFImport::ProjectDocument& doc, const char16_t* name);
 
 } // namespace ImportTest

@@ -111,7 +111,7 @@ TEST(Importer, NestedSequenceHandedOverAfterItsUserIsStillFound)
     EXPECT_EQ(inner->GetID(), u"1");
     ASSERT_NE(importer.FindSequence(innerID), nullptr);
     EXPECT_FALSE(nested->GetObjectID().empty()) << "the nested clip got no track item";
-    xercesc::DOMElement* item = importer.FindObjectElement(nested->GetObjectID());
+    XmlUtils::Element* item = importer.FindObjectElement(nested->GetObjectID());
     ASSERT_NE(item, nullptr);
     EXPECT_NE(XmlUtils::FindChild(XmlUtils::FindChild(item, u"ClipTrackItem"), u"TrackItem"), nullptr);
 }
@@ -121,9 +121,9 @@ namespace {
 constexpr AUID kSMPTEVideoWipe{0x0c3bea44, 0xfc05, 0x11d2, {0x8a, 0x29, 0x00, 0x50, 0x04, 0x0e, 0xf7, 0xd2}};
 constexpr AUID kWipeNumber{0xe4962323, 0x2267, 0x11d3, {0x8a, 0x4c, 0x00, 0x50, 0x04, 0x0e, 0xf7, 0xd2}};
 
-std::vector<xercesc::DOMElement*> Objects(Importer& importer, const char16_t* name)
+std::vector<XmlUtils::Element*> Objects(Importer& importer, const char16_t* name)
 {
-    std::vector<xercesc::DOMElement*> out;
+    std::vector<XmlUtils::Element*> out;
     for (auto* e = importer.GetRootElement()->getFirstElementChild(); e; e = e->getNextElementSibling())
         if (XmlUtils::HasName(e, name))
             out.push_back(e);

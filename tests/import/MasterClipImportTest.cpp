@@ -11,7 +11,6 @@
 #include "import/ImportTestSupport.h"
 #include "import/ProjectChecker.h"
 
-using namespace xercesc;
 using namespace TessAAFImport;
 
 namespace {
@@ -126,14 +125,14 @@ TEST_F(MasterClipImport, MediaAndClipsOfAGroup)
             group.push_back(s.get());
         ASSERT_EQ(ImportMasterClip(doc, group), 1);
         std::vector<Text> streams;
-        for (DOMElement* m : Objects(doc, u"Media"))
+        for (XmlUtils::Element* m : Objects(doc, u"Media"))
             streams.push_back(Value(m, u"StreamNumber"));
         EXPECT_EQ(streams, c.streamNumbers);
         EXPECT_EQ(Objects(doc, u"VideoClip").size(), c.videoClips);
         EXPECT_EQ(Objects(doc, u"AudioClip").size(), c.audioClips);
 
         // The master clip lists its video clip first, then the audio clips.
-        DOMElement* master = Objects(doc, u"MasterClip")[0];
+        XmlUtils::Element* master = Objects(doc, u"MasterClip")[0];
         std::vector<Text> clips;
         XmlUtils::CollectReferences(XmlUtils::FindChild(master, u"Clips"), clips);
         ASSERT_EQ(clips.size(), c.videoClips + c.audioClips);

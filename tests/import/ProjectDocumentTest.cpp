@@ -9,7 +9,6 @@
 
 #include "import/ImportTestSupport.h"
 
-using namespace xercesc;
 using TessAAFImport::ProjectDocument;
 using TessAAFImport::ProjectObject;
 using TessAAFImport::Text;
@@ -21,12 +20,12 @@ Text U8(const std::string& s) { return kvocore::utility::UTF8ToUTF16(s); }
 // The module path whose template is the project's own.
 Text SourceModulePath() { return U8(std::string(TESS_SOURCE_DIR) + "/Resources/libTessaronAAF.so"); }
 
-Text Attr(const DOMElement* e, const char16_t* name) { return XmlUtils::ToText(e->getAttribute(name)); }
+Text Attr(const XmlUtils::Element* e, const char16_t* name) { return XmlUtils::ToText(e->getAttribute(name)); }
 
-std::vector<DOMElement*> RootChildren(const ProjectDocument& doc)
+std::vector<XmlUtils::Element*> RootChildren(const ProjectDocument& doc)
 {
-    std::vector<DOMElement*> out;
-    for (DOMElement* e = doc.GetRootElement()->getFirstElementChild(); e; e = e->getNextElementSibling())
+    std::vector<XmlUtils::Element*> out;
+    for (XmlUtils::Element* e = doc.GetRootElement()->getFirstElementChild(); e; e = e->getNextElementSibling())
         out.push_back(e);
     return out;
 }
@@ -34,9 +33,9 @@ std::vector<DOMElement*> RootChildren(const ProjectDocument& doc)
 // A writer of the scheme's simplest form: header and one value.
 struct ValueObject : ProjectObject {
     using ProjectObject::ProjectObject;
-    DOMElement* Write(const char16_t* name)
+    XmlUtils::Element* Write(const char16_t* name)
     {
-        DOMElement* e = WriteHeader(mImporter, name, u"00000000-0000-0000-0000-000000000001", u"1");
+        XmlUtils::Element* e = WriteHeader(mImporter, name, u"00000000-0000-0000-0000-000000000001", u"1");
         XmlUtils::AppendChild(e, u"Value", u"x");
         return e;
     }
@@ -51,8 +50,8 @@ TEST(ProjectTemplate, HoldsWhatTheImportNeedsAndNothingElse)
     EXPECT_EQ(xml.find("<!--"), std::string::npos);
 
     ProjectDocument doc(SourceModulePath());
-    DOMElement* root = doc.GetRootElement();
-    for (DOMElement* e : RootChildren(doc)) {
+    XmlUtils::Element* root = doc.GetRootElement();
+    for (XmlUtils::Element* e : RootChildren(doc)) {
         const Text name = e->getNodeName();
         EXPECT_NE(name, u"MasterClip");
         EXPECT_NE(name, u"Sequence");
@@ -74,33 +73,26 @@ TEST(ProjectTemplate, HoldsWhatTheImportNeedsAndNothingElse)
     EXPECT_EQ(XmlUtils::CountChildElements(item.children), 0u);
 
     // Settings: the elements that the settings step rewrites, and nothing it appends.
-    DOMNodeList* audio = doc.GetDocument()->getElementsByTagName(u"AudioSettings");
-    DOMNodeList* video = doc.GetDocument()->getElementsByTagName(u"VideoSettings");
     bool audioObject = false, videoObject = false;
-    for (XMLSize_t i = 0; i < audio->getLength(); ++i) {
-        auto* e = static_cast<DOMElement*>(audio->item(i));
-        if (e->getParentNode() != root)
-            continue;
-        audioObject = true;
-        EXPECT_EQ(Attr(e, u"ClassID"), u"6baf5521-b132-4634-840e-13cec5bc86a4");
-        EXPECT_EQ(Attr(e, u"Version"), u"6");
-        EXPECT_NE(XmlUtils::FindChild(e, u"FrameRate"), nullptr);
-    }
-    for (XMLSize_t i = 0; i < video->getLength(); ++i) {
-        auto* e = static_cast<DOMElement*>(video->item(i));
-        if (e->getParentNode() != root)
-            continue;
-        videoObject = true;
-        EXPECT_EQ(Attr(e, u"ClassID"), u"58474264-30c4-43a2-bba5-dc0812df8a3a");
-        EXPECT_EQ(Attr(e, u"Version"), u"6");
-        for (const char16_t* child : {u"FrameRate", u"FrameSize", u"PixelAspectRatio"})
-            EXPECT_NE(XmlUtils::FindChild(e, child), nullptr);
+    for (XmlUtils::Element* e = root->getFirstElementChild(); e; e = e->getNextElementSibling()) {
+        if (XmlUtils::HasName(e, u"AudioSettings")) {
+            audioObject = true;
+            EXPECT_EQ(Attr(e, u"ClassID"), u"6baf5521-b132-4634-840e-13cec5bc86a4");
+            EXPECT_EQ(Attr(e, u"Version"), u"6");
+            EXPECT_NE(XmlUtils::FindChild(e, u"FrameRate"), nullptr);
+        } else if (XmlUtils::HasName(e, u"VideoSettings")) {
+            videoObject = true;
+            EXPECT_EQ(Attr(e, u"ClassID"), u"58474264-30c4-43a2-bba5-dc0812df8a3a");
+            EXPECT_EQ(Attr(e, u"Version"), u"6");
+            for (const char16_t* child : {u"FrameRate", u"FrameSize", u"PixelAspectRatio"})
+                EXPECT_NE(XmlUtils::FindChild(e, child), nullptr);
+        }
     }
     EXPECT_TRUE(audioObject);
     EXPECT_TRUE(videoObject);
 
-    DOMElement* compile = XmlUtils::FindChild(root, u"VideoCompileSettings");
-    DOMElement* settings = XmlUtils::FindChild(root, u"ProjectSettings");
+    XmlUtils::Element* compile = XmlUtils::FindChild(root, u"VideoCompileSettings");
+    XmlUtils::Element* settings = XmlUtils::FindChild(root, u"ProjectSettings");
     ASSERT_NE(compile, nullptr);
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(XmlUtils::FindChild(compile, u"VideoFieldType"), nullptr);
@@ -109,13 +101,13 @@ TEST(ProjectTemplate, HoldsWhatTheImportNeedsAndNothingElse)
     // The export reads the project's video settings through ProjectSettings/VideoSettings.
     Text ref;
     XmlUtils::GetAttribute(XmlUtils::FindChild(settings, u"VideoSettings"), u"ObjectRef", ref);
-    DOMElement* target = doc.FindObjectElement(ref);
+    XmlUtils::Element* target = doc.FindObjectElement(ref);
     ASSERT_NE(target, nullptr);
     EXPECT_EQ(Text(target->getNodeName()), u"VideoSettings");
 
     // The second "Project" child carries the sequence counter.
     int projects = 0;
-    for (DOMElement* e : RootChildren(doc)) {
+    for (XmlUtils::Element* e : RootChildren(doc)) {
         if (Text(e->getNodeName()) != u"Project" || ++projects != 2)
             continue;
         Text next;
@@ -154,7 +146,7 @@ TEST(ProjectDocument, FindsObjectsWrittenBeforeAndAfterTheFirstLookUp)
     ProjectDocument doc(SourceModulePath());
     EXPECT_EQ(XmlUtils::GetObjectIndex(), nullptr);
     ValueObject before(doc);
-    DOMElement* beforeElement = before.Write(u"Before");
+    XmlUtils::Element* beforeElement = before.Write(u"Before");
 
     EXPECT_EQ(doc.FindObjectElement(u""), nullptr);
     EXPECT_EQ(doc.FindObjectElement(before.GetObjectID()), beforeElement); // found by the scan
@@ -162,7 +154,7 @@ TEST(ProjectDocument, FindsObjectsWrittenBeforeAndAfterTheFirstLookUp)
     EXPECT_EQ(XmlUtils::GetObjectIndexRoot(), doc.GetRootElement());
 
     ValueObject after(doc);
-    DOMElement* afterElement = after.Write(u"After");
+    XmlUtils::Element* afterElement = after.Write(u"After");
     EXPECT_EQ(doc.FindObjectElement(after.GetObjectID()), afterElement); // entered by its header
     EXPECT_EQ(doc.FindObjectElement(u"1"), XmlUtils::FindChild(doc.GetRootElement(), u"Project")->getNextElementSibling()->getNextElementSibling());
     EXPECT_EQ(doc.FindObjectElement(u"6e5c1d47-8f0b-4a8e-9a51-3c2f7b9d0e11"), doc.GetRootProjectItem().item);

@@ -5,7 +5,6 @@
 #include "Model/AAFTypes.h"
 #include "import/ImportTestSupport.h"
 
-using namespace xercesc;
 using namespace TessAAFImport;
 
 namespace {
@@ -13,7 +12,7 @@ namespace {
 using ImportTest::ModulePath;
 using ImportTest::Value;
 
-DOMElement* RootChild(ProjectDocument& doc, const char16_t* name) { return XmlUtils::FindChild(doc.GetRootElement(), name); }
+XmlUtils::Element* RootChild(ProjectDocument& doc, const char16_t* name) { return XmlUtils::FindChild(doc.GetRootElement(), name); }
 
 } // namespace
 
@@ -41,17 +40,17 @@ TEST(ProjectSettings, FormatReachesEverySettingsElement)
         SCOPED_TRACE(c.name);
         ProjectDocument doc(ModulePath());
         // A sequence's settings objects are rewritten too; a reference without values is not.
-        DOMElement* extra = XmlUtils::AppendChild(doc.GetRootElement(), u"VideoSettings");
+        XmlUtils::Element* extra = XmlUtils::AppendChild(doc.GetRootElement(), u"VideoSettings");
         XmlUtils::AppendChild(extra, u"FrameRate", u"1");
         XmlUtils::AppendChild(extra, u"FrameSize", u"0,0,1,1");
         XmlUtils::AppendChild(extra, u"PixelAspectRatio", u"1,1");
-        DOMElement* holder = XmlUtils::AppendChild(doc.GetRootElement(), u"Holder");
-        DOMElement* reference = XmlUtils::AppendObjectRef(holder, u"AudioSettings", u"5");
+        XmlUtils::Element* holder = XmlUtils::AppendChild(doc.GetRootElement(), u"Holder");
+        XmlUtils::Element* reference = XmlUtils::AppendObjectRef(holder, u"AudioSettings", u"5");
 
         ASSERT_TRUE(UpdateProjectSettings(doc, c.frameRate, c.audioRate, c.width, c.height, c.par));
 
-        DOMElement* video = RootChild(doc, u"VideoSettings");
-        for (DOMElement* v : {video, extra}) {
+        XmlUtils::Element* video = RootChild(doc, u"VideoSettings");
+        for (XmlUtils::Element* v : {video, extra}) {
             EXPECT_EQ(Value(v, u"FrameRate"), c.videoTicks);
             EXPECT_EQ(Value(v, u"FrameSize"), c.size);
             EXPECT_EQ(Value(v, u"PixelAspectRatio"), c.ratio);

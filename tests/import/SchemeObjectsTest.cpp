@@ -12,7 +12,6 @@
 #include "import/ImportTestSupport.h"
 #include "import/ProjectChecker.h"
 
-using namespace xercesc;
 using namespace TessAAFImport;
 
 namespace {
@@ -20,12 +19,12 @@ namespace {
 Text U8(const std::string& s) { return kvocore::utility::UTF8ToUTF16(s); }
 std::filesystem::path TemplatePath() { return std::filesystem::path(TESS_SOURCE_DIR) / "Resources/tessaron_template.xml"; }
 Text ModulePath() { return U8((std::filesystem::path(TESS_SOURCE_DIR) / "Resources/module.so").string()); }
-Text Attr(const DOMElement* e, const char16_t* name) { return XmlUtils::ToText(e->getAttribute(name)); }
+Text Attr(const XmlUtils::Element* e, const char16_t* name) { return XmlUtils::ToText(e->getAttribute(name)); }
 
-std::vector<Text> ChildNames(const DOMElement* e)
+std::vector<Text> ChildNames(const XmlUtils::Element* e)
 {
     std::vector<Text> out;
-    for (DOMElement* c = e->getFirstElementChild(); c; c = c->getNextElementSibling())
+    for (XmlUtils::Element* c = e->getFirstElementChild(); c; c = c->getNextElementSibling())
         out.push_back(c->getNodeName());
     return out;
 }
@@ -67,19 +66,19 @@ TEST_F(SchemeObjects, MarkersListTheirMarkersByIndex)
     markers.AddMarker(first);
     markers.AddMarker(second);
 
-    DOMElement* e = doc.FindObjectElement(markers.GetObjectID());
+    XmlUtils::Element* e = doc.FindObjectElement(markers.GetObjectID());
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(Attr(e, u"ClassID"), u"bee50706-b524-416c-9f03-b596ce5f6866");
-    DOMElement* list = XmlUtils::FindChild(e, u"Markers");
+    XmlUtils::Element* list = XmlUtils::FindChild(e, u"Markers");
     ASSERT_EQ(XmlUtils::CountChildElements(list), 2u);
-    DOMElement* entry = list->getLastElementChild();
+    XmlUtils::Element* entry = list->getLastElementChild();
     EXPECT_EQ(Attr(entry, u"Index"), u"1");
     Text t;
     XmlUtils::GetChildText(entry, u"First", t);
     EXPECT_EQ(t, u"200");
     EXPECT_EQ(Attr(XmlUtils::FindChild(entry, u"Second"), u"ObjectRef"), second.GetObjectID());
 
-    DOMElement* marker = doc.FindObjectElement(second.GetObjectID());
+    XmlUtils::Element* marker = doc.FindObjectElement(second.GetObjectID());
     EXPECT_EQ(ChildNames(marker), (std::vector<Text>{u"Name", u"Node", u"Time", u"Comments", u"Duration"}));
     // Name and Comments always carry a text node, Duration none.
     EXPECT_NE(XmlUtils::FindChild(marker, u"Name")->getFirstChild(), nullptr);
@@ -98,20 +97,20 @@ TEST_F(SchemeObjects, SourcesAndSubClipReferToTheirTargets)
                                         sequence.GetObjectID(), group.GetObjectID());
     SubClipObject subClip(doc, u"sub", masterClip.GetObjectID(), clip.GetObjectID());
 
-    DOMElement* ms = doc.FindObjectElement(mediaSource.GetObjectID());
+    XmlUtils::Element* ms = doc.FindObjectElement(mediaSource.GetObjectID());
     EXPECT_EQ(ChildNames(ms), (std::vector<Text>{u"MediaSource", u"OriginalDuration", u"VideoStream"}));
-    DOMElement* content = XmlUtils::FindChild(XmlUtils::FindChild(ms, u"MediaSource"), u"Content");
+    XmlUtils::Element* content = XmlUtils::FindChild(XmlUtils::FindChild(ms, u"MediaSource"), u"Content");
     EXPECT_EQ(Attr(content, u"Version"), u"6");
     EXPECT_EQ(ChildNames(content), (std::vector<Text>{u"EndBoundary", u"StartBoundary", u"Node"}));
 
-    DOMElement* ss = doc.FindObjectElement(sequenceSource.GetObjectID());
+    XmlUtils::Element* ss = doc.FindObjectElement(sequenceSource.GetObjectID());
     EXPECT_EQ(ChildNames(ss), (std::vector<Text>{u"VideoTrackGroup", u"OriginalDuration", u"SequenceSource"}));
     std::vector<Text> refs;
     XmlUtils::CollectReferences(
         XmlUtils::FindChild(XmlUtils::FindChild(XmlUtils::FindChild(ss, u"SequenceSource"), u"Node"), u"Children"), refs);
     EXPECT_EQ(refs, (std::vector<Text>{sequence.GetObjectID(), group.GetObjectID()}));
 
-    DOMElement* sc = doc.FindObjectElement(subClip.GetObjectID());
+    XmlUtils::Element* sc = doc.FindObjectElement(subClip.GetObjectID());
     EXPECT_EQ(ChildNames(sc), (std::vector<Text>{u"Clip", u"Name", u"Node", u"MasterClip"}));
     EXPECT_TRUE(Check(doc).empty());
 }
@@ -139,9 +138,9 @@ TEST_F(SchemeObjects, CheckerFindsBrokenStructure)
     MarkersObject markers(doc);
     doc.NextObjectID(); // an id that no object carries: a gap
     MarkersObject later(doc);
-    DOMElement* e = doc.FindObjectElement(later.GetObjectID());
+    XmlUtils::Element* e = doc.FindObjectElement(later.GetObjectID());
     XmlUtils::AppendObjectRef(e, u"Dangling", u"9999");
-    DOMElement* list = XmlUtils::AppendVersionedChild(e, u"List", u"1");
+    XmlUtils::Element* list = XmlUtils::AppendVersionedChild(e, u"List", u"1");
     XmlUtils::AppendReference(list, u"Entry", markers.GetObjectID())->setAttribute(u"Index", u"5");
     const auto problems = Check(doc);
     auto has = [&](const std::string& what) {

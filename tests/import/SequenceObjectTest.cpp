@@ -11,7 +11,6 @@
 #include "import/ImportTestSupport.h"
 #include "import/ProjectChecker.h"
 
-using namespace xercesc;
 using namespace TessAAFImport;
 
 namespace {
@@ -21,7 +20,7 @@ using ImportTest::ModulePath;
 using ImportTest::Objects;
 using ImportTest::Value;
 
-DOMElement* Properties(DOMElement* sequence) { return XmlUtils::FindChild(XmlUtils::FindChild(sequence, u"Node"), u"Properties"); }
+XmlUtils::Element* Properties(XmlUtils::Element* sequence) { return XmlUtils::FindChild(XmlUtils::FindChild(sequence, u"Node"), u"Properties"); }
 
 } // namespace
 
@@ -60,7 +59,7 @@ TEST(SequenceObject, NumbersSequencesAndKeepsTheTemplateCounter)
         ClipProjectItemObject item(doc, composition);
         doc.AddItem(item.GetObjectID());
 
-        DOMElement* sequence = Objects(doc, u"Sequence").back();
+        XmlUtils::Element* sequence = Objects(doc, u"Sequence").back();
         EXPECT_EQ(Value(sequence, u"ID"), kvocore::utility::AsciiToUTF16(std::to_string(n)));
         EXPECT_EQ(Value(sequence, u"Name"), U8(c.name));
         Text display;
@@ -82,7 +81,7 @@ TEST(SequenceObject, NumbersSequencesAndKeepsTheTemplateCounter)
     }
 
     // Markers: one object per sequence, referred to from Children and MarkerOwner.
-    DOMElement* first = Objects(doc, u"Sequence").front();
+    XmlUtils::Element* first = Objects(doc, u"Sequence").front();
     Text markers;
     XmlUtils::GetAttribute(XmlUtils::FindChild(XmlUtils::FindChild(first, u"MarkerOwner"), u"Markers"), u"ObjectRef", markers);
     std::vector<Text> children;

@@ -6,43 +6,32 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
-#include <xercesc/util/PlatformUtils.hpp>
 
 #include "import/ImportTestSupport.h"
 
-using namespace xercesc;
 using XmlUtils::Text;
 
 namespace {
 
 class XmlUtilsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        XMLPlatformUtils::Initialize();
-        parser = std::make_unique<XercesDOMParser>();
-        dir = ImportTest::MakeTempDir("xmlutils");
-    }
-    void TearDown() override
-    {
-        parser.reset();
-        XMLPlatformUtils::Terminate();
-        std::filesystem::remove_all(dir);
-    }
-    DOMDocument* Parse(const std::string& xml)
+    void SetUp() override { dir = ImportTest::MakeTempDir("xmlutils"); }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    XmlUtils::Document* Parse(const std::string& xml)
     {
         const auto path = dir / "in.xml";
         std::ofstream(path) << xml;
-        DOMDocument* doc = nullptr;
-        EXPECT_TRUE(XmlUtils::ParseFile(*parser, kvocore::utility::UTF8ToUTF16(path.string()), doc));
-        return doc;
+        std::unique_ptr<XmlUtils::Document> doc;
+        EXPECT_TRUE(XmlUtils::ParseFile(kvocore::utility::UTF8ToUTF16(path.string()), doc));
+        documents.push_back(std::move(doc));
+        return documents.back().get();
     }
-    std::unique_ptr<XercesDOMParser> parser;
+    std::vector<std::unique_ptr<XmlUtils::Document>> documents;
     std::filesystem::path dir;
 };
 
 
-Text Attr(DOMElement* e, const char16_t* name) { return XmlUtils::ToText(e->getAttribute(name)); }
+Text Attr(XmlUtils::Element* e, const char16_t* name) { return XmlUtils::ToText(e->getAttribute(name)); }
 
 } // namespace
 
@@ -63,21 +52,20 @@ TEST_F(XmlUtilsTest, ParseFileFailsCleanlyOnBadInput)
         const auto path = dir / (std::string(c.name) + ".xml");
         if (c.content)
             std::ofstream(path) << c.content;
-        DOMDocument* sentinel = reinterpret_cast<DOMDocument*>(0x1);
-        DOMDocument* doc = sentinel;
-        XercesDOMParser p;
-        EXPECT_FALSE(XmlUtils::ParseFile(p, kvocore::utility::UTF8ToUTF16(path.string()), doc));
-        EXPECT_EQ(doc, sentinel);
+        auto doc = std::make_unique<XmlUtils::Document>();
+        const XmlUtils::Document* before = doc.get();
+        EXPECT_FALSE(XmlUtils::ParseFile(kvocore::utility::UTF8ToUTF16(path.string()), doc));
+        EXPECT_EQ(doc.get(), before);
     }
 }
 
 TEST_F(XmlUtilsTest, ChildValuesReadAsTheStreamReadsThem)
 {
-    DOMDocument* doc = Parse("<Root><N>12abc</N><Bad>abc</Bad><T>true</T><One>1</One>"
+    XmlUtils::Document* doc = Parse("<Root><N>12abc</N><Bad>abc</Bad><T>true</T><One>1</One>"
                              "<F>2.5</F><Big>9000000000</Big><Empty></Empty><Nested><X>1</X></Nested>"
                              "<N>99</N></Root>");
     ASSERT_NE(doc, nullptr);
-    DOMElement* root = doc->getDocumentElement();
+    XmlUtils::Element* root = doc->getDocumentElement();
 
     int32_t i = 7;
     XmlUtils::GetChildInt(root, u"N", i);
@@ -128,8 +116,8 @@ TEST_F(XmlUtilsTest, ChildValuesReadAsTheStreamReadsThem)
 
 TEST_F(XmlUtilsTest, TextToBufferNeverWritesBeyondItsCapacity)
 {
-    DOMDocument* doc = Parse("<Root><Name>abcdefgh</Name></Root>");
-    DOMElement* root = doc->getDocumentElement();
+    XmlUtils::Document* doc = Parse("<Root><Name>abcdefgh</Name></Root>");
+    XmlUtils::Element* root = doc->getDocumentElement();
     char16_t buf[8];
     std::fill(std::begin(buf), std::end(buf), u'#');
     XmlUtils::GetChildTextToBuffer(root, u"Name", buf, 4);
@@ -146,18 +134,18 @@ TEST_F(XmlUtilsTest, TextToBufferNeverWritesBeyondItsCapacity)
 
 TEST_F(XmlUtilsTest, ReferencesAreNumberedByTheElementsBeforeThem)
 {
-    DOMDocument* doc = Parse("<Root/>");
-    DOMElement* root = doc->getDocumentElement();
-    DOMElement* list = XmlUtils::AppendVersionedChild(root, u"Items", u"1");
+    XmlUtils::Document* doc = Parse("<Root/>");
+    XmlUtils::Element* root = doc->getDocumentElement();
+    XmlUtils::Element* list = XmlUtils::AppendVersionedChild(root, u"Items", u"1");
     EXPECT_EQ(Attr(list, u"Version"), u"1");
     XmlUtils::AppendChild(list, u"Value", u"5");
-    DOMElement* a = XmlUtils::AppendReference(list, u"Item", u"41");
-    DOMElement* b = XmlUtils::AppendReference(list, u"Other", u"42");
+    XmlUtils::Element* a = XmlUtils::AppendReference(list, u"Item", u"41");
+    XmlUtils::Element* b = XmlUtils::AppendReference(list, u"Other", u"42");
     EXPECT_EQ(Attr(a, u"Index"), u"1");
     EXPECT_EQ(Attr(b, u"Index"), u"2");
     EXPECT_EQ(Attr(b, u"ObjectRef"), u"42");
 
-    DOMElement* m = XmlUtils::AppendVersionedChild(list, u"Marker", u"1");
+    XmlUtils::Element* m = XmlUtils::AppendVersionedChild(list, u"Marker", u"1");
     XmlUtils::SetIndexAttribute(list, m);
     EXPECT_EQ(Attr(m, u"Index"), u"3");
     EXPECT_EQ(XmlUtils::CountChildElements(list), 4u);
@@ -167,7 +155,7 @@ TEST_F(XmlUtilsTest, ReferencesAreNumberedByTheElementsBeforeThem)
 
 TEST_F(XmlUtilsTest, CollectReferencesTakesObjectRefThenObjectURef)
 {
-    DOMDocument* doc = Parse("<Root><L><E ObjectURef='u-1'/><E ObjectRef='7'/><E/><E ObjectURef='u-2'/></L></Root>");
+    XmlUtils::Document* doc = Parse("<Root><L><E ObjectURef='u-1'/><E ObjectRef='7'/><E/><E ObjectURef='u-2'/></L></Root>");
     std::vector<Text> refs;
     XmlUtils::CollectReferences(XmlUtils::FindChild(doc->getDocumentElement(), u"L"), refs);
     EXPECT_EQ(refs, (std::vector<Text>{u"u-1", u"7", u"", u"u-2"}));
@@ -175,8 +163,8 @@ TEST_F(XmlUtilsTest, CollectReferencesTakesObjectRefThenObjectURef)
 
 TEST_F(XmlUtilsTest, EmptyTextAndNoTextSerialiseDifferently)
 {
-    DOMDocument* doc = Parse("<Root/>");
-    DOMElement* root = doc->getDocumentElement();
+    XmlUtils::Document* doc = Parse("<Root/>");
+    XmlUtils::Element* root = doc->getDocumentElement();
     XmlUtils::AppendChild(root, u"NoText");
     XmlUtils::AppendChild(root, u"AlsoNoText", u"");
     XmlUtils::AppendChildText(root, u"EmptyText", u"");
@@ -192,8 +180,8 @@ TEST_F(XmlUtilsTest, EmptyTextAndNoTextSerialiseDifferently)
 
 TEST_F(XmlUtilsTest, TextXmlCannotCarryBecomesReplacementCharacter)
 {
-    DOMDocument* doc = Parse("<Root/>");
-    DOMElement* root = doc->getDocumentElement();
+    XmlUtils::Document* doc = Parse("<Root/>");
+    XmlUtils::Element* root = doc->getDocumentElement();
     Text bad = u"a";
     bad.push_back(0x01);
     bad.push_back(0xD800); // lone high surrogate
@@ -205,9 +193,8 @@ TEST_F(XmlUtilsTest, TextXmlCannotCarryBecomesReplacementCharacter)
     const auto out = dir / "names.xml";
     ASSERT_TRUE(XmlUtils::WriteFile(doc, kvocore::utility::UTF8ToUTF16(out.string())));
 
-    XercesDOMParser again;
-    DOMDocument* back = nullptr;
-    ASSERT_TRUE(XmlUtils::ParseFile(again, kvocore::utility::UTF8ToUTF16(out.string()), back));
+    std::unique_ptr<XmlUtils::Document> back;
+    ASSERT_TRUE(XmlUtils::ParseFile(kvocore::utility::UTF8ToUTF16(out.string()), back));
     Text read;
     XmlUtils::GetChildText(back->getDocumentElement(), u"Name", read);
     EXPECT_EQ(read, Text(u"a\uFFFD\uFFFDb\uFFFD\uFFFD\t\n\u00E9\U0001F3AC"));
@@ -215,7 +202,7 @@ TEST_F(XmlUtilsTest, TextXmlCannotCarryBecomesReplacementCharacter)
 
 TEST_F(XmlUtilsTest, WriteFileReplacesAnExistingFileAndFailsOnABadPath)
 {
-    DOMDocument* doc = Parse("<Root><A>1</A></Root>");
+    XmlUtils::Document* doc = Parse("<Root><A>1</A></Root>");
     const auto out = dir / "replace.xml";
     std::ofstream(out) << std::string(100000, 'x');
     ASSERT_TRUE(XmlUtils::WriteFile(doc, kvocore::utility::UTF8ToUTF16(out.string())));
@@ -229,12 +216,12 @@ TEST_F(XmlUtilsTest, WriteFileReplacesAnExistingFileAndFailsOnABadPath)
 
 TEST_F(XmlUtilsTest, ReplaceChildTextKeepsThePlace)
 {
-    DOMDocument* doc = Parse("<Root><A>1</A><B>2</B><C>3</C></Root>");
-    DOMElement* root = doc->getDocumentElement();
+    XmlUtils::Document* doc = Parse("<Root><A>1</A><B>2</B><C>3</C></Root>");
+    XmlUtils::Element* root = doc->getDocumentElement();
     ASSERT_NE(XmlUtils::ReplaceChildText(root, u"B", u"20"), nullptr);
     EXPECT_EQ(XmlUtils::ReplaceChildText(root, u"Missing", u"x"), nullptr);
     std::vector<Text> names;
-    for (DOMElement* e = root->getFirstElementChild(); e; e = e->getNextElementSibling())
+    for (XmlUtils::Element* e = root->getFirstElementChild(); e; e = e->getNextElementSibling())
         names.push_back(e->getNodeName());
     EXPECT_EQ(names, (std::vector<Text>{u"A", u"B", u"C"}));
     Text b;
@@ -244,8 +231,8 @@ TEST_F(XmlUtilsTest, ReplaceChildTextKeepsThePlace)
 
 TEST_F(XmlUtilsTest, LongListsKeepCountingRightAcrossReplacements)
 {
-    DOMDocument* doc = Parse("<Root/>");
-    DOMElement* list = XmlUtils::AppendChild(doc->getDocumentElement(), u"List");
+    XmlUtils::Document* doc = Parse("<Root/>");
+    XmlUtils::Element* list = XmlUtils::AppendChild(doc->getDocumentElement(), u"List");
     XmlUtils::AppendChild(list, u"Value", u"0");
     for (int i = 0; i < 40; ++i)
         XmlUtils::AppendReference(list, u"Entry", u"1");
@@ -255,7 +242,7 @@ TEST_F(XmlUtilsTest, LongListsKeepCountingRightAcrossReplacements)
     for (int i = 0; i < 5; ++i)
         XmlUtils::AppendReference(list, u"Entry", u"1");
     int position = 0;
-    for (DOMElement* e = list->getFirstElementChild(); e; e = e->getNextElementSibling(), ++position)
+    for (XmlUtils::Element* e = list->getFirstElementChild(); e; e = e->getNextElementSibling(), ++position)
         if (e->hasAttribute(u"Index")) {
             EXPECT_EQ(Attr(e, u"Index"), kvocore::utility::AsciiToUTF16(std::to_string(position)));
         }

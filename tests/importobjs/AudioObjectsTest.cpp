@@ -15,7 +15,6 @@ using TessAAFImport::kAmplitudeParamID;
 using TessAAFImport::kMonoAudioGainEffectID;
 using TessAAFImport::kMonoAudioPanEffectID;
 using TessAAFImport::kPanParamID;
-using xercesc::DOMElement;
 
 namespace {
 
@@ -23,36 +22,36 @@ constexpr const char* kStart = "-91445760000000000";
 
 // The fader, meter and pan parameter of an audio clip track, found as the export finds them.
 struct TrackChain {
-    DOMElement* chain = nullptr;
-    DOMElement* fader = nullptr;
-    DOMElement* meter = nullptr;
-    DOMElement* panner = nullptr;
-    DOMElement* volume = nullptr;
-    DOMElement* pan = nullptr;
+    XmlUtils::Element* chain = nullptr;
+    XmlUtils::Element* fader = nullptr;
+    XmlUtils::Element* meter = nullptr;
+    XmlUtils::Element* panner = nullptr;
+    XmlUtils::Element* volume = nullptr;
+    XmlUtils::Element* pan = nullptr;
 };
 
-TrackChain ReadTrackChain(TessAAFImport::ProjectDocument& doc, const DOMElement* track)
+TrackChain ReadTrackChain(TessAAFImport::ProjectDocument& doc, const XmlUtils::Element* track)
 {
     TrackChain c;
     c.chain = Follow(doc, track, "AudioTrack/ComponentOwner/Components");
-    std::vector<DOMElement*> components = FollowList(doc, c.chain, "ComponentChain/Components");
+    std::vector<XmlUtils::Element*> components = FollowList(doc, c.chain, "ComponentChain/Components");
     if (components.size() == 2) {
         c.fader = components[0];
         c.meter = components[1];
     }
     if (c.fader) {
-        std::vector<DOMElement*> params = FollowList(doc, c.fader, "AudioComponent/Component/Params");
+        std::vector<XmlUtils::Element*> params = FollowList(doc, c.fader, "AudioComponent/Component/Params");
         if (!params.empty())
             c.volume = params[0];
     }
     c.panner = Follow(doc, track, "AudioTrack/Panner");
-    std::vector<DOMElement*> pans = FollowList(doc, c.panner, "PanProcessor/AudioComponent/Component/Params");
+    std::vector<XmlUtils::Element*> pans = FollowList(doc, c.panner, "PanProcessor/AudioComponent/Component/Params");
     if (!pans.empty())
         c.pan = pans[0];
     return c;
 }
 
-std::string StartValue(const DOMElement* param)
+std::string StartValue(const XmlUtils::Element* param)
 {
     auto keyframes = Keyframes(TextAt(param, "StartKeyframe"));
     return keyframes.size() == 1 && keyframes[0].first == kStart ? keyframes[0].second : "<bad start keyframe>";
@@ -93,7 +92,7 @@ TEST_F(ImportObjectsTest, AudioClipTrackPerChannelType)
         for (size_t i = 0; i < written.size(); ++i)
             EXPECT_EQ(written[i].id, std::to_string(41 + i)) << written[i].name;
 
-        DOMElement* e = Object(object.GetObjectID());
+        XmlUtils::Element* e = Object(object.GetObjectID());
         EXPECT_EQ(Attr(e, u"ClassID"), "097f6203-99ae-11d5-84f2-8cf14bde7040");
         EXPECT_EQ(Attr(e, u"Version"), "4");
         EXPECT_EQ(ChildNames(e), (std::vector<std::string>{"ID", "ClipTrack", "AudioTrack", "RecordChannel"}));
@@ -106,7 +105,7 @@ TEST_F(ImportObjectsTest, AudioClipTrackPerChannelType)
         EXPECT_EQ(TextAt(chain.chain, "ChannelType"), std::to_string(c.channelType));
         EXPECT_EQ(ParamNames(*importer, chain.fader, "AudioComponent/Component"),
                   (std::vector<std::string>{"Volume", "Mute"}));
-        std::vector<DOMElement*> faderChildren = FollowList(*importer, chain.fader, "AudioComponent/Component/Node/Children");
+        std::vector<XmlUtils::Element*> faderChildren = FollowList(*importer, chain.fader, "AudioComponent/Component/Node/Children");
         ASSERT_EQ(faderChildren.size(), 2u);
         EXPECT_EQ(TextAt(faderChildren[0], "Name"), "Mute");
         EXPECT_EQ(TextAt(chain.fader, "AudioComponent/Component/ID"), "1");
@@ -121,7 +120,7 @@ TEST_F(ImportObjectsTest, AudioClipTrackPerChannelType)
         EXPECT_EQ(TextAt(chain.panner, "PanProcessor/OutputChannelType"), c.output);
         EXPECT_EQ(TextAt(chain.panner, "PanProcessor/AudioComponent/Component/ID"), "4294967280");
         EXPECT_EQ(TextAt(chain.pan, "Name"), c.panParam);
-        std::vector<DOMElement*> trackChildren = FollowList(*importer, e, "ClipTrack/Track/Node/Children");
+        std::vector<XmlUtils::Element*> trackChildren = FollowList(*importer, e, "ClipTrack/Track/Node/Children");
         ASSERT_EQ(trackChildren.size(), 2u);
         EXPECT_EQ(trackChildren[0], chain.panner);
         EXPECT_EQ(trackChildren[1], chain.chain);
@@ -134,8 +133,8 @@ TEST_F(ImportObjectsTest, AudioClipTrackIndexAndProperties)
     AAF::Track track;
     TessAAFImport::AudioClipTrackObject first(*importer, composition, 0, 1, &track);
     TessAAFImport::AudioClipTrackObject second(*importer, composition, 1, 1, &track);
-    DOMElement* a = Object(first.GetObjectID());
-    DOMElement* b = Object(second.GetObjectID());
+    XmlUtils::Element* a = Object(first.GetObjectID());
+    XmlUtils::Element* b = Object(second.GetObjectID());
     EXPECT_EQ(ChildNames(Child(a, "ClipTrack/Track/Node/Properties")),
               (std::vector<std::string>{"MZ.TrackTargeted", "TL.SQTrackExpanded", "audio.mixer.selected.menu.hilite.state",
                                         "TL.SQTrackExpandedHeight", "TL.SQTrackAudioDisplayStyle", "TL.SQTrackShy",
@@ -307,13 +306,13 @@ TEST_F(ImportObjectsTest, AudioTrackGroupMixTrackAndInlet)
     EXPECT_EQ(names, (std::vector<std::string>{"AudioTrackGroup", "AudioComponentChain", "AudioFader",
                                                "AudioComponentParam_Mute", "AudioComponentParam_Volume", "AudioMeter",
                                                "DefaultPanProcessor", "AudioTrackInlet", "AudioMixTrack"}));
-    DOMElement* g = Object(group.GetObjectID());
+    XmlUtils::Element* g = Object(group.GetObjectID());
     EXPECT_EQ(Attr(g, u"ClassID"), "9b9238b9-53a8-4cc3-b03f-b36246d052e6");
     EXPECT_EQ(TextAt(g, "TrackGroup/NextTrackID"), "");
     EXPECT_EQ(TextAt(g, "TrackGroup/FrameRate"), "5292000");
-    DOMElement* mix = Follow(*importer, g, "MasterTrack");
+    XmlUtils::Element* mix = Follow(*importer, g, "MasterTrack");
     ASSERT_NE(mix, nullptr);
-    EXPECT_EQ(FollowList(*importer, g, "TrackGroup/Node/Children"), std::vector<DOMElement*>{mix});
+    EXPECT_EQ(FollowList(*importer, g, "TrackGroup/Node/Children"), std::vector<XmlUtils::Element*>{mix});
     EXPECT_EQ(TextAt(mix, "Track/Index"), "");
     EXPECT_EQ(TextAt(mix, "AudioTrack/NextPannerID"), "");
     EXPECT_EQ(TextAt(mix, "AudioTrack/SubType"), "3");
@@ -323,8 +322,8 @@ TEST_F(ImportObjectsTest, AudioTrackGroupMixTrackAndInlet)
     EXPECT_EQ(U8(XmlUtils::ToText(chain.panner->getNodeName())), "DefaultPanProcessor");
     EXPECT_EQ(Child(chain.panner, "PanProcessor/AudioComponent/Component/Node/Children"), nullptr);
     EXPECT_EQ(Child(chain.panner, "PanProcessor/AudioComponent/Component/Params"), nullptr);
-    std::vector<DOMElement*> mixChildren = FollowList(*importer, mix, "Track/Node/Children");
-    EXPECT_EQ(mixChildren, (std::vector<DOMElement*>{chain.chain, chain.panner}));
+    std::vector<XmlUtils::Element*> mixChildren = FollowList(*importer, mix, "Track/Node/Children");
+    EXPECT_EQ(mixChildren, (std::vector<XmlUtils::Element*>{chain.chain, chain.panner}));
 
     AAF::Track track;
     std::vector<std::string> ids;
@@ -335,9 +334,9 @@ TEST_F(ImportObjectsTest, AudioTrackGroupMixTrackAndInlet)
         group.AddInletSource(t.GetObjectID());
         ids.push_back(U8(t.GetObjectID()));
     }
-    DOMElement* inlet = Follow(*importer, mix, "Inlet");
+    XmlUtils::Element* inlet = Follow(*importer, mix, "Inlet");
     int index = 0;
-    for (DOMElement* s = Child(inlet, "Sources")->getFirstElementChild(); s; s = s->getNextElementSibling(), ++index) {
+    for (XmlUtils::Element* s = Child(inlet, "Sources")->getFirstElementChild(); s; s = s->getNextElementSibling(), ++index) {
         EXPECT_EQ(Attr(s, u"Index"), std::to_string(index));
         EXPECT_EQ(Attr(s, u"ObjectRef"), ids[index]);
     }
@@ -366,7 +365,7 @@ TEST_F(ImportObjectsTest, AudioSettingsFrameRate)
         importer->SetAudioSampleRate(Rational{c.sampleRate, 1});
         SetEditRate(c.num, c.den);
         TessAAFImport::AudioSettingsObject settings(*importer, composition);
-        DOMElement* e = Object(settings.GetObjectID());
+        XmlUtils::Element* e = Object(settings.GetObjectID());
         EXPECT_EQ(TextAt(e, "FrameRate"), c.frameRate);
         EXPECT_EQ(TextAt(e, "ChannelType"), "1");
     }
@@ -385,7 +384,7 @@ TEST_F(ImportObjectsTest, AudioStreamChannels)
         footage.SetChannelCount(c.channels);
         footage.SetDurationTicks(123);
         TessAAFImport::AudioStreamObject stream(*importer, footage);
-        DOMElement* e = Object(stream.GetObjectID());
+        XmlUtils::Element* e = Object(stream.GetObjectID());
         std::vector<std::string> expected = {"Duration", "CodecType", "FrameRate", "SampleType"};
         for (uint32_t i = 0; i < c.channels; ++i) {
             expected.push_back("channel.map." + std::to_string(i));

@@ -10,7 +10,6 @@
 #include "importobjs/ModelBuilders.h"
 
 using namespace ReadBack;
-using xercesc::DOMElement;
 
 namespace {
 
@@ -19,7 +18,7 @@ struct Placeholder : TessAAFImport::ProjectObject {
     Placeholder(TessAAFImport::ProjectDocument& doc, const char16_t* name, bool childClips = false)
         : ProjectObject(doc)
     {
-        DOMElement* e = WriteHeader(doc, name, u"00000000-0000-0000-0000-0000000000aa", u"1");
+        XmlUtils::Element* e = WriteHeader(doc, name, u"00000000-0000-0000-0000-0000000000aa", u"1");
         if (childClips)
             XmlUtils::AppendVersionedChild(e, u"ChildClips", u"1");
     }
@@ -79,7 +78,7 @@ TEST_F(ClipObjectsTest, AudioClipSecondaryContents)
         std::unique_ptr<TessAAF::Layer> layer(Build::Layer(0, 10, mob, 1, c.channels));
         TessAAFImport::AudioClip clip(*importer, *layer, composition, 0);
         ASSERT_TRUE(clip.IsWritten());
-        DOMElement* e = Object(clip.GetObjectID());
+        XmlUtils::Element* e = Object(clip.GetObjectID());
         EXPECT_EQ(Attr(e, u"ClassID"), "b8830d03-de02-41ee-84ec-fe566dc70cd9");
         EXPECT_EQ(Attr(e, u"Version"), "6");
         std::vector<std::string> layout = {"Clip", "Gain", "MonoAsStereo", "OutputFrameRate", "SecondaryContents"};
@@ -89,13 +88,13 @@ TEST_F(ClipObjectsTest, AudioClipSecondaryContents)
         EXPECT_EQ(TextAt(e, "SecondaryIndex"), c.secondaryIndex);
         EXPECT_EQ(TextAt(e, "Clip/MaintainAudioPitch"), "true");
         EXPECT_EQ(TextAt(e, "OutputFrameRate"), "5292000");
-        DOMElement* source = Follow(*importer, e, "Clip/Source");
+        XmlUtils::Element* source = Follow(*importer, e, "Clip/Source");
         ASSERT_NE(source, nullptr);
         EXPECT_EQ(U8(XmlUtils::ToText(source->getNodeName())), "AudioMediaSource");
-        DOMElement* contents = Child(e, "SecondaryContents");
+        XmlUtils::Element* contents = Child(e, "SecondaryContents");
         ASSERT_NE(contents, nullptr);
         EXPECT_EQ(Attr(contents, u"Version"), "1");
-        std::vector<DOMElement*> items = FollowList(*importer, e, "SecondaryContents");
+        std::vector<XmlUtils::Element*> items = FollowList(*importer, e, "SecondaryContents");
         ASSERT_EQ(items.size(), c.channels.size());
         for (size_t i = 0; i < items.size(); ++i) {
             ASSERT_NE(items[i], nullptr);
@@ -141,16 +140,16 @@ TEST_F(ClipObjectsTest, NestedClipsFollowTheSequenceRecord)
         EXPECT_EQ(CountObjects(*importer, "VideoClip"), known ? 1u : 0u);
         if (!known)
             continue;
-        DOMElement* a = Object(audio.GetObjectID());
-        DOMElement* source = Follow(*importer, a, "Clip/Source");
+        XmlUtils::Element* a = Object(audio.GetObjectID());
+        XmlUtils::Element* source = Follow(*importer, a, "Clip/Source");
         ASSERT_NE(source, nullptr);
         EXPECT_EQ(U8(XmlUtils::ToText(source->getNodeName())), "AudioSequenceSource");
         EXPECT_EQ(TextAt(source, "OriginalDuration"), "5000");
         EXPECT_EQ(Attr(Child(source, "AudioTrackGroup"), u"ObjectRef"), "42");
-        for (DOMElement* item : FollowList(*importer, a, "SecondaryContents"))
+        for (XmlUtils::Element* item : FollowList(*importer, a, "SecondaryContents"))
             EXPECT_EQ(Follow(*importer, item, "Content"), source);
-        DOMElement* v = Object(video.GetObjectID());
-        DOMElement* videoSource = Follow(*importer, v, "Clip/Source");
+        XmlUtils::Element* v = Object(video.GetObjectID());
+        XmlUtils::Element* videoSource = Follow(*importer, v, "Clip/Source");
         ASSERT_NE(videoSource, nullptr);
         EXPECT_EQ(U8(XmlUtils::ToText(videoSource->getNodeName())), "VideoSequenceSource");
         EXPECT_EQ(Attr(Child(videoSource, "VideoTrackGroup"), u"ObjectRef"), "43");

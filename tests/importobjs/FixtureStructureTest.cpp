@@ -14,7 +14,6 @@
 
 namespace fs = std::filesystem;
 using namespace ReadBack;
-using xercesc::DOMElement;
 
 namespace {
 
@@ -72,10 +71,10 @@ private:
     std::unique_ptr<TessAAFImport::ProjectDocument> mDoc;
 };
 
-std::vector<DOMElement*> Objects(TessAAFImport::ProjectDocument& doc, const std::string& name)
+std::vector<XmlUtils::Element*> Objects(TessAAFImport::ProjectDocument& doc, const std::string& name)
 {
-    std::vector<DOMElement*> out;
-    for (DOMElement* e = doc.GetRootElement()->getFirstElementChild(); e; e = e->getNextElementSibling())
+    std::vector<XmlUtils::Element*> out;
+    for (XmlUtils::Element* e = doc.GetRootElement()->getFirstElementChild(); e; e = e->getNextElementSibling())
         if (U8(XmlUtils::ToText(e->getNodeName())) == name)
             out.push_back(e);
     return out;
@@ -113,12 +112,12 @@ TEST(FixtureStructure, EverySequenceHoldsTheWritersStructure)
         total.videoItems += counts.videoItems;
         total.transitions += counts.transitions;
 
-        for (DOMElement* track : Objects(doc, "AudioClipTrack")) {
+        for (XmlUtils::Element* track : Objects(doc, "AudioClipTrack")) {
             const int type = std::stoi(TextAt(track, "AudioTrack/ChannelType"));
             ++trackTypes[type];
-            for (DOMElement* item : FollowList(doc, track, "ClipTrack/ClipItems/TrackItems")) {
-                DOMElement* clip = Follow(doc, Follow(doc, item, "ClipTrackItem/SubClip"), "Clip");
-                DOMElement* source = clip ? Follow(doc, clip, "Clip/Source") : nullptr;
+            for (XmlUtils::Element* item : FollowList(doc, track, "ClipTrack/ClipItems/TrackItems")) {
+                XmlUtils::Element* clip = Follow(doc, Follow(doc, item, "ClipTrackItem/SubClip"), "Clip");
+                XmlUtils::Element* source = clip ? Follow(doc, clip, "Clip/Source") : nullptr;
                 if (!source || U8(XmlUtils::ToText(source->getNodeName())) != "AudioMediaSource")
                     continue;
                 const size_t channels = FollowList(doc, clip, "SecondaryContents").size();
@@ -148,9 +147,9 @@ TEST(FixtureStructure, TransitionComesThroughWithAlignmentAndLevel)
     ASSERT_EQ(project.Status(), 0);
     ASSERT_NE(project.Doc(), nullptr);
     TessAAFImport::ProjectDocument& doc = *project.Doc();
-    const std::vector<DOMElement*> transitions = Objects(doc, "VideoTransitionTrackItem");
+    const std::vector<XmlUtils::Element*> transitions = Objects(doc, "VideoTransitionTrackItem");
     ASSERT_EQ(transitions.size(), 1u);
-    DOMElement* t = transitions[0];
+    XmlUtils::Element* t = transitions[0];
     const int64_t frame = 10160640000LL;
     EXPECT_EQ(TextAt(t, "TransitionTrackItem/Alignment"), std::to_string(10 * frame));
     EXPECT_EQ(TextAt(t, "TransitionTrackItem/TrackItem/Start"), std::to_string(80 * frame));
@@ -162,7 +161,7 @@ TEST(FixtureStructure, TransitionComesThroughWithAlignmentAndLevel)
     EXPECT_EQ(TextAt(t, "EndPercent"), "1.000000");
     // Found from the clips on both sides, as the export finds it.
     int heads = 0, tails = 0;
-    for (DOMElement* item : Objects(doc, "VideoClipTrackItem")) {
+    for (XmlUtils::Element* item : Objects(doc, "VideoClipTrackItem")) {
         heads += Follow(doc, item, "ClipTrackItem/HeadTransition") == t;
         tails += Follow(doc, item, "ClipTrackItem/TailTransition") == t;
     }
@@ -182,17 +181,17 @@ TEST(FixtureStructure, ClipGainComesThroughAsLevelKeyframes)
     ASSERT_EQ(project.Status(), 0);
     ASSERT_NE(project.Doc(), nullptr);
     TessAAFImport::ProjectDocument& doc = *project.Doc();
-    const std::vector<DOMElement*> tracks = Objects(doc, "AudioClipTrack");
+    const std::vector<XmlUtils::Element*> tracks = Objects(doc, "AudioClipTrack");
     ASSERT_FALSE(tracks.empty());
-    std::vector<DOMElement*> items = FollowList(doc, tracks[0], "ClipTrack/ClipItems/TrackItems");
+    std::vector<XmlUtils::Element*> items = FollowList(doc, tracks[0], "ClipTrack/ClipItems/TrackItems");
     ASSERT_EQ(items.size(), 2u);
     std::vector<std::string> levelTexts;
     std::vector<std::string> varying;
-    for (DOMElement* item : items) {
-        DOMElement* chain = Follow(doc, item, "ClipTrackItem/ComponentOwner/Components");
-        std::vector<DOMElement*> components = FollowList(doc, chain, "ComponentChain/Components");
+    for (XmlUtils::Element* item : items) {
+        XmlUtils::Element* chain = Follow(doc, item, "ClipTrackItem/ComponentOwner/Components");
+        std::vector<XmlUtils::Element*> components = FollowList(doc, chain, "ComponentChain/Components");
         ASSERT_EQ(components.size(), 1u);
-        std::vector<DOMElement*> params = FollowList(doc, components[0], "AudioComponent/Component/Params");
+        std::vector<XmlUtils::Element*> params = FollowList(doc, components[0], "AudioComponent/Component/Params");
         ASSERT_EQ(params.size(), 2u);
         levelTexts.push_back(TextAt(params[1], "Keyframes"));
         varying.push_back(TextAt(params[1], "IsTimeVarying"));

@@ -41,7 +41,7 @@ protected:
         composition.UpdateDerived();
     }
 
-    xercesc::DOMElement* Object(const TessAAFImport::Text& id) { return importer->FindObjectElement(id); }
+    XmlUtils::Element* Object(const TessAAFImport::Text& id) { return importer->FindObjectElement(id); }
     std::string Log() { return ReadBack::U8(TessAAF::ConversionLog()); }
 
     std::unique_ptr<TestImporter> importer;

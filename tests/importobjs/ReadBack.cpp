@@ -23,24 +23,24 @@ Text TemplateModulePath()
     return U16(std::string(TESS_SOURCE_DIR) + "/Resources/libTessaronAAF.so");
 }
 
-std::vector<std::string> ChildNames(const DOMElement* element)
+std::vector<std::string> ChildNames(const XmlUtils::Element* element)
 {
     std::vector<std::string> names;
-    for (const DOMElement* e = element ? element->getFirstElementChild() : nullptr; e; e = e->getNextElementSibling())
+    for (const XmlUtils::Element* e = element ? element->getFirstElementChild() : nullptr; e; e = e->getNextElementSibling())
         names.push_back(U8(XmlUtils::ToText(e->getNodeName())));
     return names;
 }
 
-DOMElement* Follow(TessAAFImport::ProjectDocument& doc, const DOMElement* element, const std::string& path)
+XmlUtils::Element* Follow(TessAAFImport::ProjectDocument& doc, const XmlUtils::Element* element, const std::string& path)
 {
-    const DOMElement* ref = Child(element, path);
+    const XmlUtils::Element* ref = Child(element, path);
     return ref ? doc.FindObjectElement(XmlUtils::ToText(ref->getAttribute(u"ObjectRef"))) : nullptr;
 }
 
-std::vector<DOMElement*> FollowList(TessAAFImport::ProjectDocument& doc, const DOMElement* element,
+std::vector<XmlUtils::Element*> FollowList(TessAAFImport::ProjectDocument& doc, const XmlUtils::Element* element,
                                     const std::string& path)
 {
-    std::vector<DOMElement*> out;
+    std::vector<XmlUtils::Element*> out;
     std::vector<Text> ids;
     XmlUtils::CollectReferences(Child(element, path), ids);
     for (const Text& id : ids)
@@ -48,11 +48,11 @@ std::vector<DOMElement*> FollowList(TessAAFImport::ProjectDocument& doc, const D
     return out;
 }
 
-std::vector<std::string> ParamNames(TessAAFImport::ProjectDocument& doc, const DOMElement* component,
+std::vector<std::string> ParamNames(TessAAFImport::ProjectDocument& doc, const XmlUtils::Element* component,
                                     const std::string& componentLevel)
 {
     std::vector<std::string> names;
-    for (DOMElement* param : FollowList(doc, component, componentLevel + "/Params"))
+    for (XmlUtils::Element* param : FollowList(doc, component, componentLevel + "/Params"))
         names.push_back(param ? TextAt(param, "Name") : "<unresolved>");
     return names;
 }
@@ -61,7 +61,7 @@ std::vector<WrittenObject> WrittenObjects(const TessAAFImport::ProjectDocument& 
 {
     std::vector<WrittenObject> out;
     bool started = false;
-    for (DOMElement* e = doc.GetRootElement()->getFirstElementChild(); e; e = e->getNextElementSibling()) {
+    for (XmlUtils::Element* e = doc.GetRootElement()->getFirstElementChild(); e; e = e->getNextElementSibling()) {
         const std::string id = Attr(e, u"ObjectID");
         started = started || id == "41";
         if (started)
@@ -72,10 +72,10 @@ std::vector<WrittenObject> WrittenObjects(const TessAAFImport::ProjectDocument& 
 
 namespace {
 
-void CheckIndexes(const DOMElement* element, const std::string& where, std::vector<std::string>& faults)
+void CheckIndexes(const XmlUtils::Element* element, const std::string& where, std::vector<std::string>& faults)
 {
     int position = 0;
-    for (const DOMElement* e = element->getFirstElementChild(); e; e = e->getNextElementSibling(), ++position) {
+    for (const XmlUtils::Element* e = element->getFirstElementChild(); e; e = e->getNextElementSibling(), ++position) {
         const std::string index = Attr(e, u"Index");
         const std::string name = U8(XmlUtils::ToText(e->getNodeName()));
         if (!index.empty() && index != std::to_string(position))
@@ -84,10 +84,10 @@ void CheckIndexes(const DOMElement* element, const std::string& where, std::vect
     }
 }
 
-void CheckRefs(TessAAFImport::ProjectDocument& doc, const DOMElement* element, const std::string& where,
+void CheckRefs(TessAAFImport::ProjectDocument& doc, const XmlUtils::Element* element, const std::string& where,
                std::vector<std::string>& faults)
 {
-    for (const DOMElement* e = element->getFirstElementChild(); e; e = e->getNextElementSibling()) {
+    for (const XmlUtils::Element* e = element->getFirstElementChild(); e; e = e->getNextElementSibling()) {
         const std::string name = U8(XmlUtils::ToText(e->getNodeName()));
         for (const char16_t* attr : {u"ObjectRef", u"ObjectURef"}) {
             if (!e->hasAttribute(attr))
@@ -106,7 +106,7 @@ std::vector<std::string> StructureFaults(TessAAFImport::ProjectDocument& doc)
 {
     std::vector<std::string> faults;
     std::set<std::string> ids;
-    for (DOMElement* e = doc.GetRootElement()->getFirstElementChild(); e; e = e->getNextElementSibling()) {
+    for (XmlUtils::Element* e = doc.GetRootElement()->getFirstElementChild(); e; e = e->getNextElementSibling()) {
         const std::string id = Attr(e, u"ObjectID");
         if (!id.empty() && !ids.insert(id).second)
             faults.push_back("ObjectID " + id + " twice");

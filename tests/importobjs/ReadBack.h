@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include <xercesc/dom/DOM.hpp>
+#include "Import/XmlTree.h"
 
 #include "Import/ProjectDocument.h"
 #include "support/XmlReadBack.h"
@@ -12,7 +12,6 @@
 namespace ReadBack {
 
 using Text = kvocore::UTF16String;
-using xercesc::DOMElement;
 
 Text U16(const std::string& utf8);
 std::string U8(const Text& text);
@@ -25,22 +24,22 @@ using XmlReadBack::Attr;
 using XmlReadBack::Child;
 using XmlReadBack::TextAt;
 // Names of the element children, in order.
-std::vector<std::string> ChildNames(const DOMElement* element);
+std::vector<std::string> ChildNames(const XmlUtils::Element* element);
 
 // The object that the single reference at the path refers to.
-DOMElement* Follow(TessAAFImport::ProjectDocument& doc, const DOMElement* element, const std::string& path);
+XmlUtils::Element* Follow(TessAAFImport::ProjectDocument& doc, const XmlUtils::Element* element, const std::string& path);
 // The objects that the list at the path refers to, in entry order (null for an unknown id).
-std::vector<DOMElement*> FollowList(TessAAFImport::ProjectDocument& doc, const DOMElement* element,
+std::vector<XmlUtils::Element*> FollowList(TessAAFImport::ProjectDocument& doc, const XmlUtils::Element* element,
                                     const std::string& path);
 // The "Name" values of the parameters that a component's Params list refers to, in order.
-std::vector<std::string> ParamNames(TessAAFImport::ProjectDocument& doc, const DOMElement* component,
+std::vector<std::string> ParamNames(TessAAFImport::ProjectDocument& doc, const XmlUtils::Element* component,
                                     const std::string& componentLevel);
 
 // Element names and ObjectIDs of the root's objects from the first ObjectID "41" on.
 struct WrittenObject {
     std::string name;
     std::string id;
-    DOMElement* element;
+    XmlUtils::Element* element;
 };
 std::vector<WrittenObject> WrittenObjects(const TessAAFImport::ProjectDocument& doc);
 

@@ -12,7 +12,7 @@ namespace {
 constexpr char kVideoType[] = "228cda18-3625-4d2d-951e-348879e4ed93";
 constexpr char kAudioType[] = "80b8e3d5-6dca-4195-aefb-cb5f407ab009";
 
-std::string NameOf(const DOMElement* e)
+std::string NameOf(const XmlUtils::Element* e)
 {
     return e ? U8(XmlUtils::ToText(e->getNodeName())) : "<null>";
 }
@@ -29,16 +29,16 @@ struct Checker {
             faults.push_back(where + ": " + what);
         return ok;
     }
-    bool ExpectName(const DOMElement* e, const std::string& name, const std::string& what)
+    bool ExpectName(const XmlUtils::Element* e, const std::string& name, const std::string& what)
     {
         return Expect(NameOf(e) == name, what + " is " + NameOf(e) + ", not " + name);
     }
-    bool ExpectText(const DOMElement* e, const std::string& path, const std::string& value)
+    bool ExpectText(const XmlUtils::Element* e, const std::string& path, const std::string& value)
     {
         const std::string found = TextAt(e, path);
         return Expect(found == value, path + " is \"" + found + "\", not \"" + value + "\"");
     }
-    void ExpectParams(const DOMElement* component, const std::string& level, const std::vector<std::string>& names)
+    void ExpectParams(const XmlUtils::Element* component, const std::string& level, const std::vector<std::string>& names)
     {
         const std::vector<std::string> found = ParamNames(doc, component, level);
         std::string list;
@@ -46,7 +46,7 @@ struct Checker {
             list += "[" + n + "]";
         Expect(found == names, NameOf(component) + " parameters " + list);
     }
-    void ExpectKeyframes(const DOMElement* param)
+    void ExpectKeyframes(const XmlUtils::Element* param)
     {
         for (const char* child : {"Keyframes", "StartKeyframe"}) {
             const std::string text = TextAt(param, child);
@@ -58,14 +58,14 @@ struct Checker {
         }
     }
 
-    void CheckSequence(DOMElement* sequence)
+    void CheckSequence(XmlUtils::Element* sequence)
     {
         ++counts.sequences;
         where = "Sequence " + Attr(sequence, u"ObjectID");
-        DOMElement* videoGroup = nullptr;
-        DOMElement* audioGroup = nullptr;
-        DOMElement* groups = Child(sequence, "TrackGroups");
-        for (DOMElement* g = groups ? groups->getFirstElementChild() : nullptr; g; g = g->getNextElementSibling()) {
+        XmlUtils::Element* videoGroup = nullptr;
+        XmlUtils::Element* audioGroup = nullptr;
+        XmlUtils::Element* groups = Child(sequence, "TrackGroups");
+        for (XmlUtils::Element* g = groups ? groups->getFirstElementChild() : nullptr; g; g = g->getNextElementSibling()) {
             const std::string type = TextAt(g, "First");
             if (type == kVideoType)
                 videoGroup = Follow(doc, g, "Second");
@@ -80,13 +80,13 @@ struct Checker {
         ExpectName(Follow(doc, sequence, "VideoSettings"), "VideoSettings", "video settings");
     }
 
-    void CheckTrackChain(DOMElement* owner)
+    void CheckTrackChain(XmlUtils::Element* owner)
     {
-        DOMElement* chain = Follow(doc, owner, "AudioTrack/ComponentOwner/Components");
+        XmlUtils::Element* chain = Follow(doc, owner, "AudioTrack/ComponentOwner/Components");
         if (!ExpectName(chain, "AudioComponentChain", "track chain"))
             return;
         ExpectText(chain, "ComponentChain/NextComponentID", "3");
-        std::vector<DOMElement*> components = FollowList(doc, chain, "ComponentChain/Components");
+        std::vector<XmlUtils::Element*> components = FollowList(doc, chain, "ComponentChain/Components");
         if (!Expect(components.size() == 2, "track chain of " + std::to_string(components.size()) + " components"))
             return;
         if (ExpectName(components[0], "AudioFader", "first track component"))
@@ -94,18 +94,18 @@ struct Checker {
         ExpectName(components[1], "AudioMeter", "second track component");
     }
 
-    void CheckAudioGroup(DOMElement* group)
+    void CheckAudioGroup(XmlUtils::Element* group)
     {
-        DOMElement* mix = Follow(doc, group, "MasterTrack");
+        XmlUtils::Element* mix = Follow(doc, group, "MasterTrack");
         if (ExpectName(mix, "AudioMixTrack", "master track")) {
             CheckTrackChain(mix);
             ExpectName(Follow(doc, mix, "AudioTrack/Panner"), "DefaultPanProcessor", "mix track panner");
         }
-        std::vector<DOMElement*> tracks = FollowList(doc, group, "TrackGroup/Tracks");
-        DOMElement* inlet = mix ? Follow(doc, mix, "Inlet") : nullptr;
+        std::vector<XmlUtils::Element*> tracks = FollowList(doc, group, "TrackGroup/Tracks");
+        XmlUtils::Element* inlet = mix ? Follow(doc, mix, "Inlet") : nullptr;
         if (ExpectName(inlet, "AudioTrackInlet", "mix track inlet"))
             Expect(FollowList(doc, inlet, "Sources") == tracks, "inlet sources differ from the group's tracks");
-        std::vector<DOMElement*> children = FollowList(doc, group, "TrackGroup/Node/Children");
+        std::vector<XmlUtils::Element*> children = FollowList(doc, group, "TrackGroup/Node/Children");
         Expect(!children.empty() && children[0] == mix && children.size() == tracks.size() + 1,
                "audio group children are not the mix track and the tracks");
         for (size_t a = 0; a < tracks.size(); ++a) {
@@ -116,7 +116,7 @@ struct Checker {
         }
     }
 
-    void CheckAudioTrack(DOMElement* track, size_t index)
+    void CheckAudioTrack(XmlUtils::Element* track, size_t index)
     {
         if (!ExpectName(track, "AudioClipTrack", "track"))
             return;
@@ -128,47 +128,47 @@ struct Checker {
         if (!Expect(type == "0" || type == "1" || type == "2", "channel type " + type))
             return;
         const int t = std::stoi(type);
-        DOMElement* panner = Follow(doc, track, "AudioTrack/Panner");
+        XmlUtils::Element* panner = Follow(doc, track, "AudioTrack/Panner");
         if (ExpectName(panner, kPanners[t], "panner"))
             ExpectParams(panner, "PanProcessor/AudioComponent/Component", {t == 1 ? "Balance" : "Pan"});
         CheckTrackChain(track);
-        for (DOMElement* item : FollowList(doc, track, "ClipTrack/ClipItems/TrackItems")) {
+        for (XmlUtils::Element* item : FollowList(doc, track, "ClipTrack/ClipItems/TrackItems")) {
             if (!ExpectName(item, "AudioClipTrackItem", "clip item"))
                 continue;
             ++counts.audioItems;
             Expect(TextAt(item, "ID").size() == 36, "audio item without its own ID");
             if (!Child(item, "ClipTrackItem/ComponentOwner"))
                 continue;  // offline: no clip, chain or sub-clip
-            DOMElement* chain = Follow(doc, item, "ClipTrackItem/ComponentOwner/Components");
+            XmlUtils::Element* chain = Follow(doc, item, "ClipTrackItem/ComponentOwner/Components");
             if (!ExpectName(chain, "AudioComponentChain", "clip chain"))
                 continue;
             ExpectText(chain, "ComponentChain/NextComponentID", "2");
             ExpectText(chain, "ChannelType", type);
-            std::vector<DOMElement*> components = FollowList(doc, chain, "ComponentChain/Components");
+            std::vector<XmlUtils::Element*> components = FollowList(doc, chain, "ComponentChain/Components");
             if (Expect(components.size() == 1, "clip chain of " + std::to_string(components.size()) + " components") &&
                 ExpectName(components[0], "AudioFilterComponent", "clip component")) {
                 ExpectText(components[0], "FilterMatchName", kFilters[t]);
                 ExpectParams(components[0], "AudioComponent/Component", {"Bypass", "Level"});
-                for (DOMElement* p : FollowList(doc, components[0], "AudioComponent/Component/Params"))
+                for (XmlUtils::Element* p : FollowList(doc, components[0], "AudioComponent/Component/Params"))
                     ExpectKeyframes(p);
             }
-            DOMElement* clip = Follow(doc, Follow(doc, item, "ClipTrackItem/SubClip"), "Clip");
+            XmlUtils::Element* clip = Follow(doc, Follow(doc, item, "ClipTrackItem/SubClip"), "Clip");
             if (!ExpectName(clip, "AudioClip", "sub-clip's clip"))
                 continue;
-            DOMElement* source = Follow(doc, clip, "Clip/Source");
+            XmlUtils::Element* source = Follow(doc, clip, "Clip/Source");
             const std::string sourceName = NameOf(source);
             Expect(sourceName == "AudioMediaSource" || sourceName == "AudioSequenceSource", "clip source " + sourceName);
-            std::vector<DOMElement*> contents = FollowList(doc, clip, "SecondaryContents");
+            std::vector<XmlUtils::Element*> contents = FollowList(doc, clip, "SecondaryContents");
             Expect(!contents.empty(), "audio clip without channels");
-            for (DOMElement* c : contents)
+            for (XmlUtils::Element* c : contents)
                 Expect(NameOf(c) == "SecondaryContent" && Follow(doc, c, "Content") == source,
                        "secondary content not on the clip's source");
         }
     }
 
-    void CheckVideoGroup(DOMElement* group)
+    void CheckVideoGroup(XmlUtils::Element* group)
     {
-        std::vector<DOMElement*> tracks = FollowList(doc, group, "TrackGroup/Tracks");
+        std::vector<XmlUtils::Element*> tracks = FollowList(doc, group, "TrackGroup/Tracks");
         Expect(FollowList(doc, group, "TrackGroup/Node/Children") == tracks, "video group children are not its tracks");
         const std::string rate = TextAt(group, "TrackGroup/FrameRate");
         Expect(rate != "5292000", "video group at an audio sample duration");
@@ -180,20 +180,20 @@ struct Checker {
         }
     }
 
-    void CheckVideoTrack(DOMElement* track, size_t index)
+    void CheckVideoTrack(XmlUtils::Element* track, size_t index)
     {
         if (!ExpectName(track, "VideoClipTrack", "track"))
             return;
         ++counts.videoTracks;
         ExpectText(track, "ClipTrack/Track/Index", std::to_string(index));
-        for (DOMElement* transition : FollowList(doc, track, "ClipTrack/TransitionItems/TrackItems")) {
+        for (XmlUtils::Element* transition : FollowList(doc, track, "ClipTrack/TransitionItems/TrackItems")) {
             if (!ExpectName(transition, "VideoTransitionTrackItem", "transition item"))
                 continue;
             ++counts.transitions;
             ExpectText(transition, "TransitionTrackItem/TrackItem/Type", "2");
             ExpectText(transition, "TransitionTrackItem/TrackItem/TrackIndex", std::to_string(index));
         }
-        for (DOMElement* item : FollowList(doc, track, "ClipTrack/ClipItems/TrackItems")) {
+        for (XmlUtils::Element* item : FollowList(doc, track, "ClipTrack/ClipItems/TrackItems")) {
             if (!ExpectName(item, "VideoClipTrackItem", "clip item"))
                 continue;
             ++counts.videoItems;
@@ -203,10 +203,10 @@ struct Checker {
                     ExpectName(Follow(doc, item, end), "VideoTransitionTrackItem", end);
             if (!Child(item, "ClipTrackItem/ComponentOwner"))
                 continue;
-            DOMElement* chain = Follow(doc, item, "ClipTrackItem/ComponentOwner/Components");
+            XmlUtils::Element* chain = Follow(doc, item, "ClipTrackItem/ComponentOwner/Components");
             if (!ExpectName(chain, "VideoComponentChain", "clip chain"))
                 continue;
-            std::vector<DOMElement*> components = FollowList(doc, chain, "ComponentChain/Components");
+            std::vector<XmlUtils::Element*> components = FollowList(doc, chain, "ComponentChain/Components");
             if (!Expect(components.size() >= 2, "video chain without opacity and motion"))
                 continue;
             ExpectText(chain, "ComponentChain/NextComponentID", std::to_string(components.size() + 1));
@@ -222,10 +222,10 @@ struct Checker {
                     ++counts.importedFilters;
                     ExpectText(components[k], "Component/ID", "3");
                 }
-                for (DOMElement* p : FollowList(doc, components[k], "Component/Params"))
+                for (XmlUtils::Element* p : FollowList(doc, components[k], "Component/Params"))
                     ExpectKeyframes(p);
             }
-            DOMElement* clip = Follow(doc, Follow(doc, item, "ClipTrackItem/SubClip"), "Clip");
+            XmlUtils::Element* clip = Follow(doc, Follow(doc, item, "ClipTrackItem/SubClip"), "Clip");
             if (ExpectName(clip, "VideoClip", "sub-clip's clip")) {
                 const std::string source = NameOf(Follow(doc, clip, "Clip/Source"));
                 Expect(source == "VideoMediaSource" || source == "VideoSequenceSource", "clip source " + source);
@@ -241,7 +241,7 @@ std::vector<std::string> SequenceStructureFaults(TessAAFImport::ProjectDocument&
     std::vector<std::string> faults;
     SequenceCounts local;
     Checker checker{doc, faults, counts ? *counts : local, ""};
-    for (DOMElement* e = doc.GetRootElement()->getFirstElementChild(); e; e = e->getNextElementSibling())
+    for (XmlUtils::Element* e = doc.GetRootElement()->getFirstElementChild(); e; e = e->getNextElementSibling())
         if (NameOf(e) == "Sequence")
             checker.CheckSequence(e);
     return faults;

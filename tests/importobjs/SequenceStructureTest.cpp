@@ -24,7 +24,6 @@
 #include "importobjs/SequenceChecker.h"
 
 using namespace ReadBack;
-using xercesc::DOMElement;
 
 namespace {
 
@@ -33,12 +32,12 @@ constexpr const char* kStart = "-91445760000000000";
 struct Placeholder : TessAAFImport::ProjectObject {
     Placeholder(TessAAFImport::ProjectDocument& doc, const char16_t* name) : ProjectObject(doc)
     {
-        DOMElement* e = WriteHeader(doc, name, u"00000000-0000-0000-0000-0000000000aa", u"1");
+        XmlUtils::Element* e = WriteHeader(doc, name, u"00000000-0000-0000-0000-0000000000aa", u"1");
         XmlUtils::AppendVersionedChild(e, u"ChildClips", u"1");
     }
 };
 
-std::string NameOf(const DOMElement* e)
+std::string NameOf(const XmlUtils::Element* e)
 {
     return e ? U8(XmlUtils::ToText(e->getNodeName())) : "<null>";
 }
@@ -177,11 +176,11 @@ protected:
         struct SequencePlaceholder : TessAAFImport::ProjectObject {
             using ProjectObject::ProjectObject;
         } sequence(*importer);
-        DOMElement* e = sequence.WriteHeader(*importer, u"Sequence", u"6a15d903-8739-11d5-af2d-9b7855ad8974", u"7");
-        DOMElement* groups = XmlUtils::AppendVersionedChild(e, u"TrackGroups", u"1");
+        XmlUtils::Element* e = sequence.WriteHeader(*importer, u"Sequence", u"6a15d903-8739-11d5-af2d-9b7855ad8974", u"7");
+        XmlUtils::Element* groups = XmlUtils::AppendVersionedChild(e, u"TrackGroups", u"1");
         for (const auto& [type, id] : {std::pair<const char16_t*, Text>{u"228cda18-3625-4d2d-951e-348879e4ed93", videoGroupID},
                                        std::pair<const char16_t*, Text>{u"80b8e3d5-6dca-4195-aefb-cb5f407ab009", audioGroupID}}) {
-            DOMElement* g = XmlUtils::AppendVersionedChild(groups, u"TrackGroup", u"1");
+            XmlUtils::Element* g = XmlUtils::AppendVersionedChild(groups, u"TrackGroup", u"1");
             XmlUtils::SetIndexAttribute(groups, g);
             XmlUtils::AppendChild(g, u"First", type);
             XmlUtils::AppendObjectRef(g, u"Second", id);
@@ -229,23 +228,23 @@ TEST_F(SequenceStructureTest, ObjectIDsIndexesAndReferences)
 
 TEST_F(SequenceStructureTest, VideoTracksReadBack)
 {
-    DOMElement* group = Object(videoGroupID);
+    XmlUtils::Element* group = Object(videoGroupID);
     EXPECT_EQ(FollowList(*importer, group, "TrackGroup/Tracks"),
-              (std::vector<DOMElement*>{Object(videoTrackIDs[0]), Object(videoTrackIDs[1])}));
+              (std::vector<XmlUtils::Element*>{Object(videoTrackIDs[0]), Object(videoTrackIDs[1])}));
     EXPECT_EQ(TextAt(group, "TrackGroup/FrameRate"), "8475667200");
     for (size_t t = 0; t < std::size(kVideoTracks); ++t) {
         SCOPED_TRACE("video track " + std::to_string(t));
         const VideoTrackCase& c = kVideoTracks[t];
-        DOMElement* track = Object(videoTrackIDs[t]);
+        XmlUtils::Element* track = Object(videoTrackIDs[t]);
         EXPECT_EQ(TextAt(track, "ClipTrack/Track/ID"), std::to_string(t + 1));
         EXPECT_EQ(TextAt(track, "ClipTrack/Track/Index"), std::to_string(t));
-        std::vector<DOMElement*> items = FollowList(*importer, track, "ClipTrack/ClipItems/TrackItems");
-        std::vector<DOMElement*> transitions = FollowList(*importer, track, "ClipTrack/TransitionItems/TrackItems");
+        std::vector<XmlUtils::Element*> items = FollowList(*importer, track, "ClipTrack/ClipItems/TrackItems");
+        std::vector<XmlUtils::Element*> transitions = FollowList(*importer, track, "ClipTrack/TransitionItems/TrackItems");
         ASSERT_EQ(items.size(), c.clips.size());
         EXPECT_EQ(transitions.size(), c.transitionBetween ? 1u : 0u);
         EXPECT_EQ(FollowList(*importer, track, "ClipTrack/Track/Node/Children").size(), items.size() + transitions.size());
         for (size_t i = 0; i < items.size(); ++i) {
-            DOMElement* item = items[i];
+            XmlUtils::Element* item = items[i];
             ASSERT_EQ(NameOf(item), "VideoClipTrackItem");
             EXPECT_EQ(Attr(item, u"Version"), "4");
             EXPECT_EQ(Child(item, "ID"), nullptr);
@@ -254,33 +253,33 @@ TEST_F(SequenceStructureTest, VideoTracksReadBack)
             EXPECT_EQ(TextAt(item, "ClipTrackItem/TrackItem/TrackIndex"), std::to_string(t));
             EXPECT_EQ(TextAt(item, "ClipTrackItem/TrackItem/Start"),
                       std::to_string(UnitsToTicks(c.clips[i].first, Rational{30000, 1001})));
-            DOMElement* chain = Follow(*importer, item, "ClipTrackItem/ComponentOwner/Components");
+            XmlUtils::Element* chain = Follow(*importer, item, "ClipTrackItem/ComponentOwner/Components");
             ASSERT_EQ(NameOf(chain), "VideoComponentChain");
             EXPECT_EQ(TextAt(chain, "ComponentChain/NextComponentID"), "3");
-            std::vector<DOMElement*> components = FollowList(*importer, chain, "ComponentChain/Components");
+            std::vector<XmlUtils::Element*> components = FollowList(*importer, chain, "ComponentChain/Components");
             ASSERT_EQ(components.size(), 2u);
             EXPECT_EQ(TextAt(components[0], "MatchName"), "ZJ.QRVX Opacity");
             EXPECT_EQ(TextAt(components[1], "MatchName"), "ZJ.QRVX Motion");
             EXPECT_EQ(ParamNames(*importer, components[1], "Component"),
                       (std::vector<std::string>{"Position", "Scale", "Scale Width", "<no text>", "Rotation",
                                                 "Anchor Point"}));
-            DOMElement* opacity = FollowList(*importer, components[0], "Component/Params").at(0);
+            XmlUtils::Element* opacity = FollowList(*importer, components[0], "Component/Params").at(0);
             const auto opacityKeys = Keyframes(TextAt(opacity, "Keyframes"));
             if (t == 0 && i == 0)
                 EXPECT_EQ(opacityKeys, (std::vector<std::pair<std::string, std::string>>{{"0", "50.000000"}}));
             else
                 EXPECT_TRUE(opacityKeys.empty());
-            DOMElement* subClip = Follow(*importer, item, "ClipTrackItem/SubClip");
-            DOMElement* clip = Follow(*importer, subClip, "Clip");
+            XmlUtils::Element* subClip = Follow(*importer, item, "ClipTrackItem/SubClip");
+            XmlUtils::Element* clip = Follow(*importer, subClip, "Clip");
             ASSERT_EQ(NameOf(clip), "VideoClip");
             EXPECT_EQ(TextAt(clip, "FrameHold"), "0");
-            DOMElement* source = Follow(*importer, clip, "Clip/Source");
+            XmlUtils::Element* source = Follow(*importer, clip, "Clip/Source");
             ASSERT_EQ(NameOf(source), "VideoMediaSource");
             EXPECT_EQ(Attr(Child(source, "MediaSource/Media"), u"ObjectRef"), U8(mediaID));
             EXPECT_EQ(NameOf(Follow(*importer, source, "VideoStream")), "VideoStream");
         }
         if (c.transitionBetween) {
-            DOMElement* transition = transitions[0];
+            XmlUtils::Element* transition = transitions[0];
             ASSERT_EQ(NameOf(transition), "VideoTransitionTrackItem");
             EXPECT_EQ(TextAt(transition, "TransitionTrackItem/MatchName"), "QRVX Cross Dissolve");
             EXPECT_EQ(TextAt(transition, "TransitionTrackItem/HasIncomingClip"), "true");
@@ -293,48 +292,48 @@ TEST_F(SequenceStructureTest, VideoTracksReadBack)
 
 TEST_F(SequenceStructureTest, AudioTracksReadBack)
 {
-    DOMElement* group = Object(audioGroupID);
-    std::vector<DOMElement*> tracks = FollowList(*importer, group, "TrackGroup/Tracks");
+    XmlUtils::Element* group = Object(audioGroupID);
+    std::vector<XmlUtils::Element*> tracks = FollowList(*importer, group, "TrackGroup/Tracks");
     ASSERT_EQ(tracks.size(), std::size(kAudioTracks));
-    std::vector<DOMElement*> children = FollowList(*importer, group, "TrackGroup/Node/Children");
+    std::vector<XmlUtils::Element*> children = FollowList(*importer, group, "TrackGroup/Node/Children");
     ASSERT_EQ(children.size(), tracks.size() + 1);
     EXPECT_EQ(children[0], Follow(*importer, group, "MasterTrack"));
-    DOMElement* inlet = Follow(*importer, children[0], "Inlet");
+    XmlUtils::Element* inlet = Follow(*importer, children[0], "Inlet");
     EXPECT_EQ(FollowList(*importer, inlet, "Sources"), tracks);
 
     for (size_t a = 0; a < tracks.size(); ++a) {
         const AudioTrackCase& c = kAudioTracks[a];
         SCOPED_TRACE(c.matchName);
-        DOMElement* track = tracks[a];
+        XmlUtils::Element* track = tracks[a];
         EXPECT_EQ(track, Object(audioTrackIDs[a]));
         EXPECT_EQ(TextAt(track, "AudioTrack/ChannelType"), std::to_string(c.channelType));
         EXPECT_EQ(NameOf(Follow(*importer, track, "AudioTrack/Panner")), c.panner);
-        DOMElement* trackChain = Follow(*importer, track, "AudioTrack/ComponentOwner/Components");
+        XmlUtils::Element* trackChain = Follow(*importer, track, "AudioTrack/ComponentOwner/Components");
         EXPECT_EQ(NameOf(FollowList(*importer, trackChain, "ComponentChain/Components").at(0)), "AudioFader");
-        std::vector<DOMElement*> items = FollowList(*importer, track, "ClipTrack/ClipItems/TrackItems");
+        std::vector<XmlUtils::Element*> items = FollowList(*importer, track, "ClipTrack/ClipItems/TrackItems");
         ASSERT_EQ(items.size(), c.clips.size());
         // Track children: panner, chain, then the items.
-        std::vector<DOMElement*> trackChildren = FollowList(*importer, track, "ClipTrack/Track/Node/Children");
+        std::vector<XmlUtils::Element*> trackChildren = FollowList(*importer, track, "ClipTrack/Track/Node/Children");
         ASSERT_EQ(trackChildren.size(), items.size() + 2);
         for (size_t i = 0; i < items.size(); ++i) {
-            DOMElement* item = items[i];
+            XmlUtils::Element* item = items[i];
             EXPECT_EQ(trackChildren[2 + i], item);
             ASSERT_EQ(NameOf(item), "AudioClipTrackItem");
             EXPECT_EQ(Attr(item, u"Version"), "3");
             EXPECT_EQ(TextAt(item, "ID").size(), 36u);
-            DOMElement* chain = Follow(*importer, item, "ClipTrackItem/ComponentOwner/Components");
+            XmlUtils::Element* chain = Follow(*importer, item, "ClipTrackItem/ComponentOwner/Components");
             ASSERT_EQ(NameOf(chain), "AudioComponentChain");
             EXPECT_EQ(TextAt(chain, "ComponentChain/NextComponentID"), "2");
             EXPECT_EQ(TextAt(chain, "ChannelType"), std::to_string(c.channelType));
-            std::vector<DOMElement*> components = FollowList(*importer, chain, "ComponentChain/Components");
+            std::vector<XmlUtils::Element*> components = FollowList(*importer, chain, "ComponentChain/Components");
             ASSERT_EQ(components.size(), 1u);
-            DOMElement* filter = components[0];
+            XmlUtils::Element* filter = components[0];
             ASSERT_EQ(NameOf(filter), "AudioFilterComponent");
             EXPECT_EQ(TextAt(filter, "FilterMatchName"), c.matchName);
             EXPECT_EQ(TextAt(filter, "AudioComponent/Component/DisplayName"), "Volume");
             EXPECT_EQ(ParamNames(*importer, filter, "AudioComponent/Component"),
                       (std::vector<std::string>{"Bypass", "Level"}));
-            DOMElement* level = FollowList(*importer, filter, "AudioComponent/Component/Params").at(1);
+            XmlUtils::Element* level = FollowList(*importer, filter, "AudioComponent/Component/Params").at(1);
             if (a == 1 && i == 0) {
                 EXPECT_EQ(Keyframes(TextAt(level, "Keyframes")),
                           (std::vector<std::pair<std::string, std::string>>{{kStart, "0.250000"},
@@ -346,12 +345,12 @@ TEST_F(SequenceStructureTest, AudioTracksReadBack)
                 EXPECT_EQ(Keyframes(TextAt(level, "StartKeyframe")).at(0).second, "0.5");
                 EXPECT_EQ(TextAt(level, "IsTimeVarying"), "false");
             }
-            DOMElement* clip = Follow(*importer, Follow(*importer, item, "ClipTrackItem/SubClip"), "Clip");
+            XmlUtils::Element* clip = Follow(*importer, Follow(*importer, item, "ClipTrackItem/SubClip"), "Clip");
             ASSERT_EQ(NameOf(clip), "AudioClip");
             EXPECT_EQ(TextAt(clip, "MonoAsStereo"), "false");
-            DOMElement* source = Follow(*importer, clip, "Clip/Source");
+            XmlUtils::Element* source = Follow(*importer, clip, "Clip/Source");
             ASSERT_EQ(NameOf(source), "AudioMediaSource");
-            std::vector<DOMElement*> contents = FollowList(*importer, clip, "SecondaryContents");
+            std::vector<XmlUtils::Element*> contents = FollowList(*importer, clip, "SecondaryContents");
             ASSERT_EQ(contents.size(), c.channels.size());
             for (size_t k = 0; k < contents.size(); ++k) {
                 EXPECT_EQ(TextAt(contents[k], "ChannelIndex"), std::to_string(c.channels[k]));

@@ -17,13 +17,12 @@
 #include "importobjs/ModelBuilders.h"
 
 using namespace ReadBack;
-using xercesc::DOMElement;
 
 namespace {
 
 constexpr const char* kStart = "-91445760000000000";
 
-std::string StartValue(const DOMElement* param)
+std::string StartValue(const XmlUtils::Element* param)
 {
     auto keyframes = Keyframes(TextAt(param, "StartKeyframe"));
     return keyframes.size() == 1 && keyframes[0].first == kStart ? keyframes[0].second : "<bad start keyframe>";
@@ -37,8 +36,8 @@ TEST_F(ImportObjectsTest, VideoClipTrackLayoutAndTrackEffects)
     track.AddEffect(Build::Effect(MakeAUID(1, 2, 3, 4), u"Track Blur"));
     TessAAFImport::VideoClipTrackObject first(*importer, 0, composition, &track);
     TessAAFImport::VideoClipTrackObject second(*importer, 1);
-    DOMElement* a = Object(first.GetObjectID());
-    DOMElement* b = Object(second.GetObjectID());
+    XmlUtils::Element* a = Object(first.GetObjectID());
+    XmlUtils::Element* b = Object(second.GetObjectID());
     EXPECT_EQ(ChildNames(a), std::vector<std::string>{"ClipTrack"});
     EXPECT_EQ(ChildNames(Child(a, "ClipTrack")), (std::vector<std::string>{"Track", "ClipItems", "TransitionItems"}));
     EXPECT_EQ(ChildNames(Child(a, "ClipTrack/Track/Node/Properties")),
@@ -94,7 +93,7 @@ TEST_F(ImportObjectsTest, VideoTrackGroupAndSettingsLayout)
 {
     TessAAFImport::VideoTrackGroupObject group(*importer, composition);
     TessAAFImport::VideoSettingsObject settings(*importer, composition);
-    DOMElement* g = Object(group.GetObjectID());
+    XmlUtils::Element* g = Object(group.GetObjectID());
     EXPECT_EQ(Attr(g, u"ClassID"), "9e9abf7a-0918-49c2-91ae-991b5dde77bb");
     EXPECT_EQ(Attr(g, u"Version"), "3");
     EXPECT_EQ(ChildNames(g), (std::vector<std::string>{"ID", "FrameRect", "TrackGroup", "PreviewTrack", "PixelAspectRatio"}));
@@ -102,7 +101,7 @@ TEST_F(ImportObjectsTest, VideoTrackGroupAndSettingsLayout)
     EXPECT_EQ(TextAt(g, "PixelAspectRatio"), "10,11");
     EXPECT_EQ(TextAt(g, "TrackGroup/NextTrackID"), "");
     EXPECT_EQ(TextAt(g, "PreviewTrack/Index"), "0");
-    DOMElement* s = Object(settings.GetObjectID());
+    XmlUtils::Element* s = Object(settings.GetObjectID());
     EXPECT_EQ(ChildNames(s), (std::vector<std::string>{"FrameRate", "FrameSize", "PixelAspectRatio"}));
     EXPECT_EQ(TextAt(s, "FrameSize"), "0,0,720,480");
 }
@@ -116,7 +115,7 @@ TEST_F(ImportObjectsTest, VideoStreamOfFootage)
     footage.SetPixelAspect(Ratio{10, 11});
     footage.SetDurationTicks(999);
     TessAAFImport::VideoStreamObject stream(*importer, footage);
-    DOMElement* e = Object(stream.GetObjectID());
+    XmlUtils::Element* e = Object(stream.GetObjectID());
     EXPECT_EQ(ChildNames(e),
               (std::vector<std::string>{"IsStill", "Duration", "AlphaType", "CodecType", "FrameRate", "FrameRect",
                                         "IsVectors", "OveriddenFrameRate", "IsContinuousTime", "OverriddenPAR",
@@ -146,7 +145,7 @@ TEST_F(ImportObjectsTest, VideoTransitionTrackItem)
     t.SetReversed(true);
     t.SetHasIncomingClip(true);
     TessAAFImport::VideoTransitionObject object(*importer, composition, t);
-    DOMElement* e = Object(object.GetObjectID());
+    XmlUtils::Element* e = Object(object.GetObjectID());
     EXPECT_EQ(Attr(e, u"ClassID"), "3eeaed31-f78e-4144-b8e8-077656517181");
     EXPECT_EQ(Attr(e, u"Version"), "5");
     EXPECT_EQ(ChildNames(e), (std::vector<std::string>{"Reverse", "Direction", "EndPercent", "SequenceID",
@@ -199,9 +198,9 @@ TEST_F(ImportObjectsTest, VideoComponentChainReadBack)
         if (c.timedX)
             layer->GetScaleXKeyframes()->AddKeyframe(new Keyframe(u"120.000000", u"", 0));
         TessAAFImport::VideoComponentChain chain(*importer, *layer);
-        DOMElement* e = Object(chain.GetObjectID());
+        XmlUtils::Element* e = Object(chain.GetObjectID());
         EXPECT_EQ(TextAt(e, "ComponentChain/NextComponentID"), "3");
-        std::vector<DOMElement*> components = FollowList(*importer, e, "ComponentChain/Components");
+        std::vector<XmlUtils::Element*> components = FollowList(*importer, e, "ComponentChain/Components");
         ASSERT_EQ(components.size(), 2u);
         EXPECT_EQ(TextAt(components[0], "MatchName"), "ZJ.QRVX Opacity");
         EXPECT_EQ(TextAt(components[0], "Component/ID"), "1");
@@ -209,12 +208,12 @@ TEST_F(ImportObjectsTest, VideoComponentChainReadBack)
         EXPECT_EQ(TextAt(components[1], "MatchName"), "ZJ.QRVX Motion");
         EXPECT_EQ(TextAt(components[1], "Component/ID"), "2");
         EXPECT_EQ(ParamNames(*importer, components[1], "Component"), c.params);
-        std::vector<DOMElement*> params = FollowList(*importer, components[1], "Component/Params");
-        std::vector<DOMElement*> children = FollowList(*importer, components[1], "Component/Node/Children");
+        std::vector<XmlUtils::Element*> params = FollowList(*importer, components[1], "Component/Params");
+        std::vector<XmlUtils::Element*> children = FollowList(*importer, components[1], "Component/Node/Children");
         ASSERT_EQ(params.size(), 6u);
         ASSERT_EQ(children.size(), 6u);
         // Children: anchor, scale, width, checkbox, rotation, position.
-        EXPECT_EQ(children, (std::vector<DOMElement*>{params[5], params[1], params[2], params[3], params[4], params[0]}));
+        EXPECT_EQ(children, (std::vector<XmlUtils::Element*>{params[5], params[1], params[2], params[3], params[4], params[0]}));
         EXPECT_EQ(TextAt(params[3], "ParameterControlType"), "4");
         EXPECT_EQ(StartValue(params[3]), c.uniform);
         EXPECT_EQ(TextAt(params[3], "CurrentValue"), "false");
@@ -225,7 +224,7 @@ TEST_F(ImportObjectsTest, VideoComponentChainReadBack)
         EXPECT_EQ(TextAt(params[1], "UpperBound"), "600.0");
         EXPECT_EQ(TextAt(params[2], "IsTimeVarying"), c.timedX ? "true" : "false");
         EXPECT_EQ(TextAt(params[0], "ParameterControlType"), "6");
-        std::vector<DOMElement*> opacity = FollowList(*importer, components[0], "Component/Params");
+        std::vector<XmlUtils::Element*> opacity = FollowList(*importer, components[0], "Component/Params");
         EXPECT_EQ(TextAt(opacity[0], "CurrentValue"), "0.0");
         EXPECT_EQ(StartValue(opacity[0]), "100.0");
         // Root order: chain, opacity filter and its parameter, motion filter and its six.
@@ -260,13 +259,13 @@ TEST_F(ImportObjectsTest, ImportedVideoFilters)
     };
     for (const Case& c : cases)
         TessAAFImport::AddVideoFilter(chain, *importer, composition, *layer, c.name, nullptr);
-    DOMElement* e = Object(chain.GetObjectID());
+    XmlUtils::Element* e = Object(chain.GetObjectID());
     EXPECT_EQ(TextAt(e, "ComponentChain/NextComponentID"), std::to_string(3 + std::size(cases)));
-    std::vector<DOMElement*> components = FollowList(*importer, e, "ComponentChain/Components");
+    std::vector<XmlUtils::Element*> components = FollowList(*importer, e, "ComponentChain/Components");
     ASSERT_EQ(components.size(), 2 + std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
-        DOMElement* f = components[2 + i];
+        XmlUtils::Element* f = components[2 + i];
         SCOPED_TRACE(c.shown);
         EXPECT_EQ(TextAt(f, "Component/ID"), "3");
         EXPECT_EQ(TextAt(f, "Component/DisplayName"), c.shown);
@@ -283,7 +282,7 @@ TEST_F(ImportObjectsTest, ImportedVideoFilters)
         else
             EXPECT_EQ(tail, (std::vector<std::string>{"VideoFilterType", "MatchName", "SequenceID"}));
     }
-    DOMElement* flip = FollowList(*importer, components[2], "Component/Params")[0];
+    XmlUtils::Element* flip = FollowList(*importer, components[2], "Component/Params")[0];
     EXPECT_EQ(U8(XmlUtils::ToText(flip->getNodeName())), "ArbVideoComponentParam");
     EXPECT_EQ(TextAt(flip, "StartKeyframePosition"), kStart);
     EXPECT_EQ(TextAt(flip, "ParameterControlType"), "9");
@@ -312,7 +311,7 @@ TEST_F(ImportObjectsTest, ControlParameters)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         TessAAFImport::ControlParamObject param(*importer, c.type, u"Name", c.list);
-        DOMElement* e = Object(param.GetObjectID());
+        XmlUtils::Element* e = Object(param.GetObjectID());
         EXPECT_EQ(Attr(e, u"ClassID"), c.classID);
         EXPECT_EQ(TextAt(e, "UpperBound"), c.upper);
         EXPECT_EQ(TextAt(e, "CurrentValue"), c.current);

@@ -16,28 +16,28 @@ std::string U8(const kvocore::UTF16String& text)
 
 } // namespace
 
-DOMElement* Child(const DOMElement* element, const std::string& path)
+XmlUtils::Element* Child(const XmlUtils::Element* element, const std::string& path)
 {
-    const DOMElement* at = element;
+    const XmlUtils::Element* at = element;
     std::stringstream parts(path);
     std::string part;
     while (at && std::getline(parts, part, '/'))
         at = XmlUtils::FindChild(at, kvocore::utility::UTF8ToUTF16(part));
-    return const_cast<DOMElement*>(at);
+    return const_cast<XmlUtils::Element*>(at);
 }
 
-std::string TextAt(const DOMElement* element, const std::string& path)
+std::string TextAt(const XmlUtils::Element* element, const std::string& path)
 {
-    const DOMElement* at = path.empty() ? element : Child(element, path);
+    const XmlUtils::Element* at = path.empty() ? element : Child(element, path);
     if (!at)
         return "<missing>";
-    const xercesc::DOMNode* first = at->getFirstChild();
-    if (!first || first->getNodeType() != xercesc::DOMNode::TEXT_NODE)
+    const XmlUtils::Node* first = at->getFirstChild();
+    if (!first || first->getNodeType() != XmlUtils::Node::TEXT_NODE)
         return "<no text>";
     return U8(XmlUtils::ToText(first->getNodeValue()));
 }
 
-std::string Attr(const DOMElement* element, const char16_t* name)
+std::string Attr(const XmlUtils::Element* element, const char16_t* name)
 {
     return element ? U8(XmlUtils::ToText(element->getAttribute(name))) : "";
 }

@@ -1,0 +1,731 @@
+#include "Import/XmlTree.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace XmlUtils {
+
+// A block of node slots; the header sits in slot 0.
+struct Document::Chunk {
+    Document* document;
+    uint32_t index;
+};
+
+namespace {
+
+constexpr size_t kChunkBytes = size_t(1) << 21;
+constexpr uint32_t kSlotBytes = 20;
+constexpr uint32_t kSlotsPerChunk = kChunkBytes / kSlotBytes;
+static_assert(sizeof(Element) == kSlotBytes, "a node fills one slot");
+static_assert(sizeof(Node) == kSlotBytes, "a node fills one slot");
+constexpr uint32_t kArenaChunkBytes = 1u << 20;
+constexpr uint32_t kMaxArenaChunks = 1u << 12;
+
+bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// "0" or a decimal without leading zeros of at most nine digits.
+bool IsInlineNumber(TextView v)
+{
+    if (v.empty() || v.size() > 9 || !IsAsciiDigit(v[0]) || (v[0] == u'0' && v.size() > 1))
+        return false;
+    for (char16_t c : v)
+        if (!IsAsciiDigit(c))
+            return false;
+    return true;
+}
+
+uint32_t NumberOf(TextView v)
+{
+    uint32_t n = 0;
+    for (char16_t c : v)
+        n = n * 10 + uint32_t(c - u'0');
+    return n;
+}
+
+// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
+void AppendUTF8(TextView text, std::string& out)
+{
+    out.reserve(out.size() + text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t c = text[i];
+        if (c < 0x80) {
+            out.push_back(char(c));
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x800) {
+            out.push_back(char(0xC0 | (c >> 6)));
+        } else if (c < 0x10000) {
+            out.push_back(char(0xE0 | (c >> 12)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | (c >> 18)));
+            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        }
+        out.push_back(char(0x80 | (c & 0x3F)));
+    }
+}
+
+std::string ToUTF8(TextView text)
+{
+    std::string s;
+    AppendUTF8(text, s);
+    return s;
+}
+
+bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Document: storage
+
+Document::Document()
+{
+    mAttrChunks.push_back(std::make_unique<Attr[]>(size_t(1) << kAttrChunkBits));
+}
+
+Document::~Document()
+{
+    for (Chunk* c : mChunks)
+        std::free(c);
+}
+
+uint32_t Document::NewNode()
+{
+    if (mChunks.empty() || mNodeCount == kSlotsPerChunk) {
+        if (mChunks.size() >= (size_t(0xFFFFFFFFu) / kSlotsPerChunk) - 1)
+            throw std::length_error("XML document too large");
+        void* block = std::aligned_alloc(kChunkBytes, kChunkBytes);
+        if (!block)
+            throw std::bad_alloc();
+        auto* chunk = static_cast<Chunk*>(block);
+        chunk->document = this;
+        chunk->index = uint32_t(mChunks.size());
+        mChunks.push_back(chunk);
+        mNodeCount = 1; // slot 0 holds the header
+    }
+    return uint32_t(mChunks.size() - 1) * kSlotsPerChunk + mNodeCount++;
+}
+
+Node* Document::NodeAt(uint32_t index) const
+{
+    if (!index)
+        return nullptr;
+    char* base = reinterpret_cast<char*>(mChunks[index / kSlotsPerChunk]);
+    return reinterpret_cast<Node*>(base + size_t(index % kSlotsPerChunk) * kSlotBytes);
+}
+
+Document* Document::DocumentOf(const Node* node)
+{
+    const auto at = reinterpret_cast<uintptr_t>(node);
+    return reinterpret_cast<const Chunk*>(at & ~(uintptr_t(kChunkBytes) - 1))->document;
+}
+
+uint32_t Document::IndexOf(const Node* node)
+{
+    const auto at = reinterpret_cast<uintptr_t>(node);
+    const uintptr_t base = at & ~(uintptr_t(kChunkBytes) - 1);
+    const auto* chunk = reinterpret_cast<const Chunk*>(base);
+    return chunk->index * kSlotsPerChunk + uint32_t((at - base) / kSlotBytes);
+}
+
+uint32_t Document::InternName(TextView name)
+{
+    auto it = mNameIds.find(name);
+    if (it != mNameIds.end())
+        return it->second;
+    if (mNames.size() >= Node::kAttachedBit)
+        throw std::length_error("too many XML names");
+    mNames.push_back({Text(name), ToUTF8(name)});
+    const auto id = uint32_t(mNames.size() - 1);
+    mNameIds.emplace(TextView(mNames.back().utf16), id);
+    return id;
+}
+
+uint32_t Document::FindName(TextView name) const
+{
+    auto it = mNameIds.find(name);
+    return it == mNameIds.end() ? kNoName : it->second;
+}
+
+uint32_t Document::InternValue(TextView value)
+{
+    if (IsInlineNumber(value))
+        return kNumberBit | NumberOf(value);
+    auto it = mValueIds.find(value);
+    if (it != mValueIds.end())
+        return it->second;
+    if (mValues.size() >= kNumberBit)
+        throw std::length_error("too many XML attribute values");
+    mValues.push_back({Text(value), ToUTF8(value)});
+    const auto id = uint32_t(mValues.size() - 1);
+    mValueIds.emplace(TextView(mValues.back().utf16), id);
+    return id;
+}
+
+uint32_t Document::FindValue(TextView value) const
+{
+    if (IsInlineNumber(value))
+        return kNumberBit | NumberOf(value);
+    auto it = mValueIds.find(value);
+    return it == mValueIds.end() ? kNoName : it->second;
+}
+
+Text Document::ValueText(uint32_t value) const
+{
+    if (value & kNumberBit) {
+        char digits[16];
+        const std::string_view d = ValueUTF8(value, digits);
+        return Text(d.begin(), d.end());
+    }
+    return mValues[value].utf16;
+}
+
+std::string_view Document::ValueUTF8(uint32_t value, char (&digits)[16]) const
+{
+    if (!(value & kNumberBit))
+        return mValues[value].utf8;
+    uint32_t n = value & ~kNumberBit;
+    char* end = digits + sizeof digits;
+    char* p = end;
+    do {
+        *--p = char('0' + n % 10);
+        n /= 10;
+    } while (n);
+    return std::string_view(p, size_t(end - p));
+}
+
+uint32_t Document::NewAttr()
+{
+    if ((mAttrCount >> kAttrChunkBits) >= mAttrChunks.size()) {
+        if (mAttrChunks.size() >= (size_t(1) << (32 - kAttrChunkBits)))
+            throw std::length_error("too many XML attributes");
+        mAttrChunks.push_back(std::make_unique<Attr[]>(size_t(1) << kAttrChunkBits));
+    }
+    return mAttrCount++;
+}
+
+uint32_t Document::StoreText(std::string_view utf8)
+{
+    if (utf8.size() > kArenaChunkBytes / 4) {
+        if (mArena.size() >= kMaxArenaChunks)
+            throw std::length_error("XML texts too large");
+        mArena.push_back(std::make_unique<char[]>(utf8.size()));
+        std::memcpy(mArena.back().get(), utf8.data(), utf8.size());
+        return uint32_t(mArena.size() - 1) << kArenaChunkBits;
+    }
+    if (mArenaCurrent == 0xFFFFFFFFu || mArenaUsed + utf8.size() > kArenaChunkBytes) {
+        if (mArena.size() >= kMaxArenaChunks)
+            throw std::length_error("XML texts too large");
+        mArena.push_back(std::make_unique<char[]>(kArenaChunkBytes));
+        mArenaCurrent = uint32_t(mArena.size() - 1);
+        mArenaUsed = 0;
+    }
+    if (!utf8.empty())
+        std::memcpy(mArena[mArenaCurrent].get() + mArenaUsed, utf8.data(), utf8.size());
+    const uint32_t ref = (mArenaCurrent << kArenaChunkBits) | mArenaUsed;
+    mArenaUsed += uint32_t(utf8.size());
+    return ref;
+}
+
+std::string_view Document::TextAt(uint32_t ref, uint32_t length) const
+{
+    if (!length)
+        return {};
+    return std::string_view(mArena[ref >> kArenaChunkBits].get() + (ref & ((1u << kArenaChunkBits) - 1)), length);
+}
+
+Element* Document::createElement(TextView name)
+{
+    const uint32_t id = InternName(name);
+    const uint32_t index = NewNode();
+    auto* e = new (NodeAt(index)) Element();
+    e->mKindName = (uint32_t(Node::ELEMENT_NODE) << Node::kKindShift) | id;
+    return e;
+}
+
+Node* Document::createTextNode(TextView text)
+{
+    std::string utf8;
+    AppendUTF8(text, utf8);
+    return createTextNodeUTF8(utf8);
+}
+
+Node* Document::createTextNodeUTF8(std::string_view utf8)
+{
+    if (utf8.size() > 0xFFFFFFFFu)
+        throw std::length_error("XML text too long");
+    const uint32_t ref = StoreText(utf8);
+    mTextBytes += utf8.size();
+    const uint32_t index = NewNode();
+    auto* t = new (NodeAt(index)) Node();
+    t->mKindName = uint32_t(Node::TEXT_NODE) << Node::kKindShift;
+    t->mA = ref;
+    t->mB = uint32_t(utf8.size());
+    return t;
+}
+
+Element* Document::getDocumentElement() const { return static_cast<Element*>(NodeAt(mRoot)); }
+
+bool Document::setDocumentElement(Element* root)
+{
+    if (mRoot || !root || DocumentOf(root) != this || (root->mKindName & Node::kAttachedBit))
+        return false;
+    root->mKindName |= Node::kAttachedBit;
+    mRoot = IndexOf(root);
+    return true;
+}
+
+Document::Stats Document::GetStats() const
+{
+    Stats s;
+    s.nodes = mChunks.empty() ? 0 : (mChunks.size() - 1) * (kSlotsPerChunk - 1) + (mNodeCount - 1);
+    s.attributes = mAttrCount - 1;
+    s.textBytes = mTextBytes;
+    s.bytesReserved = mChunks.size() * kChunkBytes + mAttrChunks.size() * (sizeof(Attr) << kAttrChunkBits) +
+                      mArena.size() * kArenaChunkBytes;
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Nodes
+
+const char16_t* Node::getNodeName() const
+{
+    if (getNodeType() != ELEMENT_NODE)
+        return u"#text";
+    return Document::DocumentOf(this)->mNames[mKindName & (kAttachedBit - 1)].utf16.c_str();
+}
+
+std::string_view Node::getValueUTF8() const
+{
+    if (getNodeType() != TEXT_NODE)
+        return {};
+    return Document::DocumentOf(this)->TextAt(mA, mB);
+}
+
+Text Node::getNodeValue() const { return kvocore::utility::UTF8ToUTF16(getValueUTF8()); }
+
+Node* Node::getFirstChild() const
+{
+    return getNodeType() == ELEMENT_NODE ? Document::DocumentOf(this)->NodeAt(mA) : nullptr;
+}
+
+Node* Node::getLastChild() const
+{
+    return getNodeType() == ELEMENT_NODE ? Document::DocumentOf(this)->NodeAt(mB) : nullptr;
+}
+
+Node* Node::getNextSibling() const { return Document::DocumentOf(this)->NodeAt(mNext); }
+
+Element* Node::getFirstElementChild() const
+{
+    Node* c = getFirstChild();
+    while (c && c->getNodeType() != ELEMENT_NODE)
+        c = c->getNextSibling();
+    return static_cast<Element*>(c);
+}
+
+Element* Node::getNextElementSibling() const
+{
+    Node* c = getNextSibling();
+    while (c && c->getNodeType() != ELEMENT_NODE)
+        c = c->getNextSibling();
+    return static_cast<Element*>(c);
+}
+
+Document* Node::getOwnerDocument() const { return Document::DocumentOf(this); }
+
+Node* Node::appendChild(Node* child)
+{
+    if (!child || getNodeType() != ELEMENT_NODE || (child->mKindName & kAttachedBit) || child == this)
+        return nullptr;
+    Document* doc = Document::DocumentOf(this);
+    if (Document::DocumentOf(child) != doc)
+        return nullptr;
+    const uint32_t index = Document::IndexOf(child);
+    if (mB)
+        doc->NodeAt(mB)->mNext = index;
+    else
+        mA = index;
+    mB = index;
+    child->mNext = 0;
+    child->mKindName |= kAttachedBit;
+    return child;
+}
+
+Node* Node::replaceChild(Node* fresh, Node* old)
+{
+    if (!fresh || !old || getNodeType() != ELEMENT_NODE || (fresh->mKindName & kAttachedBit))
+        return nullptr;
+    Document* doc = Document::DocumentOf(this);
+    if (Document::DocumentOf(fresh) != doc || Document::DocumentOf(old) != doc)
+        return nullptr;
+    const uint32_t oldIndex = Document::IndexOf(old);
+    const uint32_t freshIndex = Document::IndexOf(fresh);
+    Node* prev = nullptr;
+    uint32_t at = mA;
+    while (at && at != oldIndex) {
+        prev = doc->NodeAt(at);
+        at = prev->mNext;
+    }
+    if (!at)
+        return nullptr;
+    fresh->mNext = old->mNext;
+    fresh->mKindName |= kAttachedBit;
+    if (prev)
+        prev->mNext = freshIndex;
+    else
+        mA = freshIndex;
+    if (mB == oldIndex)
+        mB = freshIndex;
+    old->mNext = 0;
+    old->mKindName &= ~kAttachedBit;
+    return old;
+}
+
+Node* Node::removeChild(Node* old)
+{
+    if (!old || getNodeType() != ELEMENT_NODE || Document::DocumentOf(old) != Document::DocumentOf(this))
+        return nullptr;
+    Document* doc = Document::DocumentOf(this);
+    const uint32_t oldIndex = Document::IndexOf(old);
+    Node* prev = nullptr;
+    uint32_t at = mA;
+    while (at && at != oldIndex) {
+        prev = doc->NodeAt(at);
+        at = prev->mNext;
+    }
+    if (!at)
+        return nullptr;
+    const uint32_t prevIndex = prev ? Document::IndexOf(prev) : 0;
+    if (prev)
+        prev->mNext = old->mNext;
+    else
+        mA = old->mNext;
+    if (mB == oldIndex)
+        mB = prevIndex;
+    old->mNext = 0;
+    old->mKindName &= ~kAttachedBit;
+    return old;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Attributes
+
+Text Element::getAttribute(TextView name) const
+{
+    Text value;
+    getAttribute(name, value);
+    return value;
+}
+
+bool Element::getAttribute(TextView name, Text& out) const
+{
+    const Document* doc = Document::DocumentOf(this);
+    const uint32_t id = doc->FindName(name);
+    if (id == Document::kNoName)
+        return false;
+    for (uint32_t a = mAttrs; a; a = doc->AttrAt(a).next) {
+        if (doc->AttrAt(a).name == id) {
+            out = doc->ValueText(doc->AttrAt(a).value);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Element::hasAttribute(TextView name) const
+{
+    const Document* doc = Document::DocumentOf(this);
+    const uint32_t id = doc->FindName(name);
+    if (id == Document::kNoName)
+        return false;
+    for (uint32_t a = mAttrs; a; a = doc->AttrAt(a).next)
+        if (doc->AttrAt(a).name == id)
+            return true;
+    return false;
+}
+
+void Element::setAttribute(TextView name, TextView value)
+{
+    Document* doc = Document::DocumentOf(this);
+    const uint32_t id = doc->InternName(name);
+    const uint32_t v = doc->InternValue(value);
+    uint32_t prev = 0;
+    for (uint32_t a = mAttrs; a; a = doc->AttrAt(a).next) {
+        Document::Attr& attr = doc->AttrAt(a);
+        if (attr.name == id) {
+            attr.value = v;
+            return;
+        }
+        if (doc->mNames[attr.name].utf16 > name)
+            break;
+        prev = a;
+    }
+    const uint32_t fresh = doc->NewAttr();
+    Document::Attr& attr = doc->AttrAt(fresh);
+    attr.name = id;
+    attr.value = v;
+    if (prev) {
+        attr.next = doc->AttrAt(prev).next;
+        doc->AttrAt(prev).next = fresh;
+    } else {
+        attr.next = mAttrs;
+        mAttrs = fresh;
+    }
+}
+
+bool Element::removeAttribute(TextView name)
+{
+    Document* doc = Document::DocumentOf(this);
+    const uint32_t id = doc->FindName(name);
+    if (id == Document::kNoName)
+        return false;
+    uint32_t prev = 0;
+    for (uint32_t a = mAttrs; a; a = doc->AttrAt(a).next) {
+        if (doc->AttrAt(a).name == id) {
+            if (prev)
+                doc->AttrAt(prev).next = doc->AttrAt(a).next;
+            else
+                mAttrs = doc->AttrAt(a).next;
+            return true;
+        }
+        prev = a;
+    }
+    return false;
+}
+
+uint32_t Element::getChildElementCount() const
+{
+    uint32_t n = 0;
+    for (Node* c = getFirstChild(); c; c = c->getNextSibling())
+        if (c->getNodeType() == ELEMENT_NODE)
+            ++n;
+    return n;
+}
+
+Element* Element::getLastElementChild() const
+{
+    Element* last = nullptr;
+    for (Node* c = getFirstChild(); c; c = c->getNextSibling())
+        if (c->getNodeType() == ELEMENT_NODE)
+            last = static_cast<Element*>(c);
+    return last;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Serializer. The layout is that of the host's XML library in pretty-print mode: a newline and
+// two spaces per level before each element, an extra newline around the document element's
+// children, whitespace-only texts written as they are and taken into account for the next
+// line, and an end tag on its own line only when the element's content spans lines.
+
+namespace {
+
+class Writer {
+public:
+    explicit Writer(ByteSink& sink) : mSink(sink) { mBuffer.reserve(kFlushAt + 4096); }
+
+    bool ok() const { return mOk; }
+    void Put(std::string_view s)
+    {
+        mBuffer.append(s);
+        if (mBuffer.size() >= kFlushAt)
+            Flush();
+    }
+    void Put(char c)
+    {
+        mBuffer.push_back(c);
+        if (mBuffer.size() >= kFlushAt)
+            Flush();
+    }
+    bool Flush()
+    {
+        if (mOk && !mBuffer.empty())
+            mOk = mSink.Write(mBuffer.data(), mBuffer.size());
+        mBuffer.clear();
+        return mOk;
+    }
+
+    void NewLine()
+    {
+        ++mLine;
+        Put('\n');
+    }
+    void Indent(uint32_t level)
+    {
+        if (mLastWhiteSpace) {
+            const uint32_t levels = mLastWhiteSpace / 2;
+            mLastWhiteSpace = 0;
+            level = levels < level ? level - levels : 0;
+        }
+        for (uint32_t i = 0; i < level; ++i)
+            Put(std::string_view("  "));
+    }
+
+    void Text(std::string_view t)
+    {
+        mLineFeedPrinted = false;
+        mLastWhiteSpace = 0;
+        bool allSpace = true;
+        for (char c : t)
+            if (!IsXmlSpace(c)) {
+                allSpace = false;
+                break;
+            }
+        if (allSpace) {
+            size_t pos = t.rfind('\n');
+            if (pos == std::string_view::npos)
+                pos = t.rfind('\r');
+            if (pos != std::string_view::npos) {
+                mLineFeedPrinted = true;
+                mLastWhiteSpace = uint32_t(t.size() - pos);
+            }
+        }
+        size_t from = 0;
+        for (size_t i = 0; i < t.size(); ++i) {
+            const char* rep = nullptr;
+            switch (t[i]) {
+            case '&': rep = "&amp;"; break;
+            case '<': rep = "&lt;"; break;
+            case '>': rep = "&gt;"; break;
+            case '\r': rep = "&#xD;"; break;
+            default: break;
+            }
+            if (rep) {
+                Put(t.substr(from, i - from));
+                Put(std::string_view(rep));
+                from = i + 1;
+            }
+        }
+        Put(t.substr(from));
+    }
+
+    void AttrValue(std::string_view v)
+    {
+        size_t from = 0;
+        for (size_t i = 0; i < v.size(); ++i) {
+            const char* rep = nullptr;
+            switch (v[i]) {
+            case '&': rep = "&amp;"; break;
+            case '<': rep = "&lt;"; break;
+            case '"': rep = "&quot;"; break;
+            case '\t': rep = "&#x9;"; break;
+            case '\n': rep = "&#xA;"; break;
+            case '\r': rep = "&#xD;"; break;
+            default: break;
+            }
+            if (rep) {
+                Put(v.substr(from, i - from));
+                Put(std::string_view(rep));
+                from = i + 1;
+            }
+        }
+        Put(v.substr(from));
+    }
+
+    // Before an element's start tag.
+    void BeforeElement(uint32_t level)
+    {
+        if (!mLineFeedPrinted) {
+            if (level == 1)
+                NewLine();
+            NewLine();
+        } else {
+            mLineFeedPrinted = false;
+        }
+        Indent(level);
+    }
+    // Before the end tag of an element with children that started on line startLine.
+    void BeforeEndTag(uint32_t level, uint64_t startLine)
+    {
+        if (startLine == mLine)
+            return;
+        if (!mLineFeedPrinted)
+            NewLine();
+        else
+            mLineFeedPrinted = false;
+        if (level == 0)
+            NewLine();
+        Indent(level);
+    }
+    uint64_t Line() const { return mLine; }
+
+private:
+    static constexpr size_t kFlushAt = 1 << 18;
+    ByteSink& mSink;
+    std::string mBuffer;
+    bool mOk = true;
+    uint64_t mLine = 0;
+    bool mLineFeedPrinted = false;
+    uint32_t mLastWhiteSpace = 0;
+};
+
+} // namespace
+
+bool Document::Serialize(ByteSink& sink) const
+{
+    Writer w(sink);
+    w.Put(std::string_view("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>"));
+    struct Open {
+        const Node* element;
+        const Node* next; // next child to write
+        uint64_t startLine;
+    };
+    std::vector<Open> stack;
+    char digits[16];
+    auto startElement = [&](const Node* e) {
+        const auto level = uint32_t(stack.size());
+        w.BeforeElement(level);
+        const std::string& name = mNames[e->mKindName & (Node::kAttachedBit - 1)].utf8;
+        w.Put('<');
+        w.Put(name);
+        for (uint32_t a = e->mAttrs; a; a = AttrAt(a).next) {
+            w.Put(' ');
+            w.Put(mNames[AttrAt(a).name].utf8);
+            w.Put(std::string_view("=\""));
+            w.AttrValue(ValueUTF8(AttrAt(a).value, digits));
+            w.Put('"');
+        }
+        if (!e->mA) {
+            w.Put(std::string_view("/>"));
+            return;
+        }
+        w.Put('>');
+        stack.push_back({e, NodeAt(e->mA), w.Line()});
+    };
+    if (const Node* root = NodeAt(mRoot))
+        startElement(root);
+    while (!stack.empty() && w.ok()) {
+        Open& top = stack.back();
+        const Node* child = top.next;
+        if (!child) {
+            const Node* e = top.element;
+            const uint64_t startLine = top.startLine;
+            stack.pop_back();
+            w.BeforeEndTag(uint32_t(stack.size()), startLine);
+            w.Put(std::string_view("</"));
+            w.Put(mNames[e->mKindName & (Node::kAttachedBit - 1)].utf8);
+            w.Put('>');
+            continue;
+        }
+        top.next = NodeAt(child->mNext);
+        if (child->getNodeType() == Node::TEXT_NODE)
+            w.Text(TextAt(child->mA, child->mB));
+        else
+            startElement(child);
+    }
+    w.NewLine();
+    return w.Flush();
+}
+
+} // namespace XmlUtils

@@ -1,0 +1,179 @@
+// The in-memory project document: a compact XML tree of elements and text nodes.
+//
+// Nodes live in 2 MiB chunks aligned to their size, so a node finds its document from its own
+// address; links between nodes are 32-bit indices. Element and attribute names are interned as
+// small ids; texts are kept as UTF-8 in a character arena; attribute values are decimal numbers
+// kept inline or interned texts. Attributes stay sorted by name (UTF-16 code unit order), the
+// order in which they are written. The member names follow the DOM names that the writers use.
+//
+// Nodes are made by their document and freed with it; a node is appended once, to one parent.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "Platform/kvoString.h"
+
+namespace XmlUtils {
+
+using Text = kvocore::UTF16String;
+using TextView = std::u16string_view;
+
+class Document;
+class Element;
+
+class Node {
+public:
+    enum NodeType : uint8_t { ELEMENT_NODE = 1, TEXT_NODE = 3 };
+
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    NodeType getNodeType() const { return static_cast<NodeType>(mKindName >> kKindShift); }
+    // The element's name, or "#text"; 0-terminated, valid while the document lives.
+    const char16_t* getNodeName() const;
+    // The text of a text node (empty for an element).
+    Text getNodeValue() const;
+    // The text of a text node as UTF-8 (empty for an element).
+    std::string_view getValueUTF8() const;
+
+    Node* getFirstChild() const;
+    Node* getLastChild() const;
+    Node* getNextSibling() const;
+    Element* getFirstElementChild() const;
+    Element* getNextElementSibling() const;
+    Document* getOwnerDocument() const;
+
+    // Appends a node of the same document that has no parent yet; returns it. Text nodes take
+    // no children (null is returned).
+    Node* appendChild(Node* child);
+    // Puts fresh (without a parent) in the place of old, a child of this node; returns old,
+    // which is then detached. Null when old is not a child.
+    Node* replaceChild(Node* fresh, Node* old);
+    // Detaches the child; returns it, or null when it is not a child of this node.
+    Node* removeChild(Node* old);
+
+protected:
+    Node() = default;
+    friend class Document;
+    friend class Element;
+
+    static constexpr uint32_t kKindShift = 28;
+    static constexpr uint32_t kNameMask = (1u << kKindShift) - 1;
+    static constexpr uint32_t kAttachedBit = 1u << 27; // has a parent (name ids stay below)
+
+    uint32_t mNext = 0;
+    uint32_t mA = 0;        // element: first child; text: arena reference
+    uint32_t mB = 0;        // element: last child; text: length in bytes
+    uint32_t mAttrs = 0;    // element: first attribute
+    uint32_t mKindName = 0; // kind << 28 | attached bit | name id
+};
+
+class Element : public Node {
+public:
+    const char16_t* getTagName() const { return getNodeName(); }
+    // The attribute's value; the empty text when it is missing.
+    Text getAttribute(TextView name) const;
+    bool hasAttribute(TextView name) const;
+    // The value when present; false when the attribute is missing.
+    bool getAttribute(TextView name, Text& out) const;
+    // Sets or replaces the attribute (kept in name order).
+    void setAttribute(TextView name, TextView value);
+    bool removeAttribute(TextView name);
+    uint32_t getChildElementCount() const;
+    Element* getLastElementChild() const;
+};
+
+// Writes bytes, reporting failure; the serializer writes through this.
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    virtual bool Write(const char* data, size_t size) = 0;
+};
+
+class Document {
+public:
+    Document();
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    Element* createElement(TextView name);
+    // The text is stored as given (lone surrogates become U+FFFD in the UTF-8 form).
+    Node* createTextNode(TextView text);
+    Node* createTextNodeUTF8(std::string_view utf8);
+    Element* getDocumentElement() const;
+    // Makes the element the document element (replacing none: only when there is none yet).
+    bool setDocumentElement(Element* root);
+
+    // Pretty-printed UTF-8 with the declaration, in the layout of the host's XML library;
+    // false when the sink fails.
+    bool Serialize(ByteSink& sink) const;
+
+    // What the tree holds, for measurements.
+    struct Stats {
+        size_t nodes = 0;
+        size_t attributes = 0;
+        size_t textBytes = 0;
+        size_t bytesReserved = 0;
+    };
+    Stats GetStats() const;
+
+private:
+    friend class Node;
+    friend class Element;
+    struct Chunk;
+    struct Attr {
+        uint32_t next;
+        uint32_t name;
+        uint32_t value; // kNumberBit | number, or interned value id
+    };
+    struct Name {
+        Text utf16;
+        std::string utf8;
+    };
+    static constexpr uint32_t kNumberBit = 1u << 31;
+    static constexpr uint32_t kNoName = 0xFFFFFFFFu;
+
+    uint32_t NewNode();
+    Node* NodeAt(uint32_t index) const;
+    static uint32_t IndexOf(const Node* node);
+    static Document* DocumentOf(const Node* node);
+
+    uint32_t InternName(TextView name);
+    uint32_t FindName(TextView name) const; // kNoName when never used
+    uint32_t InternValue(TextView value);
+    uint32_t FindValue(TextView value) const;
+    Text ValueText(uint32_t value) const;
+    std::string_view ValueUTF8(uint32_t value, char (&digits)[16]) const;
+    uint32_t NewAttr();
+    Attr& AttrAt(uint32_t index) { return mAttrChunks[index >> kAttrChunkBits][index & kAttrChunkMask]; }
+    const Attr& AttrAt(uint32_t index) const { return mAttrChunks[index >> kAttrChunkBits][index & kAttrChunkMask]; }
+    uint32_t StoreText(std::string_view utf8);
+    std::string_view TextAt(uint32_t ref, uint32_t length) const;
+
+    static constexpr uint32_t kAttrChunkBits = 16;
+    static constexpr uint32_t kAttrChunkMask = (1u << kAttrChunkBits) - 1;
+    static constexpr uint32_t kArenaChunkBits = 20;
+
+    std::vector<Chunk*> mChunks;
+    uint32_t mNodeCount = 0; // slots handed out in the last chunk
+    std::vector<std::unique_ptr<Attr[]>> mAttrChunks;
+    uint32_t mAttrCount = 1; // attribute 0 stands for none
+    std::vector<std::unique_ptr<char[]>> mArena;
+    uint32_t mArenaUsed = 0; // bytes used in the last arena chunk
+    std::deque<Name> mNames;
+    std::unordered_map<TextView, uint32_t> mNameIds;
+    std::deque<Name> mValues;
+    std::unordered_map<TextView, uint32_t> mValueIds;
+    uint32_t mArenaCurrent = 0xFFFFFFFFu; // the arena chunk that small texts go to
+    size_t mTextBytes = 0;
+    uint32_t mRoot = 0;
+};
+
+} // namespace XmlUtils

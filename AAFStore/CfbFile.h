@@ -92,12 +92,14 @@ public:
     ~Writer();
 
     uint32_t RootId() const { return 0; }
-    uint32_t AddStorage(uint32_t parent, std::u16string name, const ClassId& clsid = {});
-    uint32_t AddStream(uint32_t parent, std::u16string name);
+    uint32_t AddStorage(uint32_t parent, std::u16string_view name, const ClassId& clsid = {});
+    uint32_t AddStream(uint32_t parent, std::u16string_view name);
     void SetClassId(uint32_t entry, const ClassId& clsid);
     void SetHeaderClassId(const ClassId& clsid);
     void Append(uint32_t stream, const void* data, size_t size);
     void SetStream(uint32_t stream, std::vector<uint8_t> data);
+    // Replaces the stream's bytes with a copy of size bytes at data.
+    void SetStream(uint32_t stream, const void* data, size_t size);
     uint64_t StreamSize(uint32_t stream) const;
 
     // The first recorded misuse, empty when there is none.

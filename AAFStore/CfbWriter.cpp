@@ -1,5 +1,10 @@
 // Compound-file writer: entries and stream bytes are kept in memory, and Save lays the file out
 // in one pass (allocation tables first, then directory, mini FAT, mini stream, large streams).
+// An entry is a small fixed-size record in chunks that never move: its name lives in a shared
+// pool (names that repeat, such as "properties", are kept once), its class id in a table of the
+// distinct ids, its parent in an array of its own from which the trees are built. The bytes of
+// streams that are set whole are copied into a few large blocks. Adding an entry or a small
+// stream allocates nothing in the common case.
 #include "AAFStore/CfbFile.h"
 #include "AAFStore/CfbLayout.h"
 
@@ -7,7 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <functional>
+#include <map>
 
 namespace aafstore::cfb {
 
@@ -16,47 +21,156 @@ using namespace layout;
 namespace {
 
 constexpr ClassId kZeroClsid{};
+constexpr uint32_t kNotOwned = 0xFFFFFFFFu;
 
 struct Node {
-    std::u16string name;
+    uint32_t nameAt = 0; // into Impl::names
+    uint8_t nameLength = 0;
     EntryType type = EntryType::Storage;
-    ClassId clsid{};
-    std::vector<uint32_t> children;
-    std::vector<uint8_t> data;
+    uint8_t colour = 1;  // 0 red, 1 black
+    uint32_t clsid = 0;  // into Impl::clsids
     // Filled in by the layout.
     uint32_t left = kNoStream, right = kNoStream, child = kNoStream;
-    uint8_t colour = 1; // 0 red, 1 black
     uint32_t start = kEndOfChain;
+    // The stream's bytes: in Impl::owned (grown by Append, or moved in), else in the blocks.
+    uint32_t owned = kNotOwned;
+    const uint8_t* bytes = nullptr;
+    uint64_t size = 0;
+};
+
+// Entries in chunks, so that adding one never moves the others.
+class Nodes {
+public:
+    size_t size() const { return mCount; }
+    Node& operator[](size_t i) { return mChunks[i >> kShift][i & kMask]; }
+    const Node& operator[](size_t i) const { return mChunks[i >> kShift][i & kMask]; }
+    Node& Add()
+    {
+        if ((mCount & kMask) == 0) mChunks.emplace_back(new Node[kMask + 1]);
+        return (*this)[mCount++];
+    }
+
+private:
+    static constexpr unsigned kShift = 12;
+    static constexpr size_t kMask = (size_t(1) << kShift) - 1;
+    std::vector<std::unique_ptr<Node[]>> mChunks;
+    size_t mCount = 0;
 };
 
 uint64_t CeilDiv(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
 
-// Output to a memory buffer or a file, with the first failure kept.
-struct Sink {
-    std::vector<uint8_t>* memory = nullptr;
-    FILE* file = nullptr;
-    bool ok = true;
+// Large blocks that hold copies of stream bytes; a copy never moves once made.
+class Blocks {
+public:
+    uint8_t* Take(size_t size)
+    {
+        if (size > mLeft) {
+            // A large piece gets a block of its own, so the current block's rest stays usable.
+            if (size >= kBlockSize / 4) return Add(size);
+            mNext = Add(kBlockSize);
+            mLeft = kBlockSize;
+        }
+        uint8_t* p = mNext;
+        mNext += size;
+        mLeft -= size;
+        return p;
+    }
 
+private:
+    static constexpr size_t kBlockSize = size_t(1) << 20;
+    uint8_t* Add(size_t size)
+    {
+        mBlocks.emplace_back(new uint8_t[size]);
+        return mBlocks.back().get();
+    }
+    std::vector<std::unique_ptr<uint8_t[]>> mBlocks;
+    uint8_t* mNext = nullptr;
+    size_t mLeft = 0;
+};
+
+// Output to a memory buffer or a file through one buffer, with the first failure kept.
+class Sink {
+public:
+    explicit Sink(std::vector<uint8_t>* memory) : mMemory(memory) {}
+    explicit Sink(FILE* file) : mFile(file) {}
+    ~Sink() = default;
+
+    bool Ok() const { return mOk; }
+    void Expect(uint64_t size)
+    {
+        if (mMemory) mMemory->reserve(size_t(size));
+    }
     void Write(const void* data, size_t size)
     {
-        if (!ok || size == 0) return;
-        if (memory) {
-            const uint8_t* p = static_cast<const uint8_t*>(data);
-            memory->insert(memory->end(), p, p + size);
-        } else if (std::fwrite(data, 1, size, file) != size) {
-            ok = false;
+        if (size >= kSize / 2) {
+            Flush();
+            Out(data, size);
+            return;
         }
+        std::memcpy(Space(size), data, size);
     }
     void Zeros(size_t size)
     {
-        static const uint8_t kZero[4096] = {};
         while (size > 0) {
-            const size_t n = std::min(size, sizeof kZero);
-            Write(kZero, n);
+            if (mUsed == kSize) Flush();
+            const size_t n = std::min(size, kSize - mUsed);
+            std::memset(mBuffer.get() + mUsed, 0, n);
+            mUsed += n;
             size -= n;
         }
     }
+    // Room for size bytes (at most the buffer's size), to be filled by the caller.
+    uint8_t* Space(size_t size)
+    {
+        if (mUsed + size > kSize) Flush();
+        uint8_t* p = mBuffer.get() + mUsed;
+        mUsed += size;
+        return p;
+    }
+    void Flush()
+    {
+        if (mUsed) Out(mBuffer.get(), mUsed);
+        mUsed = 0;
+    }
+
+private:
+    static constexpr size_t kSize = size_t(1) << 20;
+    void Out(const void* data, size_t size)
+    {
+        if (!mOk || size == 0) return;
+        if (mMemory) {
+            const uint8_t* p = static_cast<const uint8_t*>(data);
+            mMemory->insert(mMemory->end(), p, p + size);
+        } else if (std::fwrite(data, 1, size, mFile) != size) {
+            mOk = false;
+        }
+    }
+    std::vector<uint8_t>* mMemory = nullptr;
+    FILE* mFile = nullptr;
+    bool mOk = true;
+    std::unique_ptr<uint8_t[]> mBuffer{new uint8_t[kSize]};
+    size_t mUsed = 0;
 };
+
+bool ForbiddenInName(char16_t c)
+{
+    return c <= u'\\' && (c == u'/' || c == u'\\' || c == u':' || c == u'!' || c == 0);
+}
+
+// The name upper-cased as the name order does it, into out (kMaxNameLength units).
+void UpperInto(std::u16string_view name, char16_t* out)
+{
+    bool ascii = true;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i];
+        if (c >= 0x80) ascii = false;
+        out[i] = (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+    }
+    if (!ascii) {
+        const std::u16string upper = UpperName(name);
+        std::copy(upper.begin(), upper.end(), out);
+    }
+}
 
 } // namespace
 
@@ -64,7 +178,20 @@ struct Writer::Impl {
     unsigned sectorSize = 4096;
     unsigned sectorShift = 12;
     ClassId headerClsid{};
-    std::vector<Node> nodes;
+    Nodes nodes;
+    std::vector<uint32_t> parents; // per entry; kNoStream for the root and misplaced entries
+    std::vector<char16_t> names;
+    // Names seen lately, by a hash of the name: where they are in names, so repeats share.
+    struct Seen {
+        uint32_t at = 0;
+        uint8_t length = 0;
+    };
+    Seen seen[1024];
+    std::vector<ClassId> clsids{ClassId{}};
+    std::map<ClassId, uint32_t> clsidIndex{{ClassId{}, 0}};
+    uint32_t clsidSeen[64] = {}; // by a hash of the id: its index, when it is that id
+    std::vector<std::vector<uint8_t>> owned;
+    Blocks blocks;
     std::string error;
 
     void Misuse(std::string message)
@@ -72,29 +199,80 @@ struct Writer::Impl {
         if (error.empty()) error = std::move(message);
     }
     bool IsStream(uint32_t id) const { return id < nodes.size() && nodes[id].type == EntryType::Stream; }
-    uint32_t Add(uint32_t parent, std::u16string name, EntryType type, const ClassId& clsid);
+    std::u16string_view Name(const Node& n) const { return {names.data() + n.nameAt, n.nameLength}; }
+    uint32_t KeepName(std::u16string_view name);
+    uint32_t ClsidIndex(const ClassId& clsid);
+    uint32_t Add(uint32_t parent, std::u16string_view name, EntryType type, const ClassId& clsid);
+    std::vector<uint8_t>& Own(Node& n);
+    const uint8_t* Data(const Node& n) const { return n.owned != kNotOwned ? owned[n.owned].data() : n.bytes; }
     bool BuildTrees();
+    uint32_t Link(const uint32_t* sorted, size_t lo, size_t hi, uint8_t depth, uint8_t* depths, uint8_t& maxDepth);
     bool Emit(Sink& sink);
 };
 
-uint32_t Writer::Impl::Add(uint32_t parent, std::u16string name, EntryType type, const ClassId& clsid)
+uint32_t Writer::Impl::KeepName(std::u16string_view name)
+{
+    uint32_t h = 2166136261u;
+    for (char16_t c : name) h = (h ^ c) * 16777619u;
+    Seen& s = seen[h % std::size(seen)];
+    if (s.length == name.size() && std::equal(name.begin(), name.end(), names.begin() + s.at)) return s.at;
+    const uint32_t at = uint32_t(names.size());
+    names.insert(names.end(), name.begin(), name.end());
+    s = Seen{at, uint8_t(name.size())};
+    return at;
+}
+
+uint32_t Writer::Impl::ClsidIndex(const ClassId& clsid)
+{
+    uint32_t& hint = clsidSeen[(clsid[0] ^ clsid[6] ^ clsid[7] ^ clsid[12] ^ clsid[15]) % std::size(clsidSeen)];
+    if (clsids[hint] == clsid) return hint;
+    auto [it, fresh] = clsidIndex.try_emplace(clsid, uint32_t(clsids.size()));
+    if (fresh) clsids.push_back(clsid);
+    return hint = it->second;
+}
+
+uint32_t Writer::Impl::Add(uint32_t parent, std::u16string_view name, EntryType type, const ClassId& clsid)
 {
     const uint32_t id = uint32_t(nodes.size());
-    if (parent >= nodes.size() || nodes[parent].type == EntryType::Stream) {
-        Misuse("entry " + NameForMessage(name) + ": parent " + std::to_string(parent) + " is not a storage");
-    } else {
-        nodes[parent].children.push_back(id);
-    }
+    const bool parentOk = parent < nodes.size() && nodes[parent].type != EntryType::Stream;
+    if (!parentOk)
+        Misuse("entry " + NameForMessage(std::u16string(name)) + ": parent " + std::to_string(parent) + " is not a storage");
     if (name.empty() || name.size() > kMaxNameLength)
-        Misuse("entry " + NameForMessage(name) + ": a name must have 1 to 31 UTF-16 code units");
-    if (name.find_first_of(std::u16string_view(u"/\\:!\0", 5)) != std::u16string::npos)
-        Misuse("entry " + NameForMessage(name) + ": the name holds '/', '\\', ':', '!' or NUL");
-    Node n;
-    n.name = std::move(name);
+        Misuse("entry " + NameForMessage(std::u16string(name)) + ": a name must have 1 to 31 UTF-16 code units");
+    if (std::any_of(name.begin(), name.end(), ForbiddenInName))
+        Misuse("entry " + NameForMessage(std::u16string(name)) + ": the name holds '/', '\\', ':', '!' or NUL");
+    name = name.substr(0, kMaxNameLength);
+    Node& n = nodes.Add();
+    n.nameAt = KeepName(name);
+    n.nameLength = uint8_t(name.size());
     n.type = type;
-    n.clsid = clsid;
-    nodes.push_back(std::move(n));
+    n.clsid = ClsidIndex(clsid);
+    parents.push_back(parentOk ? parent : kNoStream);
     return id;
+}
+
+std::vector<uint8_t>& Writer::Impl::Own(Node& n)
+{
+    if (n.owned == kNotOwned) {
+        n.owned = uint32_t(owned.size());
+        owned.emplace_back(n.bytes, n.bytes + n.size);
+        n.bytes = nullptr;
+    }
+    return owned[n.owned];
+}
+
+// Links sorted[lo, hi) as a subtree whose root is the middle entry; returns that root.
+uint32_t Writer::Impl::Link(const uint32_t* sorted, size_t lo, size_t hi, uint8_t depth, uint8_t* depths,
+                            uint8_t& maxDepth)
+{
+    if (lo >= hi) return kNoStream;
+    const size_t mid = lo + (hi - lo) / 2;
+    Node& n = nodes[sorted[mid]];
+    depths[mid] = depth;
+    maxDepth = std::max(maxDepth, depth);
+    n.left = Link(sorted, lo, mid, uint8_t(depth + 1), depths, maxDepth);
+    n.right = Link(sorted, mid + 1, hi, uint8_t(depth + 1), depths, maxDepth);
+    return sorted[mid];
 }
 
 // Sorts each storage's children and links them as a balanced red-black tree: the middle child
@@ -102,39 +280,59 @@ uint32_t Writer::Impl::Add(uint32_t parent, std::u16string name, EntryType type,
 // deepest level are red when that level is below the root, all others black.
 bool Writer::Impl::BuildTrees()
 {
-    std::vector<uint32_t> depth(nodes.size(), 0);
-    std::vector<std::pair<std::u16string, uint32_t>> keyed;
-    for (Node& parent : nodes) {
-        auto& c = parent.children;
-        if (c.empty()) continue;
-        // Sort on upper-cased copies of the names, made once per child.
-        keyed.clear();
-        for (uint32_t id : c) keyed.emplace_back(UpperName(nodes[id].name), id);
-        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-            if (a.first.size() != b.first.size()) return a.first.size() < b.first.size();
-            return a.first < b.first;
+    // The children of each storage, in the order they were added: kids[first[p], first[p + 1]).
+    const size_t count = nodes.size();
+    std::vector<uint32_t> first(count + 1, 0);
+    for (uint32_t p : parents)
+        if (p != kNoStream) ++first[p + 1];
+    for (size_t i = 0; i < count; ++i) first[i + 1] += first[i];
+    std::vector<uint32_t> kids(first[count]);
+    {
+        std::vector<uint32_t> at(first.begin(), first.end() - 1);
+        for (size_t i = 0; i < count; ++i)
+            if (parents[i] != kNoStream) kids[at[parents[i]]++] = uint32_t(i);
+    }
+
+    // Sort on upper-cased copies of the names, made once per child.
+    struct Key {
+        char16_t upper[kMaxNameLength];
+        uint8_t length;
+        std::u16string_view View() const { return {upper, length}; }
+    };
+    std::vector<Key> keys;
+    std::vector<uint32_t> order, sorted;
+    std::vector<uint8_t> depths;
+    for (size_t p = 0; p < count; ++p) {
+        const uint32_t* c = kids.data() + first[p];
+        const size_t m = first[p + 1] - first[p];
+        if (m == 0) continue;
+        keys.resize(m);
+        order.resize(m);
+        for (size_t i = 0; i < m; ++i) {
+            const Node& n = nodes[c[i]];
+            keys[i].length = n.nameLength;
+            UpperInto(Name(n), keys[i].upper);
+            order[i] = uint32_t(i);
+        }
+        std::sort(order.begin(), order.end(), [&keys](uint32_t a, uint32_t b) {
+            const Key& x = keys[a];
+            const Key& y = keys[b];
+            if (x.length != y.length) return x.length < y.length;
+            return x.View() < y.View();
         });
-        for (size_t i = 0; i < c.size(); ++i) c[i] = keyed[i].second;
-        for (size_t i = 1; i < c.size(); ++i) {
-            if (keyed[i - 1].first == keyed[i].first) {
-                Misuse("storage " + NameForMessage(parent.name) + ": two entries named " +
-                       NameForMessage(nodes[c[i]].name) + " (names compare without case)");
+        for (size_t i = 1; i < m; ++i) {
+            if (keys[order[i - 1]].View() == keys[order[i]].View()) {
+                Misuse("storage " + NameForMessage(std::u16string(Name(nodes[p]))) + ": two entries named " +
+                       NameForMessage(std::u16string(Name(nodes[c[order[i]]]))) + " (names compare without case)");
                 return false;
             }
         }
-        uint32_t maxDepth = 0;
-        std::function<uint32_t(size_t, size_t, uint32_t)> build = [&](size_t lo, size_t hi, uint32_t d) {
-            if (lo >= hi) return kNoStream;
-            const size_t mid = lo + (hi - lo) / 2;
-            const uint32_t id = c[mid];
-            depth[id] = d;
-            maxDepth = std::max(maxDepth, d);
-            nodes[id].left = build(lo, mid, d + 1);
-            nodes[id].right = build(mid + 1, hi, d + 1);
-            return id;
-        };
-        parent.child = build(0, c.size(), 0);
-        for (uint32_t id : c) nodes[id].colour = (maxDepth > 0 && depth[id] == maxDepth) ? 0 : 1;
+        sorted.resize(m);
+        for (size_t i = 0; i < m; ++i) sorted[i] = c[order[i]];
+        depths.assign(m, 0);
+        uint8_t maxDepth = 0;
+        nodes[p].child = Link(sorted.data(), 0, m, 0, depths.data(), maxDepth);
+        for (size_t i = 0; i < m; ++i) nodes[sorted[i]].colour = (maxDepth > 0 && depths[i] == maxDepth) ? 0 : 1;
     }
     return true;
 }
@@ -146,12 +344,13 @@ bool Writer::Impl::Emit(Sink& sink)
 
     // Sizes of every part.
     uint64_t miniSectors = 0, streamSectors = 0;
-    for (const Node& n : nodes) {
-        if (n.type != EntryType::Stream || n.data.empty()) continue;
-        if (n.data.size() < kMiniStreamCutoff)
-            miniSectors += CeilDiv(n.data.size(), kMiniSectorSize);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const Node& n = nodes[i];
+        if (n.type != EntryType::Stream || n.size == 0) continue;
+        if (n.size < kMiniStreamCutoff)
+            miniSectors += CeilDiv(n.size, kMiniSectorSize);
         else
-            streamSectors += CeilDiv(n.data.size(), S);
+            streamSectors += CeilDiv(n.size, S);
     }
     const uint64_t dirSectors = CeilDiv(nodes.size() * dir::kSize, S);
     const uint64_t miniFatSectors = CeilDiv(miniSectors * 4, S);
@@ -190,18 +389,19 @@ bool Writer::Impl::Emit(Sink& sink)
 
     std::vector<uint32_t> miniFat(miniFatSectors * perFatSector, kFreeSect);
     uint32_t nextMini = 0, nextSector = streamStart;
-    for (Node& n : nodes) {
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        Node& n = nodes[i];
         if (n.type != EntryType::Stream) continue;
-        if (n.data.empty()) {
+        if (n.size == 0) {
             n.start = kEndOfChain;
-        } else if (n.data.size() < kMiniStreamCutoff) {
-            const uint64_t count = CeilDiv(n.data.size(), kMiniSectorSize);
+        } else if (n.size < kMiniStreamCutoff) {
+            const uint64_t count = CeilDiv(n.size, kMiniSectorSize);
             n.start = nextMini;
             for (uint64_t i = 0; i < count; ++i)
                 miniFat[nextMini + i] = i + 1 < count ? uint32_t(nextMini + i + 1) : kEndOfChain;
             nextMini += uint32_t(count);
         } else {
-            const uint64_t count = CeilDiv(n.data.size(), S);
+            const uint64_t count = CeilDiv(n.size, S);
             n.start = nextSector;
             chain(nextSector, count);
             nextSector += uint32_t(count);
@@ -209,11 +409,11 @@ bool Writer::Impl::Emit(Sink& sink)
     }
     nodes[0].start = miniStreamSectors ? miniStreamStart : kEndOfChain;
 
-    if (sink.memory) sink.memory->reserve(size_t((total + 1) * S));
+    sink.Expect(total * S + S);
 
     // Header.
-    std::vector<uint8_t> header(S, 0);
-    uint8_t* h = header.data();
+    uint8_t* h = sink.Space(S);
+    std::memset(h, 0, S);
     std::memcpy(h + hdr::kSignature, kSignature, 8);
     std::memcpy(h + hdr::kClassId, headerClsid.data(), 16);
     Put16(h + hdr::kMinorVersion, 0x003E);
@@ -232,69 +432,73 @@ bool Writer::Impl::Emit(Sink& sink)
     Put32(h + hdr::kNumDifatSectors, uint32_t(difatCount));
     for (size_t i = 0; i < hdr::kDifatInHeader; ++i)
         Put32(h + hdr::kDifat + 4 * i, i < fatCount ? uint32_t(fatStart + i) : kFreeSect);
-    sink.Write(header.data(), header.size());
 
     // FAT and DIFAT.
-    std::vector<uint8_t> sector(S);
     auto writeTable = [&](const std::vector<uint32_t>& table) {
         for (uint64_t off = 0; off < table.size(); off += perFatSector) {
-            for (uint64_t k = 0; k < perFatSector; ++k) Put32(sector.data() + 4 * k, table[off + k]);
-            sink.Write(sector.data(), S);
+            uint8_t* sector = sink.Space(S);
+            for (uint64_t k = 0; k < perFatSector; ++k) Put32(sector + 4 * k, table[off + k]);
         }
     };
     writeTable(fat);
     uint64_t listed = hdr::kDifatInHeader;
     for (uint64_t d = 0; d < difatCount; ++d) {
+        uint8_t* sector = sink.Space(S);
         for (uint64_t k = 0; k + 1 < perFatSector; ++k, ++listed)
-            Put32(sector.data() + 4 * k, listed < fatCount ? uint32_t(fatStart + listed) : kFreeSect);
-        Put32(sector.data() + 4 * (perFatSector - 1), d + 1 < difatCount ? uint32_t(difatStart + d + 1) : kEndOfChain);
-        sink.Write(sector.data(), S);
+            Put32(sector + 4 * k, listed < fatCount ? uint32_t(fatStart + listed) : kFreeSect);
+        Put32(sector + 4 * (perFatSector - 1), d + 1 < difatCount ? uint32_t(difatStart + d + 1) : kEndOfChain);
     }
 
     // Directory.
-    uint8_t e[dir::kSize];
-    for (const Node& n : nodes) {
-        std::memset(e, 0, sizeof e);
-        const bool root = &n == &nodes[0];
-        for (size_t i = 0; i < n.name.size(); ++i) Put16(e + dir::kName + 2 * i, n.name[i]);
-        Put16(e + dir::kNameLength, uint16_t((n.name.size() + 1) * 2));
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const Node& n = nodes[i];
+        uint8_t* e = sink.Space(dir::kSize);
+        std::memset(e, 0, dir::kSize);
+        const bool root = i == 0;
+        const char16_t* name = names.data() + n.nameAt;
+        for (size_t k = 0; k < n.nameLength; ++k) Put16(e + dir::kName + 2 * k, name[k]);
+        Put16(e + dir::kNameLength, uint16_t((n.nameLength + 1) * 2));
         e[dir::kType] = uint8_t(root ? EntryType::Root : n.type);
         e[dir::kColour] = root ? 1 : n.colour;
         Put32(e + dir::kLeft, n.left);
         Put32(e + dir::kRight, n.right);
         Put32(e + dir::kChild, n.child);
-        std::memcpy(e + dir::kClassId, (n.type == EntryType::Stream ? kZeroClsid : n.clsid).data(), 16);
+        std::memcpy(e + dir::kClassId, (n.type == EntryType::Stream ? kZeroClsid : clsids[n.clsid]).data(), 16);
         if (root) {
             Put32(e + dir::kStartSector, n.start);
             Put64(e + dir::kStreamSize, miniStreamBytes);
         } else if (n.type == EntryType::Stream) {
             Put32(e + dir::kStartSector, n.start);
-            Put64(e + dir::kStreamSize, n.data.size());
+            Put64(e + dir::kStreamSize, n.size);
         }
-        sink.Write(e, sizeof e);
     }
     const uint64_t unusedEntries = dirSectors * (S / dir::kSize) - nodes.size();
-    std::memset(e, 0, sizeof e);
-    Put32(e + dir::kLeft, kNoStream);
-    Put32(e + dir::kRight, kNoStream);
-    Put32(e + dir::kChild, kNoStream);
-    for (uint64_t i = 0; i < unusedEntries; ++i) sink.Write(e, sizeof e);
+    for (uint64_t i = 0; i < unusedEntries; ++i) {
+        uint8_t* e = sink.Space(dir::kSize);
+        std::memset(e, 0, dir::kSize);
+        Put32(e + dir::kLeft, kNoStream);
+        Put32(e + dir::kRight, kNoStream);
+        Put32(e + dir::kChild, kNoStream);
+    }
 
     // Mini FAT and mini stream.
     writeTable(miniFat);
-    for (const Node& n : nodes) {
-        if (n.type != EntryType::Stream || n.data.empty() || n.data.size() >= kMiniStreamCutoff) continue;
-        sink.Write(n.data.data(), n.data.size());
-        sink.Zeros(CeilDiv(n.data.size(), kMiniSectorSize) * kMiniSectorSize - n.data.size());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const Node& n = nodes[i];
+        if (n.type != EntryType::Stream || n.size == 0 || n.size >= kMiniStreamCutoff) continue;
+        sink.Write(Data(n), n.size);
+        sink.Zeros(CeilDiv(n.size, kMiniSectorSize) * kMiniSectorSize - n.size);
     }
     sink.Zeros(miniStreamSectors * S - miniStreamBytes);
 
     // Large streams.
-    for (const Node& n : nodes) {
-        if (n.type != EntryType::Stream || n.data.size() < kMiniStreamCutoff) continue;
-        sink.Write(n.data.data(), n.data.size());
-        sink.Zeros(CeilDiv(n.data.size(), S) * S - n.data.size());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const Node& n = nodes[i];
+        if (n.type != EntryType::Stream || n.size < kMiniStreamCutoff) continue;
+        sink.Write(Data(n), n.size);
+        sink.Zeros(CeilDiv(n.size, S) * S - n.size);
     }
+    sink.Flush();
     return true;
 }
 
@@ -306,22 +510,24 @@ Writer::Writer(unsigned sectorSize) : mImpl(std::make_unique<Impl>())
     }
     mImpl->sectorSize = sectorSize;
     mImpl->sectorShift = sectorSize == 4096 ? 12 : 9;
-    Node root;
-    root.name = u"Root Entry";
+    const std::u16string_view name = u"Root Entry";
+    Node& root = mImpl->nodes.Add();
+    root.nameAt = mImpl->KeepName(name);
+    root.nameLength = uint8_t(name.size());
     root.type = EntryType::Root;
-    mImpl->nodes.push_back(std::move(root));
+    mImpl->parents.push_back(kNoStream);
 }
 
 Writer::~Writer() = default;
 
-uint32_t Writer::AddStorage(uint32_t parent, std::u16string name, const ClassId& clsid)
+uint32_t Writer::AddStorage(uint32_t parent, std::u16string_view name, const ClassId& clsid)
 {
-    return mImpl->Add(parent, std::move(name), EntryType::Storage, clsid);
+    return mImpl->Add(parent, name, EntryType::Storage, clsid);
 }
 
-uint32_t Writer::AddStream(uint32_t parent, std::u16string name)
+uint32_t Writer::AddStream(uint32_t parent, std::u16string_view name)
 {
-    return mImpl->Add(parent, std::move(name), EntryType::Stream, kZeroClsid);
+    return mImpl->Add(parent, name, EntryType::Stream, kZeroClsid);
 }
 
 void Writer::SetClassId(uint32_t entry, const ClassId& clsid)
@@ -330,7 +536,7 @@ void Writer::SetClassId(uint32_t entry, const ClassId& clsid)
         mImpl->Misuse("SetClassId: entry " + std::to_string(entry) + " is not a storage");
         return;
     }
-    mImpl->nodes[entry].clsid = clsid;
+    mImpl->nodes[entry].clsid = mImpl->ClsidIndex(clsid);
 }
 
 void Writer::SetHeaderClassId(const ClassId& clsid) { mImpl->headerClsid = clsid; }
@@ -342,9 +548,11 @@ void Writer::Append(uint32_t stream, const void* data, size_t size)
         return;
     }
     if (size == 0) return;
-    auto& d = mImpl->nodes[stream].data;
+    Node& n = mImpl->nodes[stream];
+    auto& d = mImpl->Own(n);
     const uint8_t* p = static_cast<const uint8_t*>(data);
     d.insert(d.end(), p, p + size);
+    n.size = d.size();
 }
 
 void Writer::SetStream(uint32_t stream, std::vector<uint8_t> data)
@@ -353,12 +561,39 @@ void Writer::SetStream(uint32_t stream, std::vector<uint8_t> data)
         mImpl->Misuse("SetStream: entry " + std::to_string(stream) + " is not a stream");
         return;
     }
-    mImpl->nodes[stream].data = std::move(data);
+    Node& n = mImpl->nodes[stream];
+    n.bytes = nullptr;
+    n.size = data.size();
+    if (n.owned == kNotOwned) {
+        n.owned = uint32_t(mImpl->owned.size());
+        mImpl->owned.push_back(std::move(data));
+    } else {
+        mImpl->owned[n.owned] = std::move(data);
+    }
+}
+
+void Writer::SetStream(uint32_t stream, const void* data, size_t size)
+{
+    if (!mImpl->IsStream(stream)) {
+        mImpl->Misuse("SetStream: entry " + std::to_string(stream) + " is not a stream");
+        return;
+    }
+    Node& n = mImpl->nodes[stream];
+    if (n.owned != kNotOwned) {
+        std::vector<uint8_t>().swap(mImpl->owned[n.owned]);
+        n.owned = kNotOwned;
+    }
+    n.size = size;
+    n.bytes = nullptr;
+    if (size == 0) return;
+    uint8_t* copy = mImpl->blocks.Take(size);
+    std::memcpy(copy, data, size);
+    n.bytes = copy;
 }
 
 uint64_t Writer::StreamSize(uint32_t stream) const
 {
-    return mImpl->IsStream(stream) ? mImpl->nodes[stream].data.size() : 0;
+    return mImpl->IsStream(stream) ? mImpl->nodes[stream].size : 0;
 }
 
 const std::string& Writer::Error() const { return mImpl->error; }
@@ -367,8 +602,7 @@ bool Writer::SaveToMemory(std::vector<uint8_t>& out, std::string* error)
 {
     out.clear();
     if (mImpl->error.empty() && mImpl->BuildTrees()) {
-        Sink sink;
-        sink.memory = &out;
+        Sink sink(&out);
         if (mImpl->Emit(sink)) return true;
     }
     out.clear();
@@ -387,12 +621,11 @@ bool Writer::Save(const std::u16string& path, std::string* error)
     const std::string temp = target + ".part";
     FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) return fail("cannot create " + temp + ": " + std::strerror(errno));
-    std::vector<char> buffer(1 << 20);
-    std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
-    Sink sink;
-    sink.file = f;
+    // The sink buffers; the file writes straight through.
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    Sink sink(f);
     const bool laidOut = mImpl->Emit(sink);
-    bool ok = laidOut && sink.ok && std::fflush(f) == 0;
+    bool ok = laidOut && sink.Ok() && std::fflush(f) == 0;
     const int writeErrno = errno;
     ok = (std::fclose(f) == 0) && ok;
     if (ok && std::rename(temp.c_str(), target.c_str()) != 0) {

@@ -3,6 +3,8 @@
 #include "AAFStore/ObjectStore.h"
 #include "AAFStore/ObjectStoreInternal.h"
 #include <cstdio>
+#include <cstring>
+#include <unordered_map>
 
 namespace aafstore {
 
@@ -21,20 +23,54 @@ std::u16string MangledName(std::u16string_view propertyName, uint16_t pid, size_
 }
 
 namespace {
-std::u16string HexKey(uint32_t v) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%x", v);
-    std::u16string s;
-    for (const char* c = buf; *c; ++c) s.push_back(char16_t(*c));
-    return s;
-}
-
 cfb::ClassId ClassIdOf(const AUID& a) {
     cfb::ClassId c;
     auto b = a.ToBytes();
     std::copy(b.begin(), b.end(), c.begin());
     return c;
 }
+
+// A string property value: UTF-16LE with its terminator.
+void PutString(Bytes& out, std::u16string_view text) {
+    size_t at = out.size();
+    out.resize(at + 2 * text.size() + 2);
+    uint8_t* p = out.data() + at;
+    for (char16_t c : text) {
+        *p++ = uint8_t(c);
+        *p++ = uint8_t(c >> 8);
+    }
+    p[0] = p[1] = 0;
+}
+
+void Put16At(uint8_t* p, uint16_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+void Put32At(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+// The name of a collection element: base + "{" + hex index + "}".
+void ElementName(std::u16string& out, std::u16string_view base, uint32_t k) {
+    out.assign(base);
+    out.push_back(u'{');
+    char16_t hex[8];
+    int n = 0;
+    do {
+        unsigned d = k & 0xF;
+        hex[n++] = char16_t(d < 10 ? u'0' + d : u'a' + d - 10);
+        k >>= 4;
+    } while (k);
+    while (n) out.push_back(hex[--n]);
+    out.push_back(u'}');
+}
+
+bool Owning(uint16_t form) {
+    return form == uint16_t(StoredForm::StrongRef) || form == uint16_t(StoredForm::StrongRefVector) ||
+           form == uint16_t(StoredForm::StrongRefSet) || form == uint16_t(StoredForm::DataStream);
+}
+
+const uint8_t kZeroKey[256] = {};
 } // namespace
 
 struct Store::Writing {
@@ -42,127 +78,178 @@ struct Store::Writing {
     cfb::Writer& w;
     std::string error;
 
-    std::u16string NameFor(uint16_t pid, size_t budget) {
-        const PropertyDef* d = store.Meta().PropertyByPid(pid);
-        std::u16string name = d && !d->name.empty() ? d->name : u"Property";
-        // Names may not hold characters that the container forbids.
-        for (char16_t& c : name)
-            if (c == u'/' || c == u'\\' || c == u':' || c == u'!' || c < 0x20) c = u'_';
-        return MangledName(name, pid, budget);
+    // Scratch buffers of one level of the object tree, kept for the next object at that level.
+    struct Level {
+        Bytes props;   // the properties stream
+        Bytes values;  // values computed for references (child names)
+        Bytes index;   // a collection's index stream
+        // Per property: offset into values and size, or kNoSlot for the object's own bytes.
+        std::vector<std::pair<uint32_t, uint32_t>> where;
+        std::u16string element;
+    };
+    std::vector<std::unique_ptr<Level>> levels;
+    std::unordered_map<uint32_t, std::u16string> names; // by pid and budget
+
+    const std::u16string& NameFor(uint16_t pid, size_t budget) {
+        auto [it, fresh] = names.try_emplace(uint32_t(pid) | uint32_t(budget) << 16);
+        if (fresh) {
+            const PropertyDef* d = store.Meta().PropertyByPid(pid);
+            std::u16string name = d && !d->name.empty() ? d->name : u"Property";
+            // Names may not hold characters that the container forbids.
+            for (char16_t& c : name)
+                if (c == u'/' || c == u'\\' || c == u':' || c == u'!' || c < 0x20) c = u'_';
+            it->second = MangledName(name, pid, budget);
+        }
+        return it->second;
     }
 
-    bool WriteObject(const Object& o, uint32_t storage) {
-        Bytes props;
-        uint16_t n = uint16_t(o.mProps.size());
-        props.reserve(4 + 6 * n + o.mBytes.size());
-        props.push_back(0x4C);
-        props.push_back(0x20);
-        le::Put16(props, n);
-        // Values of references are computed (child names); data values are the object's bytes.
-        std::vector<Bytes> computed;
-        std::vector<std::pair<int32_t, uint32_t>> where(n); // computed index or -1, and size
+    // The key a set element is stored under, as Object::KeyOf gives it, without a copy.
+    static ByteView KeyView(const Object::Slot& s, size_t i) {
+        const Object& e = *s.items[i];
+        if (s.keyPid) {
+            auto d = e.Data(s.keyPid);
+            if (d && d->size() == s.keySize) return *d;
+            if (s.keyPid == pids::kDefIdentification) {
+                auto q = e.Data(pids::kParameterDefinition);
+                if (q && q->size() == s.keySize) return *q;
+            }
+        }
+        if (s.keySize && s.fileKeys.size() >= (i + 1) * s.keySize) return ByteView(s.fileKeys.data() + i * s.keySize, s.keySize);
+        return ByteView(kZeroKey, s.keySize);
+    }
+
+    bool WriteObject(const Object& o, uint32_t storage, size_t depth) {
+        if (levels.size() <= depth) levels.push_back(std::make_unique<Level>());
+        Level& L = *levels[depth];
+        const size_t n = o.mProps.size();
+        L.values.clear();
+        L.where.assign(n, {kNoSlot, 0});
         for (size_t i = 0; i < n; ++i) {
             const Object::Prop& p = o.mProps[i];
-            Bytes v;
             const Object::Slot* slot = p.slot != kNoSlot ? o.mSlots[p.slot].get() : nullptr;
-            bool owning = p.form == uint16_t(StoredForm::StrongRef) || p.form == uint16_t(StoredForm::StrongRefVector) ||
-                          p.form == uint16_t(StoredForm::StrongRefSet) || p.form == uint16_t(StoredForm::DataStream);
             // A reference form set by SetRaw owns nothing: its bytes are written as given.
-            bool raw = owning && !slot;
+            bool raw = Owning(p.form) && !slot;
+            const size_t at = L.values.size();
             switch (raw ? StoredForm::Data : StoredForm(p.form)) {
             case StoredForm::StrongRef: {
-                if (slot->items.empty()) break;
-                std::u16string name = NameFor(p.pid, 32);
+                if (slot->items.empty()) {
+                    L.where[i] = {uint32_t(at), uint32_t(L.values.size() - at)};
+                    break;
+                }
+                const std::u16string& name = NameFor(p.pid, 32);
                 const Object& child = *slot->items[0];
                 uint32_t id = w.AddStorage(storage, name, ClassIdOf(child.ClassId()));
-                if (!WriteObject(child, id)) return false;
-                v = EncodeString(name);
+                if (!WriteObject(child, id, depth + 1)) return false;
+                PutString(L.values, name);
+                L.where[i] = {uint32_t(at), uint32_t(L.values.size() - at)};
                 break;
             }
             case StoredForm::StrongRefVector:
             case StoredForm::StrongRefSet: {
                 bool isSet = p.form == uint16_t(StoredForm::StrongRefSet);
-                std::u16string base = NameFor(p.pid, 22);
+                const std::u16string& base = NameFor(p.pid, 22);
                 size_t count = slot ? slot->items.size() : 0;
-                Bytes index;
-                index.reserve((isSet ? 15 : 12) + count * (isSet ? 8u + (slot ? slot->keySize : 0) : 4u));
-                le::Put32(index, uint32_t(count));
-                le::Put32(index, uint32_t(count));
-                le::Put32(index, 0xFFFFFFFF);
+                uint8_t keySize = isSet && slot ? slot->keySize : 0;
+                Bytes& index = L.index;
+                index.resize((isSet ? 15 : 12) + count * (isSet ? 8u + keySize : 4u));
+                uint8_t* q = index.data();
+                Put32At(q, uint32_t(count));
+                Put32At(q + 4, uint32_t(count));
+                Put32At(q + 8, 0xFFFFFFFF);
+                q += 12;
                 if (isSet) {
-                    le::Put16(index, slot ? slot->keyPid : 0);
-                    index.push_back(slot ? slot->keySize : 0);
+                    Put16At(q, slot ? slot->keyPid : 0);
+                    q[2] = keySize;
+                    q += 3;
                 }
                 for (size_t k = 0; k < count; ++k) {
-                    le::Put32(index, uint32_t(k));
+                    Put32At(q, uint32_t(k));
+                    q += 4;
                     if (isSet) {
-                        le::Put32(index, 1);
-                        Bytes key = o.KeyOf(*slot, k);
-                        index.insert(index.end(), key.begin(), key.end());
+                        Put32At(q, 1);
+                        ByteView key = KeyView(*slot, k);
+                        if (!key.empty()) std::memcpy(q + 4, key.data(), key.size());
+                        q += 4 + keySize;
                     }
-                    const Object& child = *slot->items[k];
-                    std::u16string element;
-                    element.reserve(base.size() + 10);
-                    element.append(base).append(u"{").append(HexKey(uint32_t(k))).append(u"}");
-                    uint32_t id = w.AddStorage(storage, std::move(element), ClassIdOf(child.ClassId()));
-                    if (!WriteObject(child, id)) return false;
                 }
-                w.SetStream(w.AddStream(storage, base + u" index"), std::move(index));
-                v = EncodeString(base);
+                for (size_t k = 0; k < count; ++k) {
+                    const Object& child = *slot->items[k];
+                    ElementName(L.element, base, uint32_t(k));
+                    uint32_t id = w.AddStorage(storage, L.element, ClassIdOf(child.ClassId()));
+                    if (!WriteObject(child, id, depth + 1)) return false;
+                }
+                L.element.assign(base).append(u" index");
+                w.SetStream(w.AddStream(storage, L.element), index.data(), index.size());
+                PutString(L.values, base);
+                L.where[i] = {uint32_t(at), uint32_t(L.values.size() - at)};
                 break;
             }
             case StoredForm::WeakRefVector:
             case StoredForm::WeakRefSet: {
-                std::u16string base = NameFor(p.pid, 22);
-                w.SetStream(w.AddStream(storage, base + u" index"),
-                            Bytes(o.mBytes.begin() + p.offset, o.mBytes.begin() + p.offset + p.size));
-                v = EncodeString(base);
+                const std::u16string& base = NameFor(p.pid, 22);
+                L.element.assign(base).append(u" index");
+                w.SetStream(w.AddStream(storage, L.element), o.mBytes.data() + p.offset, p.size);
+                PutString(L.values, base);
+                L.where[i] = {uint32_t(at), uint32_t(L.values.size() - at)};
                 break;
             }
             case StoredForm::DataStream: {
-                std::u16string name = NameFor(p.pid, 32);
+                const std::u16string& name = NameFor(p.pid, 32);
                 Bytes data;
                 if (slot && slot->stream && !slot->stream->ReadAll(data)) {
                     error = "data stream " + ToUtf8(name) + " could not be read";
                     return false;
                 }
                 w.SetStream(w.AddStream(storage, name), std::move(data));
-                v.push_back(slot && slot->stream ? slot->stream->byteOrder : 0x55);
-                Bytes nm = EncodeString(name);
-                v.insert(v.end(), nm.begin(), nm.end());
+                L.values.push_back(slot && slot->stream ? slot->stream->byteOrder : 0x55);
+                PutString(L.values, name);
+                L.where[i] = {uint32_t(at), uint32_t(L.values.size() - at)};
                 break;
             }
             default:
                 break;
             }
-            bool computedValue = !raw && (owning || p.form == uint16_t(StoredForm::WeakRefVector) ||
-                                          p.form == uint16_t(StoredForm::WeakRefSet));
-            if (!computedValue) {
-                where[i] = {-1, p.size};
-            } else {
-                where[i] = {int32_t(computed.size()), uint32_t(v.size())};
-                computed.push_back(std::move(v));
-            }
-            if (where[i].second > 0xFFFF) {
+        }
+        // Sizes, then the properties stream: byte order, count, (pid, form, size) each, values.
+        size_t total = 4 + 6 * n;
+        for (size_t i = 0; i < n; ++i) {
+            const Object::Prop& p = o.mProps[i];
+            size_t size = L.where[i].first == kNoSlot ? p.size : L.where[i].second;
+            if (size > 0xFFFF) {
                 char buf[80];
                 std::snprintf(buf, sizeof buf, "property 0x%04x is larger than 65535 bytes", p.pid);
                 error = buf;
                 return false;
             }
-            le::Put16(props, p.pid);
-            le::Put16(props, p.form);
-            le::Put16(props, uint16_t(where[i].second));
+            total += size;
         }
+        Bytes& props = L.props;
+        props.resize(total);
+        uint8_t* q = props.data();
+        q[0] = 0x4C;
+        q[1] = 0x20;
+        Put16At(q + 2, uint16_t(n));
+        uint8_t* v = q + 4 + 6 * n;
+        q += 4;
         for (size_t i = 0; i < n; ++i) {
             const Object::Prop& p = o.mProps[i];
-            if (where[i].first < 0) {
-                props.insert(props.end(), o.mBytes.begin() + p.offset, o.mBytes.begin() + p.offset + p.size);
+            const uint8_t* from;
+            size_t size;
+            if (L.where[i].first == kNoSlot) {
+                from = o.mBytes.data() + p.offset;
+                size = p.size;
             } else {
-                const Bytes& v = computed[size_t(where[i].first)];
-                props.insert(props.end(), v.begin(), v.end());
+                from = L.values.data() + L.where[i].first;
+                size = L.where[i].second;
             }
+            Put16At(q, p.pid);
+            Put16At(q + 2, p.form);
+            Put16At(q + 4, uint16_t(size));
+            q += 6;
+            if (size) std::memcpy(v, from, size);
+            v += size;
         }
-        w.SetStream(w.AddStream(storage, u"properties"), std::move(props));
+        w.SetStream(w.AddStream(storage, u"properties"), props.data(), props.size());
         return true;
     }
 };
@@ -182,8 +269,8 @@ bool Store::Build(cfb::Writer& w, std::string* error, const SaveOptions& options
         le::Put16(refs, 0);
     }
     w.SetStream(w.AddStream(w.RootId(), u"referenced properties"), std::move(refs));
-    Writing wr{*this, w, {}};
-    if (!wr.WriteObject(*mRoot, w.RootId())) {
+    Writing wr{*this, w, {}, {}, {}};
+    if (!wr.WriteObject(*mRoot, w.RootId(), 0)) {
         if (error) *error = wr.error;
         return false;
     }

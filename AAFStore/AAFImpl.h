@@ -19,7 +19,8 @@ struct FileHandle {
     bool closed = false;
     unsigned sectorSize = 4096;
     // The live interface object of each stored object (one per object, for identity).
-    std::unordered_map<const Object*, IAAFObject*> live;
+    std::unordered_map<const Object*, IAAFObject*, std::hash<const Object*>, std::equal_to<const Object*>,
+                       pool::Allocator<std::pair<const Object* const, IAAFObject*>>> live;
     // Objects made but never attached, kept until the file goes so that interfaces into them
     // stay valid.
     std::vector<std::unique_ptr<Object>> orphans;
@@ -31,6 +32,7 @@ struct FileHandle {
 };
 
 struct ObjectHandle {
+    AAFSTORE_POOLED
     std::shared_ptr<FileHandle> file;
     Object* obj = nullptr;
     std::unique_ptr<Object> owned; // set while the object is not in the file's tree
@@ -38,6 +40,7 @@ struct ObjectHandle {
 };
 
 struct DefHandle {
+    AAFSTORE_POOLED
     std::shared_ptr<FileHandle> file;
     const ClassDef* cls = nullptr;
     const PropertyDef* prop = nullptr;
@@ -51,8 +54,10 @@ struct DefHandle {
 
 // A typed value: data bytes as stored, or the objects of a reference, or a stream.
 struct ValueHandle {
+    AAFSTORE_POOLED
     std::shared_ptr<FileHandle> file;
     AUID type;
+    const TypeDef* typeDef = nullptr; // the definition of type when known
     Bytes data;
     Ptr<IAAFObject> object;               // strong or weak reference
     std::vector<Ptr<IAAFObject>> objects; // strong-reference vector or set

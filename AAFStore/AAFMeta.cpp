@@ -45,8 +45,25 @@ Ptr<IAAFPropertyValue> ObjectValue(const std::shared_ptr<FileHandle>& f, const A
     return v;
 }
 
+// The type definition of a property, through its cache.
+const TypeDef* TypeOf(const MetaDict& meta, const PropertyDef& pd) {
+    const TypeDef* t = pd.typeCache;
+    if (t && t->id == pd.type) return t;
+    t = meta.Type(pd.type);
+    pd.typeCache = t;
+    return t;
+}
+
+Ptr<IAAFPropertyValue> ValueOfStored(const std::shared_ptr<FileHandle>& f, Object* obj, const PropertyDef& pd);
+
 // The value of one stored property.
 Ptr<IAAFPropertyValue> ValueOf(const std::shared_ptr<FileHandle>& f, Object* obj, const PropertyDef& pd) {
+    auto v = ValueOfStored(f, obj, pd);
+    if (v) Access::V(v.get()).typeDef = TypeOf(MetaOf(f), pd);
+    return v;
+}
+
+Ptr<IAAFPropertyValue> ValueOfStored(const std::shared_ptr<FileHandle>& f, Object* obj, const PropertyDef& pd) {
     uint16_t pid = pd.pid;
     auto form = obj->FormOf(pid);
     if (!form) return {};
@@ -838,6 +855,8 @@ IAAFPropertyValue::~IAAFPropertyValue() { delete mH; }
 AAFRESULT IAAFPropertyValue::GetType(IAAFTypeDef** pp) {
     AAF_CHECK_PTR(pp);
     *pp = nullptr;
+    if (mH->typeDef && mH->typeDef->id == mH->type) // a definition never goes once made
+        return GiveOut(Ptr<IAAFTypeDef>::Adopt(static_cast<IAAFTypeDef*>(Access::WrapType(mH->file, mH->typeDef).detach())), pp);
     return GiveOut(TypeWrap(mH->file, mH->type), pp);
 }
 AAFRESULT IAAFPropertyValue::IsDefinedType(aafBoolean_t* p) {

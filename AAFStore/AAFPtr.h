@@ -3,6 +3,7 @@
 #include <atomic>
 #include <utility>
 #include "AAFStore/AAFIds.h"
+#include "AAFStore/SmallPool.h"
 
 namespace aafstore {
 
@@ -11,6 +12,7 @@ namespace aafstore {
 class IUnknown {
 public:
     static constexpr const aafIID_t& kIID = IID_IUnknown;
+    AAFSTORE_POOLED
     IUnknown(const IUnknown&) = delete;
     IUnknown& operator=(const IUnknown&) = delete;
 

@@ -21,6 +21,16 @@ namespace {
 
 std::string Num(uint64_t v) { return std::to_string(v); }
 
+// CompareNames, past the code units the two names share as they are (sibling names often
+// share a long prefix): those compare equal after upper-casing too.
+int Compare(std::u16string_view a, std::u16string_view b)
+{
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    size_t i = 0;
+    while (i < a.size() && a[i] == b[i]) ++i;
+    return i == a.size() ? 0 : CompareNames(a.substr(i), b.substr(i));
+}
+
 // Where a stream's bytes are: a run of sector (or mini sector) ids in the shared chain table.
 struct StreamPlace {
     bool mini = false;
@@ -326,6 +336,7 @@ bool Reader::Impl::ReadDirectory(const std::vector<uint32_t>& dirSectors, std::v
     // around in these small arrays instead of the whole directory.
     std::vector<uint32_t> links(total * 3, 0);
     std::vector<uint8_t> entryTypes(total, 0);
+    std::vector<uint8_t> nameUnits(total, 0); // for reserving the name pool at once
     for (size_t sec = 0; sec < dirSectors.size(); ++sec) {
         const uint8_t* p = SectorData(dirSectors[sec]);
         for (uint32_t k = 0; k < perSector; ++k, p += dir::kSize) {
@@ -334,6 +345,7 @@ bool Reader::Impl::ReadDirectory(const std::vector<uint32_t>& dirSectors, std::v
             links[3 * id + 1] = Get32(p + dir::kRight);
             links[3 * id + 2] = Get32(p + dir::kChild);
             entryTypes[id] = p[dir::kType];
+            nameUnits[id] = uint8_t(std::min<uint16_t>(Get16(p + dir::kNameLength), 64) / 2);
         }
     }
 
@@ -385,7 +397,9 @@ bool Reader::Impl::ReadDirectory(const std::vector<uint32_t>& dirSectors, std::v
         std::vector<uint32_t> newOf(size_t(total), kNoEntry);
         for (uint32_t n = 0; n < fileId.size(); ++n) newOf[fileId[n]] = n;
         start.resize(nodes.size());
-        names.reserve(nodes.size() * 12);
+        size_t units = 0;
+        for (uint32_t id : fileId) units += nameUnits[id];
+        names.reserve(units);
         for (uint32_t id = 0; id < total; ++id)
             if (newOf[id] != kNoEntry && !decode(id, newOf[id])) return false;
     }
@@ -431,13 +445,13 @@ bool Reader::Impl::ReadDirectory(const std::vector<uint32_t>& dirSectors, std::v
     miniFat = {};
 
     // Siblings in name order; a file whose tree is out of order is still read.
-    auto less = [this](uint32_t a, uint32_t b) { return CompareNames(NameOf(a), NameOf(b)) < 0; };
+    auto less = [this](uint32_t a, uint32_t b) { return Compare(NameOf(a), NameOf(b)) < 0; };
     for (const Node& e : nodes) {
         if (e.childCount == 0) continue;
         auto b = kids.begin() + e.firstChild, en = b + e.childCount;
         if (!std::is_sorted(b, en, less)) std::stable_sort(b, en, less);
         for (auto it = b + 1; it < en; ++it) {
-            if (CompareNames(NameOf(it[-1]), NameOf(*it)) == 0)
+            if (Compare(NameOf(it[-1]), NameOf(*it)) == 0)
                 return Fail("storage " + NameForMessage(std::u16string(NameOf(e))) + ": two entries named " +
                             NameForMessage(std::u16string(NameOf(*it))));
         }
@@ -690,11 +704,11 @@ std::optional<uint32_t> Reader::Child(uint32_t storage, std::u16string_view name
     const Node& n = impl.nodes[storage];
     const uint32_t* b = impl.kids.data() + n.firstChild;
     const uint32_t* e = b + n.childCount;
-    if (hint && *hint < n.childCount && CompareNames(impl.NameOf(b[*hint]), name) == 0) return b[(*hint)++];
+    if (hint && *hint < n.childCount && Compare(impl.NameOf(b[*hint]), name) == 0) return b[(*hint)++];
     const uint32_t* it = std::lower_bound(b, e, name, [&impl](uint32_t id, std::u16string_view v) {
-        return CompareNames(impl.NameOf(id), v) < 0;
+        return Compare(impl.NameOf(id), v) < 0;
     });
-    if (it == e || CompareNames(impl.NameOf(*it), name) != 0) return std::nullopt;
+    if (it == e || Compare(impl.NameOf(*it), name) != 0) return std::nullopt;
     if (hint) *hint = uint32_t(it - b) + 1;
     return *it;
 }

@@ -56,6 +56,8 @@ struct PropertyDef {
     bool unique = false;
     bool builtin = false;
     bool declared = false;
+    // The definition of `type` as last looked up (the interface layer's cache; checked by id).
+    mutable const TypeDef* typeCache = nullptr;
 };
 
 struct ClassDef {

@@ -3,9 +3,39 @@
 #include "AAFStore/CfbFile.h"
 #include "AAFStore/ObjectStoreInternal.h"
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace aafstore {
+
+// ---------------------------------------------------------------- small blocks
+
+namespace pool {
+namespace {
+// Every chunk ever made, linked through its first block: they stay reachable.
+std::atomic<void*> gChunks{nullptr};
+} // namespace
+
+void* Refill(size_t c) {
+    constexpr size_t kChunk = 256 * 1024; // above the allocator's mapping threshold: no heap churn
+    const size_t size = (c + 1) * kStep;
+    char* chunk = static_cast<char*>(::operator new(kChunk));
+    void* prev = gChunks.load(std::memory_order_relaxed);
+    do {
+        *reinterpret_cast<void**>(chunk) = prev;
+    } while (!gChunks.compare_exchange_weak(prev, chunk, std::memory_order_release, std::memory_order_relaxed));
+    // Blocks from kStep on (the first step holds the link); the first one is handed out.
+    char* first = chunk + kStep;
+    Block*& head = tLists.heads[c];
+    const size_t count = (kChunk - kStep) / size;
+    for (size_t k = count - 1; k >= 1; --k) {
+        Block* b = reinterpret_cast<Block*>(first + k * size);
+        b->next = head;
+        head = b;
+    }
+    return first;
+}
+} // namespace pool
 
 // ---------------------------------------------------------------- DataStream
 

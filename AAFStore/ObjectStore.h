@@ -34,6 +34,7 @@
 //   store->Save(u"out.aaf", &err);
 #pragma once
 #include "AAFStore/MetaDict.h"
+#include "AAFStore/SmallPool.h"
 #include "AAFStore/StoreTypes.h"
 #include <memory>
 #include <optional>
@@ -102,6 +103,7 @@ Bytes EncodeIndirect(const IndirectValue& v);
 
 class Object {
 public:
+    AAFSTORE_POOLED
     ~Object();
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;

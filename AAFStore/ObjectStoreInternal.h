@@ -18,6 +18,7 @@ struct KeyHash {
 
 // What a strong reference, collection or data stream property owns.
 struct Object::Slot {
+    AAFSTORE_POOLED
     std::vector<std::unique_ptr<Object>> items; // one for a strong reference
     uint16_t keyPid = 0;                        // sets
     uint8_t keySize = 0;

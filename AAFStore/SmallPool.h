@@ -1,0 +1,84 @@
+// Small blocks of the store's objects and of the interface objects, kept in per-thread free
+// lists by size (16-byte steps up to 256 bytes): a file's tens of thousands of objects are made
+// and freed without a trip through the general allocator each. Blocks go back to their list,
+// never to the system; chunks stay reachable from a global list. Sanitizer builds use the
+// general allocator, so that every block keeps its bounds and lifetime checks.
+#pragma once
+#include <cstddef>
+#include <new>
+
+namespace aafstore::pool {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define AAFSTORE_POOL_OFF 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define AAFSTORE_POOL_OFF 1
+#endif
+#endif
+
+constexpr size_t kStep = 16;
+constexpr size_t kClasses = 16;
+
+struct Block {
+    Block* next;
+};
+
+struct Lists {
+    Block* heads[kClasses] = {};
+};
+
+inline thread_local Lists tLists;
+
+// Carves a new chunk into blocks of class c and returns one of them (defined in ObjectStore.cpp).
+void* Refill(size_t c);
+
+inline void* Allocate(size_t size) {
+#ifdef AAFSTORE_POOL_OFF
+    return ::operator new(size);
+#else
+    const size_t c = (size + kStep - 1) / kStep - 1;
+    if (size == 0 || c >= kClasses) return ::operator new(size);
+    Block*& head = tLists.heads[c];
+    if (Block* b = head) {
+        head = b->next;
+        return b;
+    }
+    return Refill(c);
+#endif
+}
+
+inline void Free(void* p, size_t size) noexcept {
+#ifdef AAFSTORE_POOL_OFF
+    ::operator delete(p);
+    (void)size;
+#else
+    if (!p) return;
+    const size_t c = (size + kStep - 1) / kStep - 1;
+    if (size == 0 || c >= kClasses) {
+        ::operator delete(p);
+        return;
+    }
+    Block* b = static_cast<Block*>(p);
+    b->next = tLists.heads[c];
+    tLists.heads[c] = b;
+#endif
+}
+
+// An allocator over the pool, for node-based containers.
+template <class T> struct Allocator {
+    using value_type = T;
+    Allocator() = default;
+    template <class U> Allocator(const Allocator<U>&) noexcept {}
+    T* allocate(size_t n) { return static_cast<T*>(Allocate(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) noexcept { Free(p, n * sizeof(T)); }
+    template <class U> bool operator==(const Allocator<U>&) const noexcept { return true; }
+};
+
+} // namespace aafstore::pool
+
+// Class-level allocation through the pool, for a class and its subclasses (with a virtual
+// destructor the size freed is the dynamic type's).
+#define AAFSTORE_POOLED                                                                            \
+    static void* operator new(size_t size) { return ::aafstore::pool::Allocate(size); }           \
+    static void operator delete(void* p, size_t size) noexcept { ::aafstore::pool::Free(p, size); }

@@ -15,11 +15,11 @@ XmlUtils::Element* ProjectObject::WriteHeader(ProjectDocument& importer, XmlUtil
     XmlUtils::Element* e = XmlUtils::AppendChild(importer.GetRootElement(), elementName);
     if (mObjectID.empty())
         mObjectID = importer.NextObjectID();
-    e->setAttribute(u"ObjectID", mObjectID.c_str());
-    e->setAttribute(u"ClassID", Text(classID).c_str());
-    e->setAttribute(u"Version", Text(version).c_str());
+    e->setAttribute(u"ObjectID", mObjectID);
+    e->setAttribute(u"ClassID", classID);
+    e->setAttribute(u"Version", version);
     if (XmlUtils::ObjectIndex* index = XmlUtils::GetObjectIndex())
-        index->emplace(mObjectID, e);
+        index->try_emplace(mObjectID, e);
     return e;
 }
 

@@ -16,14 +16,17 @@ Text Ascii(const char* s) { return kvocore::utility::AsciiToUTF16(s); }
 void FindSettingsElements(ProjectDocument& importer, std::vector<XmlUtils::Element*>& audio,
                           std::vector<XmlUtils::Element*>& video)
 {
+    const XmlUtils::Document* doc = importer.GetDocument();
+    const uint32_t audioName = doc->NameId(u"AudioSettings");
+    const uint32_t videoName = doc->NameId(u"VideoSettings");
     std::vector<XmlUtils::Node*> pending;
     XmlUtils::Node* n = importer.GetRootElement()->getFirstChild();
     while (n) {
         if (n->getNodeType() == XmlUtils::Node::ELEMENT_NODE) {
-            const XmlUtils::TextView name = n->getNodeName();
-            if (name == u"AudioSettings")
+            const uint32_t name = n->getNameId();
+            if (name == audioName && name != XmlUtils::Document::kNoName)
                 audio.push_back(static_cast<XmlUtils::Element*>(n));
-            else if (name == u"VideoSettings")
+            else if (name == videoName && name != XmlUtils::Document::kNoName)
                 video.push_back(static_cast<XmlUtils::Element*>(n));
             if (XmlUtils::Node* child = n->getFirstChild()) {
                 if (XmlUtils::Node* next = n->getNextSibling())

@@ -138,11 +138,27 @@ uint32_t Document::IndexOf(const Node* node)
     return chunk->index * kSlotsPerChunk + uint32_t((at - base) / kSlotBytes);
 }
 
+namespace {
+
+// kRecentTexts is a power of two.
+size_t RecentSlot(const char16_t* data, size_t size, size_t slots)
+{
+    const auto at = reinterpret_cast<uintptr_t>(data);
+    return ((at >> 1) ^ (at >> 11) ^ size) & (slots - 1);
+}
+
+} // namespace
+
 uint32_t Document::InternName(TextView name)
 {
+    RecentText& recent = mRecentNames[RecentSlot(name.data(), name.size(), kRecentTexts)];
+    if (recent.data == name.data() && recent.data && TextView(mNames[recent.id].utf16) == name)
+        return recent.id;
     auto it = mNameIds.find(name);
-    if (it != mNameIds.end())
+    if (it != mNameIds.end()) {
+        recent = {name.data(), it->second};
         return it->second;
+    }
     if (mNames.size() >= Node::kAttachedBit)
         throw std::length_error("too many XML names");
     mNames.push_back({Text(name), ToUTF8(name)});
@@ -153,6 +169,9 @@ uint32_t Document::InternName(TextView name)
 
 uint32_t Document::FindName(TextView name) const
 {
+    const RecentText& recent = mRecentNames[RecentSlot(name.data(), name.size(), kRecentTexts)];
+    if (recent.data == name.data() && recent.data && TextView(mNames[recent.id].utf16) == name)
+        return recent.id;
     auto it = mNameIds.find(name);
     return it == mNameIds.end() ? kNoName : it->second;
 }
@@ -161,23 +180,20 @@ uint32_t Document::InternValue(TextView value)
 {
     if (IsInlineNumber(value))
         return kNumberBit | NumberOf(value);
+    RecentText& recent = mRecentValues[RecentSlot(value.data(), value.size(), kRecentTexts)];
+    if (recent.data == value.data() && recent.data && TextView(mValues[recent.id].utf16) == value)
+        return recent.id;
     auto it = mValueIds.find(value);
-    if (it != mValueIds.end())
+    if (it != mValueIds.end()) {
+        recent = {value.data(), it->second};
         return it->second;
+    }
     if (mValues.size() >= kNumberBit)
         throw std::length_error("too many XML attribute values");
     mValues.push_back({Text(value), ToUTF8(value)});
     const auto id = uint32_t(mValues.size() - 1);
     mValueIds.emplace(TextView(mValues.back().utf16), id);
     return id;
-}
-
-uint32_t Document::FindValue(TextView value) const
-{
-    if (IsInlineNumber(value))
-        return kNumberBit | NumberOf(value);
-    auto it = mValueIds.find(value);
-    return it == mValueIds.end() ? kNoName : it->second;
 }
 
 Text Document::ValueText(uint32_t value) const
@@ -344,6 +360,11 @@ Element* Node::getNextElementSibling() const
 }
 
 Document* Node::getOwnerDocument() const { return Document::DocumentOf(this); }
+
+uint32_t Node::getNameId() const
+{
+    return getNodeType() == ELEMENT_NODE ? (mKindName & (kAttachedBit - 1)) : Document::kNoName;
+}
 
 Node* Node::appendChild(Node* child)
 {

@@ -48,6 +48,8 @@ public:
     Element* getFirstElementChild() const;
     Element* getNextElementSibling() const;
     Document* getOwnerDocument() const;
+    // The element's name id in its document (see Document::NameId); kNoName for a text node.
+    uint32_t getNameId() const;
 
     // Appends a node of the same document that has no parent yet; returns it. Text nodes take
     // no children (null is returned).
@@ -108,6 +110,10 @@ public:
     Node* createTextNode(TextView text);
     Node* createTextNodeUTF8(std::string_view utf8);
     Element* getDocumentElement() const;
+    // The id of an element name used in this document, or kNoName: comparing ids is cheaper
+    // than comparing names when many elements are looked at.
+    static constexpr uint32_t kNoName = 0xFFFFFFFFu;
+    uint32_t NameId(TextView name) const { return FindName(name); }
     // Makes the element the document element (replacing none: only when there is none yet).
     bool setDocumentElement(Element* root);
 
@@ -138,7 +144,6 @@ private:
         std::string utf8;
     };
     static constexpr uint32_t kNumberBit = 1u << 31;
-    static constexpr uint32_t kNoName = 0xFFFFFFFFu;
 
     uint32_t NewNode();
     Node* NodeAt(uint32_t index) const;
@@ -148,7 +153,6 @@ private:
     uint32_t InternName(TextView name);
     uint32_t FindName(TextView name) const; // kNoName when never used
     uint32_t InternValue(TextView value);
-    uint32_t FindValue(TextView value) const;
     Text ValueText(uint32_t value) const;
     std::string_view ValueUTF8(uint32_t value, char (&digits)[16]) const;
     uint32_t NewAttr();
@@ -172,6 +176,15 @@ private:
     std::deque<Name> mValues;
     std::unordered_map<TextView, uint32_t> mValueIds;
     uint32_t mArenaCurrent = 0xFFFFFFFFu; // the arena chunk that small texts go to
+    // Recently used names and values by the address of the caller's characters (mostly literals);
+    // an entry counts only when its characters still equal the interned text.
+    struct RecentText {
+        const char16_t* data = nullptr;
+        uint32_t id = 0;
+    };
+    static constexpr size_t kRecentTexts = 512;
+    RecentText mRecentNames[kRecentTexts];
+    RecentText mRecentValues[kRecentTexts];
     size_t mTextBytes = 0;
     uint32_t mRoot = 0;
 };

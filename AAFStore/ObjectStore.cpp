@@ -157,6 +157,10 @@ Object::Prop& Object::Upsert(uint16_t pid, uint16_t form) {
         return *it;
     }
     ++mStore->mChangeCount;
+    if (mProps.empty()) {
+        mProps.reserve(8); // a new object gets its properties one by one
+        it = mProps.begin();
+    }
     return *mProps.insert(it, Prop{pid, form, 0, 0, kNoSlot});
 }
 
@@ -175,6 +179,7 @@ void Object::StoreBytes(Prop& p, ByteView bytes) {
     }
     p.offset = uint32_t(mBytes.size());
     p.size = uint32_t(bytes.size());
+    if (mBytes.capacity() == 0) mBytes.reserve(std::max<size_t>(64, bytes.size()));
     mBytes.insert(mBytes.end(), bytes.begin(), bytes.end());
 }
 
@@ -275,12 +280,23 @@ std::optional<IndirectValue> Object::Indirect(uint16_t pid) const {
 }
 
 void Object::SetUInt8(uint16_t pid, uint8_t v) { SetData(pid, ByteView(&v, 1)); }
-void Object::SetUInt16(uint16_t pid, uint16_t v) { Bytes b; le::Put16(b, v); SetData(pid, b); }
-void Object::SetUInt32(uint16_t pid, uint32_t v) { Bytes b; le::Put32(b, v); SetData(pid, b); }
-void Object::SetUInt64(uint16_t pid, uint64_t v) { Bytes b; le::Put64(b, v); SetData(pid, b); }
-void Object::SetAuid(uint16_t pid, const AUID& v) { SetData(pid, Encode(v)); }
-void Object::SetMobID(uint16_t pid, const MobID& v) { SetData(pid, Encode(v)); }
-void Object::SetRational(uint16_t pid, const Rational& v) { SetData(pid, Encode(v)); }
+// Fixed-size values are encoded on the stack.
+template <size_t N> static void SetLE(Object& o, uint16_t pid, uint64_t v) {
+    uint8_t b[N];
+    for (size_t i = 0; i < N; ++i) b[i] = uint8_t(v >> (8 * i));
+    o.SetData(pid, ByteView(b, N));
+}
+void Object::SetUInt16(uint16_t pid, uint16_t v) { SetLE<2>(*this, pid, v); }
+void Object::SetUInt32(uint16_t pid, uint32_t v) { SetLE<4>(*this, pid, v); }
+void Object::SetUInt64(uint16_t pid, uint64_t v) { SetLE<8>(*this, pid, v); }
+void Object::SetAuid(uint16_t pid, const AUID& v) { auto b = v.ToBytes(); SetData(pid, ByteView(b.data(), b.size())); }
+void Object::SetMobID(uint16_t pid, const MobID& v) { auto b = v.ToBytes(); SetData(pid, ByteView(b.data(), b.size())); }
+void Object::SetRational(uint16_t pid, const Rational& v) {
+    uint8_t b[8];
+    for (int i = 0; i < 4; ++i) b[i] = uint8_t(uint32_t(v.numerator) >> (8 * i));
+    for (int i = 0; i < 4; ++i) b[4 + i] = uint8_t(uint32_t(v.denominator) >> (8 * i));
+    SetData(pid, ByteView(b, 8));
+}
 void Object::SetTime(uint16_t pid, const TimeStamp& v) { SetData(pid, Encode(v)); }
 void Object::SetString(uint16_t pid, std::u16string_view text) { SetData(pid, EncodeString(text)); }
 void Object::SetIndirect(uint16_t pid, const IndirectValue& v) { SetData(pid, EncodeIndirect(v)); }

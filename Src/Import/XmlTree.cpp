@@ -1,5 +1,6 @@
 #include "Import/XmlTree.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -90,6 +91,8 @@ bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'
 
 Document::Document()
 {
+    static std::atomic<uint64_t> serials{0};
+    mSerial = ++serials;
     mAttrChunks.push_back(std::make_unique<Attr[]>(size_t(1) << kAttrChunkBits));
 }
 
@@ -554,26 +557,33 @@ namespace {
 
 class Writer {
 public:
-    explicit Writer(ByteSink& sink) : mSink(sink) { mBuffer.reserve(kFlushAt + 4096); }
+    explicit Writer(ByteSink& sink) : mSink(sink), mBuffer(std::make_unique<char[]>(kBufferSize)) {}
 
     bool ok() const { return mOk; }
     void Put(std::string_view s)
     {
-        mBuffer.append(s);
-        if (mBuffer.size() >= kFlushAt)
+        if (s.size() > kBufferSize - mUsed) {
             Flush();
+            if (s.size() > kBufferSize) {
+                if (mOk)
+                    mOk = mSink.Write(s.data(), s.size());
+                return;
+            }
+        }
+        std::memcpy(mBuffer.get() + mUsed, s.data(), s.size());
+        mUsed += s.size();
     }
     void Put(char c)
     {
-        mBuffer.push_back(c);
-        if (mBuffer.size() >= kFlushAt)
+        if (mUsed == kBufferSize)
             Flush();
+        mBuffer[mUsed++] = c;
     }
     bool Flush()
     {
-        if (mOk && !mBuffer.empty())
-            mOk = mSink.Write(mBuffer.data(), mBuffer.size());
-        mBuffer.clear();
+        if (mOk && mUsed)
+            mOk = mSink.Write(mBuffer.get(), mUsed);
+        mUsed = 0;
         return mOk;
     }
 
@@ -589,8 +599,13 @@ public:
             mLastWhiteSpace = 0;
             level = levels < level ? level - levels : 0;
         }
-        for (uint32_t i = 0; i < level; ++i)
-            Put(std::string_view("  "));
+        static constexpr char kSpaces[] = "                                                                ";
+        constexpr size_t kSpaceCount = sizeof kSpaces - 1;
+        for (size_t n = size_t(level) * 2; n;) {
+            const size_t part = n < kSpaceCount ? n : kSpaceCount;
+            Put(std::string_view(kSpaces, part));
+            n -= part;
+        }
     }
 
     void Text(std::string_view t)
@@ -682,9 +697,10 @@ public:
     uint64_t Line() const { return mLine; }
 
 private:
-    static constexpr size_t kFlushAt = 1 << 18;
+    static constexpr size_t kBufferSize = 1 << 18;
     ByteSink& mSink;
-    std::string mBuffer;
+    std::unique_ptr<char[]> mBuffer;
+    size_t mUsed = 0;
     bool mOk = true;
     uint64_t mLine = 0;
     bool mLineFeedPrinted = false;

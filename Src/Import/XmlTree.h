@@ -117,6 +117,9 @@ public:
     // Makes the element the document element (replacing none: only when there is none yet).
     bool setDocumentElement(Element* root);
 
+    // A number that no other document of this process has, for caches keyed by node address.
+    uint64_t GetSerial() const { return mSerial; }
+
     // Pretty-printed UTF-8 with the declaration, in the layout of the host's XML library;
     // false when the sink fails.
     bool Serialize(ByteSink& sink) const;
@@ -182,11 +185,12 @@ private:
         const char16_t* data = nullptr;
         uint32_t id = 0;
     };
-    static constexpr size_t kRecentTexts = 512;
+    static constexpr size_t kRecentTexts = 2048;
     RecentText mRecentNames[kRecentTexts];
     RecentText mRecentValues[kRecentTexts];
     size_t mTextBytes = 0;
     uint32_t mRoot = 0;
+    uint64_t mSerial;
 };
 
 } // namespace XmlUtils

@@ -26,10 +26,12 @@ ObjectIndex* gObjectIndex = nullptr;
 Element* gObjectIndexRoot = nullptr;
 
 // Element counts of long lists, so that appending to a list does not count it again. An entry
-// holds while the list's last child is the one recorded (lists only grow at their end).
+// holds while the list's last child is the one recorded (lists only grow at their end) and the
+// list is a node of the same document (addresses of a freed document come back).
 struct ElementCount {
     const Node* last;
     uint32_t count;
+    uint64_t document;
 };
 constexpr uint32_t kCountedListLength = 16;
 std::unordered_map<const Node*, ElementCount> gListCounts;
@@ -37,7 +39,8 @@ std::unordered_map<const Node*, ElementCount> gListCounts;
 uint32_t ElementCountBeforeAppend(const Node* parent)
 {
     auto it = gListCounts.find(parent);
-    if (it != gListCounts.end() && it->second.last == parent->getLastChild())
+    if (it != gListCounts.end() && it->second.last == parent->getLastChild() &&
+        it->second.document == parent->getOwnerDocument()->GetSerial())
         return it->second.count;
     return CountChildElements(parent);
 }
@@ -45,7 +48,7 @@ uint32_t ElementCountBeforeAppend(const Node* parent)
 void RememberAppend(const Node* parent, const Node* appended, uint32_t countAfter)
 {
     if (countAfter >= kCountedListLength)
-        gListCounts[parent] = {appended, countAfter};
+        gListCounts[parent] = {appended, countAfter, parent->getOwnerDocument()->GetSerial()};
 }
 
 std::string Utf8Path(TextView path) { return kvocore::utility::UTF16ToUTF8(path); }

@@ -562,6 +562,8 @@ public:
     bool ok() const { return mOk; }
     void Put(std::string_view s)
     {
+        if (s.empty())
+            return;
         if (s.size() > kBufferSize - mUsed) {
             Flush();
             if (s.size() > kBufferSize) {

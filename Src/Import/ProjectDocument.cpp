@@ -103,11 +103,10 @@ Element* ProjectDocument::FindObjectElement(const Text& id)
             if (key.empty())
                 XmlUtils::GetAttribute(e, u"ObjectUID", key);
             if (!key.empty())
-                mObjectIndex.emplace(std::move(key), e);
+                mObjectIndex.Insert(key, e);
         }
     }
-    auto it = mObjectIndex.find(id);
-    return it == mObjectIndex.end() ? nullptr : it->second;
+    return mObjectIndex.Find(id);
 }
 
 } // namespace TessAAFImport

@@ -19,7 +19,7 @@ XmlUtils::Element* ProjectObject::WriteHeader(ProjectDocument& importer, XmlUtil
     e->setAttribute(u"ClassID", classID);
     e->setAttribute(u"Version", version);
     if (XmlUtils::ObjectIndex* index = XmlUtils::GetObjectIndex())
-        index->try_emplace(mObjectID, e);
+        index->Insert(mObjectID, e);
     return e;
 }
 

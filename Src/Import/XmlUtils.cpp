@@ -493,6 +493,61 @@ void CollectReferences(const Node* node, std::vector<Text>& out)
 
 void ForgetListCounts() { gListCounts.clear(); }
 
+namespace {
+
+// The number of a decimal id without sign or leading zeros, when the table may hold it: numbers
+// far beyond the count of entries go to the map, so that sparse ids cost no table space.
+bool TableNumber(TextView id, size_t entries, uint32_t& number)
+{
+    if (id.empty() || id.size() > 9 || (id[0] == u'0' && id.size() > 1))
+        return false;
+    uint32_t n = 0;
+    for (char16_t c : id) {
+        if (c < u'0' || c > u'9')
+            return false;
+        n = n * 10 + uint32_t(c - u'0');
+    }
+    if (n >= 4 * entries + 4096)
+        return false;
+    number = n;
+    return true;
+}
+
+} // namespace
+
+Element* ObjectIndex::Find(TextView id) const
+{
+    uint32_t n = 0;
+    if (TableNumber(id, mByNumber.size(), n) && n < mByNumber.size() && mByNumber[n])
+        return mByNumber[n];
+    auto it = mOthers.find(id);
+    return it == mOthers.end() ? nullptr : it->second;
+}
+
+bool ObjectIndex::Insert(TextView id, Element* element)
+{
+    if (Find(id))
+        return false;
+    uint32_t n = 0;
+    if (TableNumber(id, mCount, n)) {
+        if (n >= mByNumber.size())
+            mByNumber.resize(std::max<size_t>(size_t(n) + 1, mByNumber.size() * 3 / 2), nullptr);
+        mByNumber[n] = element;
+    } else {
+        mOthers.emplace(Text(id), element);
+    }
+    ++mCount;
+    return true;
+}
+
+void ObjectIndex::clear()
+{
+    mByNumber.clear();
+    mByNumber.shrink_to_fit();
+    mOthers.clear();
+    mCount = 0;
+}
+
 void SetObjectIndex(ObjectIndex* index) { gObjectIndex = index; }
 ObjectIndex* GetObjectIndex() { return gObjectIndex; }
 void SetObjectIndexRoot(Element* root) { gObjectIndexRoot = root; }

@@ -18,8 +18,24 @@ namespace XmlUtils {
 using Text = kvocore::UTF16String;
 using TextView = std::u16string_view;
 
-// ObjectID (or ObjectUID) text -> object element, for the children of the index root.
-using ObjectIndex = std::map<Text, Element*>;
+// ObjectID (or ObjectUID) text -> object element, for the children of the index root. Ids that
+// are plain decimal numbers (as the import writes them, numbered without gaps) are kept in a
+// table by number; every other id in an ordered map.
+class ObjectIndex {
+public:
+    // The element entered for the id, or null.
+    Element* Find(TextView id) const;
+    // Enters the id unless it is there already; true when entered.
+    bool Insert(TextView id, Element* element);
+    bool empty() const { return mCount == 0; }
+    size_t size() const { return mCount; }
+    void clear();
+
+private:
+    std::vector<Element*> mByNumber;
+    std::map<Text, Element*, std::less<>> mOthers;
+    size_t mCount = 0;
+};
 
 // Parsing and writing whole documents.
 // Parses the file with Xerces-C (validation automatic, no namespaces, no schema, entities

@@ -248,3 +248,34 @@ TEST_F(XmlUtilsTest, LongListsKeepCountingRightAcrossReplacements)
         }
     EXPECT_EQ(position, 48);
 }
+
+TEST_F(XmlUtilsTest, ObjectIndexFindsEveryKindOfIdAndKeepsTheFirstEntry)
+{
+    XmlUtils::Document* doc = Parse("<Root/>");
+    XmlUtils::Element* root = doc->getDocumentElement();
+    XmlUtils::ObjectIndex index;
+    EXPECT_TRUE(index.empty());
+    // Dense numbers, numbers that are texts of their own, sparse numbers and other texts.
+    const std::vector<Text> ids = {u"41", u"42", u"0", u"007", u"7", u"-1", u"999999999", u"4294967296",
+                                   u"6e5c1d47-8f0b-4a8e-9a51-3c2f7b9d0e11", u"12a", u""};
+    std::vector<XmlUtils::Element*> elements;
+    for (const Text& id : ids) {
+        elements.push_back(XmlUtils::AppendChild(root, u"Obj"));
+        EXPECT_TRUE(index.Insert(id, elements.back()));
+    }
+    for (int n = 43; n < 5000; ++n) // the table grows past its first size
+        EXPECT_TRUE(index.Insert(kvocore::utility::AsciiToUTF16(std::to_string(n)), root));
+    for (size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(kvocore::utility::UTF16ToUTF8(ids[i]));
+        EXPECT_EQ(index.Find(ids[i]), elements[i]);
+        EXPECT_FALSE(index.Insert(ids[i], root)); // an entry already there is kept
+        EXPECT_EQ(index.Find(ids[i]), elements[i]);
+    }
+    EXPECT_EQ(index.Find(u"4999"), root);
+    for (const char16_t* absent : {u"40", u"5000", u"08", u"1000000", u"x"})
+        EXPECT_EQ(index.Find(absent), nullptr);
+    EXPECT_EQ(index.size(), ids.size() + 4957);
+    index.clear();
+    EXPECT_TRUE(index.empty());
+    EXPECT_EQ(index.Find(u"41"), nullptr);
+}

@@ -235,13 +235,15 @@ private:
     void Adopt(Object& child, uint16_t pid);
     Bytes KeyOf(const Slot& s, size_t i) const;
 
+    // Buffers from the small-block pool: a file's objects are freed without heap churn.
+    template <class T> using PoolVector = std::vector<T, pool::Allocator<T>>;
     Store* mStore;
     Object* mParent = nullptr;
     uint16_t mParentPid = 0;
     AUID mClass;
-    std::vector<Prop> mProps;   // sorted by pid
-    Bytes mBytes;               // value bytes of data and weak-reference properties
-    std::vector<std::unique_ptr<Slot>> mSlots;
+    PoolVector<Prop> mProps;    // sorted by pid
+    PoolVector<uint8_t> mBytes; // value bytes of data and weak-reference properties
+    PoolVector<std::unique_ptr<Slot>> mSlots;
 };
 
 struct SaveOptions {

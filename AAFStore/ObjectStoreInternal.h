@@ -19,10 +19,10 @@ struct KeyHash {
 // What a strong reference, collection or data stream property owns.
 struct Object::Slot {
     AAFSTORE_POOLED
-    std::vector<std::unique_ptr<Object>> items; // one for a strong reference
-    uint16_t keyPid = 0;                        // sets
+    PoolVector<std::unique_ptr<Object>> items; // one for a strong reference
+    uint16_t keyPid = 0;                       // sets
     uint8_t keySize = 0;
-    Bytes fileKeys;                             // keys as read (keySize each), fallback for keyless elements
+    PoolVector<uint8_t> fileKeys;              // keys as read (keySize each), fallback for keyless elements
     using Index = std::unordered_map<std::string, uint32_t, KeyHash, std::equal_to<>>;
     mutable std::unique_ptr<Index> index; // built on the first look-up
     mutable bool indexValid = false;

@@ -135,6 +135,7 @@ struct Store::Reading {
     std::u16string mName, mIndexName; // scratch names
     std::vector<std::unique_ptr<Bytes>> mScratch; // index stream buffers, one per depth
     std::vector<uint32_t> streams; // entries of data streams, read on demand after open
+    Bytes mProperties;             // the "properties" stream being read
 
     Bytes& Scratch(int depth) {
         while (mScratch.size() <= size_t(depth)) mScratch.push_back(std::make_unique<Bytes>());
@@ -194,7 +195,7 @@ struct Store::Reading {
     }
 
     bool ReadProperties(Object& obj, uint32_t id, int depth) {
-        Bytes s;
+        Bytes& s = mProperties; // read here, then only the values are kept with the object
         if (!ReadStreamNamed(id, std::u16string_view(u"properties"), s)) return false;
         if (s.size() < 4) return Fail("\"properties\" stream too short");
         if (s[0] == 0x42) return Fail(kBigEndian);
@@ -208,7 +209,7 @@ struct Store::Reading {
             const uint8_t* e = s.data() + 4 + 6 * i;
             uint16_t pid = le::Get16(e), form = le::Get16(e + 2), len = le::Get16(e + 4);
             if (offset + len > s.size()) return Fail("property " + Hex(pid) + " runs past the \"properties\" stream");
-            obj.mProps.push_back(Object::Prop{pid, form, uint32_t(offset), len, kNoSlot});
+            obj.mProps.push_back(Object::Prop{pid, form, uint32_t(offset - head), len, kNoSlot});
             offset += len;
         }
         if (offset != s.size()) return Fail("\"properties\" stream size does not match its entries");
@@ -217,10 +218,11 @@ struct Store::Reading {
             owning += p.form == uint16_t(StoredForm::StrongRef) || p.form == uint16_t(StoredForm::StrongRefVector) ||
                       p.form == uint16_t(StoredForm::StrongRefSet) || p.form == uint16_t(StoredForm::DataStream);
         obj.mSlots.reserve(owning);
-        std::sort(obj.mProps.begin(), obj.mProps.end(), [](const Object::Prop& a, const Object::Prop& b) { return a.pid < b.pid; });
+        auto byPid = [](const Object::Prop& a, const Object::Prop& b) { return a.pid < b.pid; };
+        if (!std::is_sorted(obj.mProps.begin(), obj.mProps.end(), byPid)) std::sort(obj.mProps.begin(), obj.mProps.end(), byPid);
         for (size_t i = 1; i < obj.mProps.size(); ++i)
             if (obj.mProps[i].pid == obj.mProps[i - 1].pid) return Fail("property " + Hex(obj.mProps[i].pid) + " appears twice");
-        obj.mBytes = std::move(s);
+        obj.mBytes.assign(s.begin() + ptrdiff_t(head), s.end());
 
         for (size_t i = 0; i < obj.mProps.size(); ++i) {
             Object::Prop p = obj.mProps[i];
@@ -372,7 +374,7 @@ std::unique_ptr<Store> Store::OpenReader(std::unique_ptr<cfb::Reader> reader, st
     }
     std::unique_ptr<Store> store(new Store());
     store->mSourceSectorSize = file->SectorSize();
-    Reading r{*store, file, {}, std::vector<uint8_t>(file->Count(), 0), {}, false, {}, {}, {}, {}};
+    Reading r{*store, file, {}, std::vector<uint8_t>(file->Count(), 0), {}, false, {}, {}, {}, {}, {}};
     r.stack.push_back(file->RootId());
     bool ok = r.ReadReferencedProperties();
     if (ok) {

@@ -7,6 +7,7 @@
 //   bench_aafstore --peak N         one open + walk of the N-mob file in this process, printing
 //                                   the peak resident size and the file size
 //   bench_aafstore --make N PATH    writes the N-mob file
+//   bench_aafstore --walk open|typed|all PATH, --walks N PATH   single runs, for profiling
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -376,6 +377,16 @@ int main(int argc, char** argv) {
             return 0;
         }
         size_t n = OpenAndWalk(U16(argv[3]), std::string(argv[2]) == "all");
+        std::printf("%zu\n", n);
+        return 0;
+    }
+    if (argc >= 4 && std::string(argv[1]) == "--walks") { // --walks N PATH: one open, N walks of every property
+        Ptr<IAAFFile> file;
+        CHECK(AAFFileOpenExistingRead(U16(argv[3]).c_str(), 0, &file));
+        Ptr<IAAFHeader> header;
+        CHECK(file->GetHeader(&header));
+        size_t n = 0;
+        for (int i = std::atoi(argv[2]); i > 0; --i) n += Walk(header.get(), true);
         std::printf("%zu\n", n);
         return 0;
     }

@@ -472,14 +472,18 @@ Factory FactoryFor(const MetaDict& meta, const AUID& classId) {
 
 Ptr<IAAFObject> Access::Wrap(const std::shared_ptr<FileHandle>& file, Object* obj) {
     if (!obj) return {};
-    auto it = file->live.find(obj);
-    if (it != file->live.end()) return Ptr<IAAFObject>(it->second);
-    auto* h = new ObjectHandle;
-    h->file = file;
-    h->obj = obj;
-    IAAFObject* w = FactoryFor(file->store->Meta(), obj->ClassId())(h);
-    file->live.emplace(obj, w);
-    return Ptr<IAAFObject>::Adopt(w);
+    auto [it, made] = file->live.try_emplace(obj, nullptr);
+    if (!made) return Ptr<IAAFObject>(it->second);
+    try {
+        auto* h = new ObjectHandle;
+        h->file = file;
+        h->obj = obj;
+        it->second = FactoryFor(file->store->Meta(), obj->ClassId())(h);
+    } catch (...) {
+        file->live.erase(it);
+        throw;
+    }
+    return Ptr<IAAFObject>::Adopt(it->second);
 }
 
 Ptr<IAAFObject> Access::WrapNew(const std::shared_ptr<FileHandle>& file, std::unique_ptr<Object> obj) {

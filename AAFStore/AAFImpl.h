@@ -28,6 +28,15 @@ struct FileHandle {
     // per set and id.
     std::unordered_map<std::string, Object*> transientDefs;
     std::unordered_map<AUID, uint32_t> defaultKinds; // per class: which defaults apply
+    // The property definition of each pid as found (made on first use; a definition's pid
+    // never changes once it has one).
+    std::unique_ptr<const PropertyDef*[]> pidDefs;
+    const PropertyDef* PropertyOfPid(uint16_t pid) {
+        if (!pidDefs) pidDefs = std::make_unique<const PropertyDef*[]>(0x10000);
+        const PropertyDef*& d = pidDefs[pid];
+        if (!d || d->pid != pid) d = store->Meta().PropertyByPid(pid);
+        return d;
+    }
     ~FileHandle();
 };
 

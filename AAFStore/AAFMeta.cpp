@@ -880,15 +880,16 @@ AAFRESULT IAAFObject::GetProperties(IEnumAAFProperties** pp) {
     *pp = nullptr;
     Object* o = mH->obj;
     if (!o) return AAFRESULT_INVALID_OBJ;
-    MetaDict& m = MetaOf(mH->file);
+    FileHandle& f = *mH->file;
     std::vector<Ptr<IAAFProperty>> items;
+    items.reserve(o->PropertyCount());
     for (size_t i = 0; i < o->PropertyCount(); ++i) {
-        const PropertyDef* pd = m.PropertyByPid(o->PidAt(i));
+        const PropertyDef* pd = f.PropertyOfPid(o->PidAt(i));
         if (!pd) continue; // a pid the file never declared: no definition to give
         auto val = ValueOf(mH->file, o, *pd);
         if (!val) continue;
         auto def = Ptr<IAAFPropertyDef>::Adopt(static_cast<IAAFPropertyDef*>(Access::WrapProperty(mH->file, pd).detach()));
-        items.push_back(Ptr<IAAFProperty>::Adopt(new IAAFProperty(def, val)));
+        items.push_back(Ptr<IAAFProperty>::Adopt(new IAAFProperty(std::move(def), std::move(val))));
     }
     *pp = new IEnumAAFProperties(std::move(items));
     return AAFRESULT_SUCCESS;
@@ -896,10 +897,10 @@ AAFRESULT IAAFObject::GetProperties(IEnumAAFProperties** pp) {
 AAFRESULT IAAFObject::CountProperties(aafUInt32* p) {
     AAF_CHECK_PTR(p);
     if (!mH->obj) return AAFRESULT_INVALID_OBJ;
-    MetaDict& m = MetaOf(mH->file);
+    FileHandle& f = *mH->file;
     aafUInt32 n = 0;
     for (size_t i = 0; i < mH->obj->PropertyCount(); ++i)
-        if (m.PropertyByPid(mH->obj->PidAt(i))) ++n;
+        if (f.PropertyOfPid(mH->obj->PidAt(i))) ++n;
     *p = n;
     return AAFRESULT_SUCCESS;
 }

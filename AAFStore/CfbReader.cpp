@@ -575,14 +575,25 @@ std::unique_ptr<Reader> Reader::Open(const std::u16string& path, std::string* er
     } else if (impl.fileSize > 0) {
         // An anonymous mapping, filled by reading: no zero-filling pass over the buffer, and it
         // goes back to the system as a whole when released.
-        impl.mappedSize = size_t(impl.fileSize);
-        void* m = mmap(nullptr, impl.mappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        // Large files: 2 MB aligned and marked for huge pages, so that filling it takes few
+        // page faults.
+        constexpr size_t kHuge = size_t(2) << 20;
+        const size_t size = size_t(impl.fileSize);
+        const bool huge = size >= 4 * kHuge;
+        impl.mappedSize = huge ? ((size + kHuge - 1) & ~(kHuge - 1)) + kHuge : size;
+        void* m = mmap(nullptr, impl.mappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | (huge ? 0 : MAP_POPULATE), -1, 0);
         if (m == MAP_FAILED) return fail("the file is too large to read");
         impl.mapped = m;
         uint8_t* dst = static_cast<uint8_t*>(m);
+        if (huge) {
+            dst = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(m) + kHuge - 1) & ~uintptr_t(kHuge - 1));
+#ifdef MADV_HUGEPAGE
+            madvise(dst, (size + kHuge - 1) & ~(kHuge - 1), MADV_HUGEPAGE);
+#endif
+        }
         size_t done = 0;
-        while (done < impl.mappedSize) {
-            const ssize_t got = read(impl.fd, dst + done, impl.mappedSize - done);
+        while (done < size) {
+            const ssize_t got = read(impl.fd, dst + done, size - done);
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) return fail("cannot read the file");
             done += size_t(got);

@@ -605,11 +605,11 @@ std::unique_ptr<Object> Access::TakeForAttach(IAAFObject* w, const Object* newPa
     return copy;
 }
 
-Ptr<IAAFPropertyValue> Access::NewValue(const std::shared_ptr<FileHandle>& file, const AUID& type, Bytes data) {
+Ptr<IAAFPropertyValue> Access::NewValue(const std::shared_ptr<FileHandle>& file, const AUID& type, ByteView data) {
     auto* vh = new ValueHandle;
     vh->file = file;
     vh->type = type;
-    vh->data = std::move(data);
+    vh->data.assign(data.begin(), data.end());
     return Ptr<IAAFPropertyValue>::Adopt(new IAAFPropertyValue(vh));
 }
 

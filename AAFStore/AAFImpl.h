@@ -61,13 +61,20 @@ struct DefHandle {
     const ClassDef* Class() const { return cls ? cls : pendingClass.get(); }
 };
 
+// Value bytes in a pooled buffer (small values need no heap block); a copy as Bytes where one
+// is wanted.
+struct ValueBytes : std::vector<uint8_t, pool::Allocator<uint8_t>> {
+    using std::vector<uint8_t, pool::Allocator<uint8_t>>::vector;
+    operator Bytes() const { return Bytes(begin(), end()); }
+};
+
 // A typed value: data bytes as stored, or the objects of a reference, or a stream.
 struct ValueHandle {
     AAFSTORE_POOLED
     std::shared_ptr<FileHandle> file;
     AUID type;
     const TypeDef* typeDef = nullptr; // the definition of type when known
-    Bytes data;
+    ValueBytes data;
     Ptr<IAAFObject> object;               // strong or weak reference
     std::vector<Ptr<IAAFObject>> objects; // strong-reference vector or set
     bool isObjects = false;
@@ -116,7 +123,7 @@ public:
     static Ptr<IAAFMetaDefinition> WrapType(const std::shared_ptr<FileHandle>& file, const TypeDef* t);
     static Ptr<IAAFMetaDefinition> WrapPendingType(const std::shared_ptr<FileHandle>& file, std::unique_ptr<TypeDef> t);
     static Ptr<IAAFMetaDefinition> WrapPendingClass(const std::shared_ptr<FileHandle>& file, std::unique_ptr<ClassDef> c);
-    static Ptr<IAAFPropertyValue> NewValue(const std::shared_ptr<FileHandle>& file, const AUID& type, Bytes data);
+    static Ptr<IAAFPropertyValue> NewValue(const std::shared_ptr<FileHandle>& file, const AUID& type, ByteView data);
     // The objects of a collection value (tests and dumps).
     static std::vector<Ptr<IAAFObject>> ObjectsOf(IAAFPropertyValue* v);
 

@@ -70,7 +70,7 @@ Ptr<IAAFPropertyValue> ValueOfStored(const std::shared_ptr<FileHandle>& f, Objec
     switch (*form) {
     case StoredForm::Data: {
         auto d = obj->Data(pid);
-        return Access::NewValue(f, pd.type, d ? Bytes(d->begin(), d->end()) : Bytes{});
+        return Access::NewValue(f, pd.type, d ? *d : ByteView());
     }
     case StoredForm::StrongRef:
         return ObjectValue(f, pd.type, Access::Wrap(f, obj->Child(pid)));
@@ -940,7 +940,7 @@ AAFRESULT IAAFObject::SetPropertyValue(IAAFPropertyDef* pPropDef, IAAFPropertyVa
     switch (m.FormOf(pd->type)) {
     case StoredForm::Data:
         if (auto fs = m.FixedSize(pd->type); fs && *fs != v.data.size()) return AAFRESULT_BAD_SIZE;
-        o->SetData(pid, v.data);
+        o->SetData(pid, ByteView(v.data));
         return AAFRESULT_SUCCESS;
     case StoredForm::StrongRef: {
         if (!v.object) return AAFRESULT_NULL_PARAM;

@@ -590,6 +590,9 @@ std::unique_ptr<Reader> Reader::Open(const std::u16string& path, std::string* er
 #ifdef MADV_HUGEPAGE
             madvise(dst, (size + kHuge - 1) & ~(kHuge - 1), MADV_HUGEPAGE);
 #endif
+#ifdef MADV_POPULATE_WRITE
+            madvise(dst, (size + kHuge - 1) & ~(kHuge - 1), MADV_POPULATE_WRITE); // faults in one call
+#endif
         }
         size_t done = 0;
         while (done < size) {

@@ -376,6 +376,13 @@ AAFRESULT IUnknown::QueryInterface(const aafIID_t& iid, void** ppv) {
 }
 
 void* IUnknown::CastTo(const aafIID_t& iid) {
+    // Callers mostly pass the id constants themselves: found by address first, then by value.
+    static const std::unordered_map<const aafIID_t*, void* (*)(IUnknown*)> kByAddress = [] {
+        std::unordered_map<const aafIID_t*, void* (*)(IUnknown*)> m;
+        for (const Caster& c : kCasters) m.emplace(c.iid, c.cast);
+        return m;
+    }();
+    if (auto it = kByAddress.find(&iid); it != kByAddress.end()) return it->second(this);
     if (iid == IID_IUnknown) return this;
     static const std::unordered_map<AUID, void* (*)(IUnknown*)> kByIID = [] {
         std::unordered_map<AUID, void* (*)(IUnknown*)> m;

@@ -49,8 +49,10 @@ class IAAFDefObject;
 template <class T> class IEnumAAF final : public IUnknown {
 public:
     using Maker = std::function<Ptr<T>(size_t)>;
-    explicit IEnumAAF(std::vector<Ptr<T>> items) : mItems(std::make_shared<std::vector<Ptr<T>>>(std::move(items))) {}
-    IEnumAAF(size_t count, Maker make) : mCount(count), mMake(std::make_shared<Maker>(std::move(make))) {}
+    explicit IEnumAAF(std::vector<Ptr<T>> items)
+        : mItems(std::allocate_shared<std::vector<Ptr<T>>>(pool::Allocator<std::vector<Ptr<T>>>(), std::move(items))) {}
+    IEnumAAF(size_t count, Maker make)
+        : mCount(count), mMake(std::allocate_shared<Maker>(pool::Allocator<Maker>(), std::move(make))) {}
     AAFRESULT NextOne(T** pp) {
         if (!pp) return AAFRESULT_NULL_PARAM;
         *pp = nullptr;

@@ -15,9 +15,10 @@ const TypeDef* Resolved(const MetaDict& meta, const AUID& type) {
     return t;
 }
 
-// An integer value (integer, enumeration, or a rename of one) widened to 64 bits.
-std::optional<int64_t> IntegerOf(const MetaDict& meta, const AUID& type, ByteView b, bool* isSigned) {
-    const TypeDef* t = Resolved(meta, type);
+// An integer value (integer, enumeration, or a rename of one) widened to 64 bits; from the
+// type's definition when the caller has it.
+std::optional<int64_t> IntegerOf(const MetaDict& meta, const TypeDef* t, ByteView b, bool* isSigned) {
+    for (int i = 0; t && t->category == TypeCategory::Rename && i < 16; ++i) t = meta.Type(t->elementType);
     if (t && t->category == TypeCategory::Enum) t = Resolved(meta, t->elementType);
     if (!t || t->category != TypeCategory::Int) return std::nullopt;
     if (b.size() != t->size || (t->size != 1 && t->size != 2 && t->size != 4 && t->size != 8)) return std::nullopt;
@@ -26,6 +27,10 @@ std::optional<int64_t> IntegerOf(const MetaDict& meta, const AUID& type, ByteVie
     if (t->isSigned && b.size() < 8 && (v >> (8 * b.size() - 1)) & 1) v |= ~uint64_t(0) << (8 * b.size());
     if (isSigned) *isSigned = t->isSigned;
     return int64_t(v);
+}
+
+std::optional<int64_t> IntegerOf(const MetaDict& meta, const AUID& type, ByteView b, bool* isSigned) {
+    return IntegerOf(meta, meta.Type(type), b, isSigned);
 }
 
 Bytes IntBytes(int64_t v, size_t size) {
@@ -392,10 +397,13 @@ AAFRESULT IAAFTypeDefInt::GetInteger(IAAFPropertyValue* pv, void* pVal, aafUInt3
     ValueHandle& v = *VH(pv);
     if (valSize != 1 && valSize != 2 && valSize != 4 && valSize != 8) return AAFRESULT_BAD_SIZE;
     if (valSize < v.data.size()) return AAFRESULT_BAD_SIZE;
-    auto i = IntegerOf(MetaOf(v.file), v.type, v.data, nullptr);
+    const MetaDict& meta = MetaOf(v.file);
+    const TypeDef* t = v.typeDef && v.typeDef->id == v.type ? v.typeDef : meta.Type(v.type);
+    auto i = IntegerOf(meta, t, v.data, nullptr);
     if (!i) return AAFRESULT_BAD_TYPE;
-    Bytes b = IntBytes(*i, valSize);
-    std::memcpy(pVal, b.data(), valSize);
+    uint8_t b[8];
+    for (aafUInt32 k = 0; k < valSize; ++k) b[k] = uint8_t(uint64_t(*i) >> (8 * k));
+    std::memcpy(pVal, b, valSize);
     return AAFRESULT_SUCCESS;
 }
 AAFRESULT IAAFTypeDefInt::SetInteger(IAAFPropertyValue* pv, const void* pVal, aafUInt32 valSize) {

@@ -316,9 +316,7 @@ bool Reader::Impl::ReadDirectory(const std::vector<uint32_t>& dirSectors, std::v
             return Fail(entryName(id) + ": bad name length " + Num(nameBytes));
         const size_t units = nameBytes / 2 - 1;
         if (Get16(e + dir::kName + 2 * units) != 0) return Fail(entryName(id) + ": name without terminator");
-        out.name = uint32_t(names.size());
-        out.nameLength = uint8_t(units);
-        names.resize(names.size() + units);
+        out.nameLength = uint8_t(units); // out.name: its place in the pool, set before
         char16_t* name = names.data() + out.name;
         for (size_t i = 0; i < units; ++i) {
             name[i] = char16_t(Get16(e + dir::kName + 2 * i));
@@ -397,13 +395,17 @@ bool Reader::Impl::ReadDirectory(const std::vector<uint32_t>& dirSectors, std::v
         std::vector<uint32_t> newOf(size_t(total), kNoEntry);
         for (uint32_t n = 0; n < fileId.size(); ++n) newOf[fileId[n]] = n;
         start.resize(nodes.size());
+        // The names in id order (siblings side by side, for the look-ups), each in a place of
+        // its stored length.
         size_t units = 0;
-        for (uint32_t id : fileId) units += nameUnits[id];
-        names.reserve(units);
+        for (uint32_t n = 0; n < fileId.size(); ++n) {
+            nodes[n].name = uint32_t(units);
+            units += nameUnits[fileId[n]];
+        }
+        names.resize(units);
         for (uint32_t id = 0; id < total; ++id)
             if (newOf[id] != kNoEntry && !decode(id, newOf[id])) return false;
     }
-    names.shrink_to_fit();
 
     // The mini stream.
     const uint64_t regularLimit = sectorCount;
@@ -575,25 +577,12 @@ std::unique_ptr<Reader> Reader::Open(const std::u16string& path, std::string* er
     } else if (impl.fileSize > 0) {
         // An anonymous mapping, filled by reading: no zero-filling pass over the buffer, and it
         // goes back to the system as a whole when released.
-        // Large files: 2 MB aligned and marked for huge pages, so that filling it takes few
-        // page faults.
-        constexpr size_t kHuge = size_t(2) << 20;
         const size_t size = size_t(impl.fileSize);
-        const bool huge = size >= 4 * kHuge;
-        impl.mappedSize = huge ? ((size + kHuge - 1) & ~(kHuge - 1)) + kHuge : size;
-        void* m = mmap(nullptr, impl.mappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | (huge ? 0 : MAP_POPULATE), -1, 0);
+        impl.mappedSize = size;
+        void* m = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         if (m == MAP_FAILED) return fail("the file is too large to read");
         impl.mapped = m;
         uint8_t* dst = static_cast<uint8_t*>(m);
-        if (huge) {
-            dst = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(m) + kHuge - 1) & ~uintptr_t(kHuge - 1));
-#ifdef MADV_HUGEPAGE
-            madvise(dst, (size + kHuge - 1) & ~(kHuge - 1), MADV_HUGEPAGE);
-#endif
-#ifdef MADV_POPULATE_WRITE
-            madvise(dst, (size + kHuge - 1) & ~(kHuge - 1), MADV_POPULATE_WRITE); // faults in one call
-#endif
-        }
         size_t done = 0;
         while (done < size) {
             const ssize_t got = read(impl.fd, dst + done, size - done);

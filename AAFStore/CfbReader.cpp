@@ -1,5 +1,7 @@
-// Compound-file reader: every structure checked at open. The file's bytes are held while the
-// object store reads it, then dropped; data streams are read from the file on demand after that.
+// Compound-file reader: every structure checked at open. Only the container's structures and
+// the mini stream (where the small streams live) are read into memory, the directory only while
+// it is decoded; larger streams are read from the file when asked for. After ReleaseExcept the
+// mini stream goes too.
 #include "AAFStore/CfbFile.h"
 #include "AAFStore/CfbLayout.h"
 
@@ -7,7 +9,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <new>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstdio>
@@ -60,14 +61,12 @@ struct KeptStream {
 } // namespace
 
 struct Reader::Impl {
-    // The file's bytes while they are held: owned (from memory) or an anonymous mapping
-    // filled from the file (no zero-filled buffer, returned to the system at once on release).
-    const uint8_t* data = nullptr;
-    uint64_t fileSize = 0;
+    // The file: bytes in memory, or a descriptor read with pread.
     std::vector<uint8_t> owned;
-    void* mapped = nullptr;
-    size_t mappedSize = 0;
-    int fd = -1; // a file opened by path: streams are read from it after release
+    int fd = -1;
+    uint64_t fileSize = 0;
+    std::vector<uint8_t> mini; // the mini stream's bytes, in mini-stream order (until release)
+    uint8_t head[hdr::kSize] = {};
 
     unsigned sectorShift = 9;
     unsigned sectorSize = 512;
@@ -93,7 +92,6 @@ struct Reader::Impl {
 
     ~Impl()
     {
-        if (mapped) munmap(mapped, mappedSize);
         if (fd >= 0) close(fd);
     }
 
@@ -103,9 +101,35 @@ struct Reader::Impl {
         return false;
     }
 
-    const uint8_t* SectorData(uint32_t sector) const
+    uint64_t SectorOffset(uint32_t sector) const { return (uint64_t(sector) + 1) << sectorShift; }
+    // n bytes of the file at offset; false when the file holds fewer (it changed on disk).
+    bool ReadAt(uint64_t offset, void* dst, size_t n) const
     {
-        return data + ((uint64_t(sector) + 1) << sectorShift);
+        if (fd < 0) {
+            if (offset > owned.size() || n > owned.size() - offset) return false;
+            if (n) std::memcpy(dst, owned.data() + offset, n);
+            return true;
+        }
+        size_t done = 0;
+        while (done < n) {
+            const ssize_t got = pread(fd, static_cast<uint8_t*>(dst) + done, n - done, off_t(offset + done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            done += size_t(got);
+        }
+        return true;
+    }
+    // The sectors of a chain, one after the other into out; contiguous runs read at once.
+    bool ReadSectors(const std::vector<uint32_t>& sectors, std::vector<uint8_t>& out) const
+    {
+        out.resize(sectors.size() << sectorShift);
+        for (size_t i = 0; i < sectors.size();) {
+            size_t j = i + 1;
+            while (j < sectors.size() && sectors[j] == sectors[j - 1] + 1) ++j;
+            if (!ReadAt(SectorOffset(sectors[i]), out.data() + (i << sectorShift), (j - i) << sectorShift)) return false;
+            i = j;
+        }
+        return true;
     }
     std::u16string_view NameOf(const Node& n) const { return std::u16string_view(names.data() + n.name, n.nameLength); }
     std::u16string_view NameOf(uint32_t id) const { return NameOf(nodes[id]); }
@@ -195,7 +219,8 @@ bool Reader::Impl::ReadHeaderAndFat(std::vector<uint8_t>& used)
     if (fileSize == 0) return Fail("the file is empty");
     if (fileSize < hdr::kSize)
         return Fail("the file is too short for a compound-file header (" + Num(fileSize) + " bytes)");
-    const uint8_t* h = data;
+    if (!ReadAt(0, head, hdr::kSize)) return Fail("cannot read the compound-file header");
+    const uint8_t* h = head;
     if (std::memcmp(h, kSignature, 8) != 0) return Fail("not a compound file (no compound-file signature)");
     std::memcpy(headerClsid.data(), h + hdr::kClassId, 16);
     major = Get16(h + hdr::kMajorVersion);
@@ -231,18 +256,19 @@ bool Reader::Impl::ReadHeaderAndFat(std::vector<uint8_t>& used)
         fatSectors.push_back(Get32(h + hdr::kDifat + 4 * i));
     const uint32_t perSector = sectorSize / 4;
     uint32_t difat = Get32(h + hdr::kFirstDifatSector);
+    std::vector<uint8_t> sector(sectorSize);
     for (uint32_t d = 0; fatSectors.size() < numFat; ++d) {
         if (d >= numDifat || difat >= sectorCount)
             return Fail("DIFAT: the chain ends after " + Num(d) + " sectors with " + Num(fatSectors.size()) + " of " +
                         Num(numFat) + " allocation table sectors listed");
         if (used[difat]) return Fail("DIFAT: sector " + Num(difat) + " is reached twice");
         used[difat] = 1;
-        const uint8_t* s = SectorData(difat);
+        if (!ReadAt(SectorOffset(difat), sector.data(), sectorSize)) return Fail("DIFAT: sector " + Num(difat) + " cannot be read");
+        const uint8_t* s = sector.data();
         for (uint32_t i = 0; i + 1 < perSector && fatSectors.size() < numFat; ++i) fatSectors.push_back(Get32(s + 4 * i));
         difat = Get32(s + 4 * (perSector - 1));
     }
 
-    fat.resize(uint64_t(numFat) * perSector);
     for (uint32_t i = 0; i < numFat; ++i) {
         const uint32_t sec = fatSectors[i];
         if (sec >= sectorCount)
@@ -250,9 +276,11 @@ bool Reader::Impl::ReadHeaderAndFat(std::vector<uint8_t>& used)
                         Num(sectorCount) + " sectors)");
         if (used[sec]) return Fail("allocation table sector " + Num(sec) + " is listed twice");
         used[sec] = 1;
-        const uint8_t* s = SectorData(sec);
-        for (uint32_t k = 0; k < perSector; ++k) fat[uint64_t(i) * perSector + k] = Get32(s + 4 * k);
     }
+    std::vector<uint8_t> bytes;
+    if (!ReadSectors(fatSectors, bytes)) return Fail("the allocation table cannot be read");
+    fat.resize(uint64_t(numFat) * perSector);
+    for (size_t k = 0; k < fat.size(); ++k) fat[k] = Get32(bytes.data() + 4 * k);
     return true;
 }
 
@@ -260,7 +288,7 @@ bool Reader::Impl::Parse()
 {
     std::vector<uint8_t> used;
     if (!ReadHeaderAndFat(used)) return false;
-    const uint8_t* h = data;
+    const uint8_t* h = head;
 
     std::vector<uint32_t> dirSectors;
     if (!WalkToEnd(used, Get32(h + hdr::kFirstDirSector), "directory", dirSectors)) return false;
@@ -272,10 +300,11 @@ bool Reader::Impl::Parse()
         if (!WalkToEnd(used, firstMiniFat, "mini allocation table", miniFatSectors)) return false;
     }
     const uint32_t perSector = sectorSize / 4;
-    miniFat.resize(miniFatSectors.size() * uint64_t(perSector));
-    for (size_t i = 0; i < miniFatSectors.size(); ++i) {
-        const uint8_t* s = SectorData(miniFatSectors[i]);
-        for (uint32_t k = 0; k < perSector; ++k) miniFat[i * perSector + k] = Get32(s + 4 * k);
+    {
+        std::vector<uint8_t> bytes;
+        if (!ReadSectors(miniFatSectors, bytes)) return Fail("the mini allocation table cannot be read");
+        miniFat.resize(miniFatSectors.size() * uint64_t(perSector));
+        for (size_t k = 0; k < miniFat.size(); ++k) miniFat[k] = Get32(bytes.data() + 4 * k);
     }
 
     std::vector<uint8_t> miniUsed;
@@ -288,9 +317,10 @@ bool Reader::Impl::ReadDirectory(const std::vector<uint32_t>& dirSectors, std::v
     const uint32_t perSector = sectorSize / dir::kSize;
     const uint64_t total = uint64_t(dirSectors.size()) * perSector;
     if (total > kNoEntry) return Fail("the directory has too many entries");
-    auto raw = [&](uint64_t id) {
-        return SectorData(dirSectors[id / perSector]) + (id % perSector) * dir::kSize;
-    };
+    // The directory's bytes, held only while it is decoded.
+    std::vector<uint8_t> dirBytes;
+    if (!ReadSectors(dirSectors, dirBytes)) return Fail("the directory cannot be read");
+    auto raw = [&](uint64_t id) { return dirBytes.data() + id * dir::kSize; };
     auto entryName = [&](uint64_t id) { return "directory entry " + Num(id); };
 
     // The root.
@@ -336,7 +366,7 @@ bool Reader::Impl::ReadDirectory(const std::vector<uint32_t>& dirSectors, std::v
     std::vector<uint8_t> entryTypes(total, 0);
     std::vector<uint8_t> nameUnits(total, 0); // for reserving the name pool at once
     for (size_t sec = 0; sec < dirSectors.size(); ++sec) {
-        const uint8_t* p = SectorData(dirSectors[sec]);
+        const uint8_t* p = dirBytes.data() + (sec << sectorShift);
         for (uint32_t k = 0; k < perSector; ++k, p += dir::kSize) {
             const size_t id = sec * perSector + k;
             links[3 * id] = Get32(p + dir::kLeft);
@@ -406,6 +436,7 @@ bool Reader::Impl::ReadDirectory(const std::vector<uint32_t>& dirSectors, std::v
         for (uint32_t id = 0; id < total; ++id)
             if (newOf[id] != kNoEntry && !decode(id, newOf[id])) return false;
     }
+    dirBytes = {};
 
     // The mini stream.
     const uint64_t regularLimit = sectorCount;
@@ -416,6 +447,7 @@ bool Reader::Impl::ReadDirectory(const std::vector<uint32_t>& dirSectors, std::v
         const uint64_t need = (miniStreamSize + sectorSize - 1) >> sectorShift;
         if (!WalkChain(fat, used, regularLimit, start[0], need, [] { return std::string("mini stream"); }, miniStream))
             return false;
+        if (!ReadSectors(miniStream, mini)) return Fail("the mini stream cannot be read");
     }
     const uint64_t miniSectors = (miniStreamSize + kMiniSectorSize - 1) / kMiniSectorSize;
     miniUsed.assign(miniSectors, 0);
@@ -464,6 +496,7 @@ bool Reader::Impl::ReadDirectory(const std::vector<uint32_t>& dirSectors, std::v
 template <class Piece>
 bool Reader::Impl::ForPieces(const StreamPlace& place, uint64_t offset, size_t size, const Piece& piece) const
 {
+    const bool inMini = place.mini && !mini.empty();
     const unsigned unitShift = place.mini ? kMiniSectorShift : sectorShift;
     const uint64_t unit = uint64_t(1) << unitShift;
     uint64_t runStart = 0, runLength = 0;
@@ -473,7 +506,9 @@ bool Reader::Impl::ForPieces(const StreamPlace& place, uint64_t offset, size_t s
         const size_t n = size_t(std::min<uint64_t>(unit - within, size));
         const uint32_t id = chains[place.first + index];
         uint64_t at;
-        if (place.mini) {
+        if (inMini) {
+            at = uint64_t(id) * kMiniSectorSize + within;
+        } else if (place.mini) {
             const uint64_t pos = uint64_t(id) * kMiniSectorSize + within;
             at = ((uint64_t(miniStream[pos >> sectorShift]) + 1) << sectorShift) + (pos & (sectorSize - 1));
         } else {
@@ -482,30 +517,23 @@ bool Reader::Impl::ForPieces(const StreamPlace& place, uint64_t offset, size_t s
         if (runLength && at == runStart + runLength) {
             runLength += n;
         } else {
-            if (runLength && !piece(runStart, size_t(runLength))) return false;
+            if (runLength && !piece(inMini, runStart, size_t(runLength))) return false;
             runStart = at;
             runLength = n;
         }
         offset += n;
         size -= n;
     }
-    return !runLength || piece(runStart, size_t(runLength));
+    return !runLength || piece(inMini, runStart, size_t(runLength));
 }
 
 bool Reader::Impl::ReadBytes(const StreamPlace& place, uint64_t offset, uint8_t* dst, size_t size) const
 {
-    return ForPieces(place, offset, size, [&](uint64_t at, size_t n) {
-        if (data) {
-            std::memcpy(dst, data + at, n);
-        } else {
-            // From the file, after release: it may have changed on disk since it was checked.
-            size_t done = 0;
-            while (done < n) {
-                const ssize_t got = pread(fd, dst + done, n - done, off_t(at + done));
-                if (got < 0 && errno == EINTR) continue;
-                if (got <= 0) return false;
-                done += size_t(got);
-            }
+    return ForPieces(place, offset, size, [&](bool inMini, uint64_t at, size_t n) {
+        if (inMini) {
+            std::memcpy(dst, mini.data() + at, n); // within the mini stream: its chain was checked
+        } else if (!ReadAt(at, dst, n)) {
+            return false; // the file changed on disk since it was checked
         }
         dst += n;
         return true;
@@ -520,7 +548,6 @@ std::unique_ptr<Reader> Reader::FromMemory(std::vector<uint8_t> bytes, std::stri
     std::unique_ptr<Reader> reader(new Reader());
     Impl& impl = *reader->mImpl;
     impl.owned = std::move(bytes);
-    impl.data = impl.owned.data();
     impl.fileSize = impl.owned.size();
     bool ok = false;
     try {
@@ -549,49 +576,6 @@ std::unique_ptr<Reader> Reader::Open(const std::u16string& path, std::string* er
     struct stat st {};
     if (fstat(impl.fd, &st) != 0 || !S_ISREG(st.st_mode)) return fail("not a regular file");
     impl.fileSize = uint64_t(st.st_size);
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr bool kHeapBuffer = true; // bounds of a heap buffer are checked by the sanitizer
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    constexpr bool kHeapBuffer = true;
-#else
-    constexpr bool kHeapBuffer = false;
-#endif
-#else
-    constexpr bool kHeapBuffer = false;
-#endif
-    if (kHeapBuffer && impl.fileSize > 0) {
-        try {
-            impl.owned.resize(size_t(impl.fileSize));
-        } catch (const std::bad_alloc&) {
-            return fail("the file is too large to read");
-        }
-        size_t done = 0;
-        while (done < impl.owned.size()) {
-            const ssize_t got = read(impl.fd, impl.owned.data() + done, impl.owned.size() - done);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return fail("cannot read the file");
-            done += size_t(got);
-        }
-        impl.data = impl.owned.data();
-    } else if (impl.fileSize > 0) {
-        // An anonymous mapping, filled by reading: no zero-filling pass over the buffer, and it
-        // goes back to the system as a whole when released.
-        const size_t size = size_t(impl.fileSize);
-        impl.mappedSize = size;
-        void* m = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        if (m == MAP_FAILED) return fail("the file is too large to read");
-        impl.mapped = m;
-        uint8_t* dst = static_cast<uint8_t*>(m);
-        size_t done = 0;
-        while (done < size) {
-            const ssize_t got = read(impl.fd, dst + done, size - done);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return fail("cannot read the file");
-            done += size_t(got);
-        }
-        impl.data = dst;
-    }
     bool ok = false;
     try {
         ok = impl.Parse();
@@ -631,17 +615,11 @@ void Reader::ReleaseExcept(const std::vector<uint32_t>& keep)
     impl.places = {};
     std::vector<std::unique_ptr<Entry>>().swap(impl.entryCache);
     impl.released = true;
-    if (impl.mapped) {
-        munmap(impl.mapped, impl.mappedSize);
-        impl.mapped = nullptr;
-        impl.data = nullptr;
-    } else if (impl.fd >= 0) {
-        impl.owned = {};
-        impl.data = nullptr;
-    }
-    if (impl.fd >= 0 && impl.kept.empty()) {
-        close(impl.fd);
+    impl.mini = {};
+    if (impl.kept.empty()) {
+        if (impl.fd >= 0) close(impl.fd);
         impl.fd = -1;
+        impl.owned = {};
     }
 }
 
@@ -725,18 +703,8 @@ bool Reader::ReadStream(uint32_t id, std::vector<uint8_t>& out, std::string* err
         if (error) *error = "entry " + Num(id) + " is not a stream";
         return false;
     }
-    out.clear();
-    if (!size) return true;
-    if (impl.data) {
-        // Appended run by run: no zero-filling of the buffer first.
-        out.reserve(size_t(size));
-        return impl.ForPieces(*place, 0, size_t(size), [&](uint64_t at, size_t n) {
-            out.insert(out.end(), impl.data + at, impl.data + at + n);
-            return true;
-        });
-    }
     out.resize(size_t(size));
-    if (!impl.ReadBytes(*place, 0, out.data(), out.size())) {
+    if (size && !impl.ReadBytes(*place, 0, out.data(), out.size())) {
         out.clear();
         if (error) *error = "stream " + Num(id) + " cannot be read from the file";
         return false;

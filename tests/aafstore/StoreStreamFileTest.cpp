@@ -2,6 +2,8 @@
 // streams are read from the file when asked, checked against what the file holds then.
 #include "StoreTestHelpers.h"
 #include <gtest/gtest.h>
+#include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 using namespace storetest;
@@ -27,7 +29,9 @@ Bytes Pattern(size_t n, uint8_t seed) {
 const size_t kSizes[] = {1, 100, 4095, 4096, 70000};
 
 struct TempFile {
-    fs::path path = fs::temp_directory_path() / ("store_stream_" + std::to_string(getpid()) + ".aaf");
+    static inline int made = 0;
+    fs::path path = fs::temp_directory_path() /
+                    ("store_stream_" + std::to_string(getpid()) + "_" + std::to_string(made++) + ".aaf");
     ~TempFile() {
         std::error_code ec;
         fs::remove(path, ec);
@@ -111,5 +115,31 @@ TEST(StoreStreamFile, AFileCutAfterOpenFailsTheRead) {
         size_t got = 0;
         EXPECT_FALSE(ds->Read(0, buf, sizeof buf, &got));
         EXPECT_EQ(got, 0u);
+    }
+}
+
+TEST(StoreStreamFile, TruncatedFilesOpenedByPathFail) {
+    // Opened by path, the container is read piece by piece from the file: a cut anywhere fails
+    // the open with a message.
+    for (unsigned sector : {4096u, 512u}) {
+        SCOPED_TRACE(sector);
+        TempFile f;
+        Write(f.path, sector);
+        const auto size = fs::file_size(f.path);
+        std::ifstream in(f.path, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(bytes.size(), size);
+        TempFile cut;
+        for (uint64_t at : {uint64_t(0), uint64_t(100), uint64_t(511), uint64_t(512), uint64_t(4096), size / 3, size / 2,
+                            size - sector, size - 1}) {
+            SCOPED_TRACE(at);
+            {
+                std::ofstream out(cut.path, std::ios::binary | std::ios::trunc);
+                out.write(bytes.data(), std::streamsize(at));
+            }
+            std::string err;
+            EXPECT_FALSE(OpenFile(cut.path, &err));
+            EXPECT_FALSE(err.empty());
+        }
     }
 }

@@ -29,6 +29,8 @@ struct Node {
     EntryType type = EntryType::Storage;
     uint8_t colour = 1;  // 0 red, 1 black
     uint32_t clsid = 0;  // into Impl::clsids
+    // Children of a storage, last added first: firstKid, then each one's nextSibling.
+    uint32_t firstKid = kNoStream, nextSibling = kNoStream;
     // Filled in by the layout.
     uint32_t left = kNoStream, right = kNoStream, child = kNoStream;
     uint32_t start = kEndOfChain;
@@ -152,7 +154,7 @@ private:
     size_t mUsed = 0;
 };
 
-bool ForbiddenInName(char16_t c)
+inline bool ForbiddenInName(char16_t c)
 {
     return c <= u'\\' && (c == u'/' || c == u'\\' || c == u':' || c == u'!' || c == 0);
 }
@@ -179,7 +181,6 @@ struct Writer::Impl {
     unsigned sectorShift = 12;
     ClassId headerClsid{};
     Nodes nodes;
-    std::vector<uint32_t> parents; // per entry; kNoStream for the root and misplaced entries
     std::vector<char16_t> names;
     // Names seen lately, by a hash of the name: where they are in names, so repeats share.
     struct Seen {
@@ -205,7 +206,17 @@ struct Writer::Impl {
     uint32_t Add(uint32_t parent, std::u16string_view name, EntryType type, const ClassId& clsid);
     std::vector<uint8_t>& Own(Node& n);
     const uint8_t* Data(const Node& n) const { return n.owned != kNotOwned ? owned[n.owned].data() : n.bytes; }
+    bool LinkChildren(uint32_t storage);
     bool BuildTrees();
+    // Scratch of LinkChildren.
+    struct Key {
+        char16_t upper[kMaxNameLength];
+        uint8_t length;
+        std::u16string_view View() const { return {upper, length}; }
+    };
+    std::vector<uint32_t> kids, order, sorted;
+    std::vector<Key> keys;
+    std::vector<uint8_t> depths;
     uint32_t Link(const uint32_t* sorted, size_t lo, size_t hi, uint8_t depth, uint8_t* depths, uint8_t& maxDepth);
     bool Emit(Sink& sink);
 };
@@ -239,7 +250,9 @@ uint32_t Writer::Impl::Add(uint32_t parent, std::u16string_view name, EntryType 
         Misuse("entry " + NameForMessage(std::u16string(name)) + ": parent " + std::to_string(parent) + " is not a storage");
     if (name.empty() || name.size() > kMaxNameLength)
         Misuse("entry " + NameForMessage(std::u16string(name)) + ": a name must have 1 to 31 UTF-16 code units");
-    if (std::any_of(name.begin(), name.end(), ForbiddenInName))
+    bool forbidden = false;
+    for (char16_t c : name) forbidden |= ForbiddenInName(c);
+    if (forbidden)
         Misuse("entry " + NameForMessage(std::u16string(name)) + ": the name holds '/', '\\', ':', '!' or NUL");
     name = name.substr(0, kMaxNameLength);
     Node& n = nodes.Add();
@@ -247,7 +260,11 @@ uint32_t Writer::Impl::Add(uint32_t parent, std::u16string_view name, EntryType 
     n.nameLength = uint8_t(name.size());
     n.type = type;
     n.clsid = ClsidIndex(clsid);
-    parents.push_back(parentOk ? parent : kNoStream);
+    if (parentOk) {
+        Node& p = nodes[parent];
+        n.nextSibling = p.firstKid;
+        p.firstKid = id;
+    }
     return id;
 }
 
@@ -275,65 +292,59 @@ uint32_t Writer::Impl::Link(const uint32_t* sorted, size_t lo, size_t hi, uint8_
     return sorted[mid];
 }
 
-// Sorts each storage's children and links them as a balanced red-black tree: the middle child
-// is the subtree root, so every path has the same length give or take one; the nodes of the
+// Sorts a storage's children and links them as a balanced red-black tree: the middle child is
+// the subtree root, so every path has the same length give or take one; the nodes of the
 // deepest level are red when that level is below the root, all others black.
+bool Writer::Impl::LinkChildren(uint32_t storage)
+{
+    Node& parent = nodes[storage];
+    kids.clear();
+    for (uint32_t k = parent.firstKid; k != kNoStream; k = nodes[k].nextSibling) kids.push_back(k);
+    const size_t m = kids.size();
+    if (m == 0) return true;
+    std::reverse(kids.begin(), kids.end()); // the order they were added in
+    // Sort on upper-cased copies of the names, made once per child.
+    keys.resize(m);
+    order.resize(m);
+    for (size_t i = 0; i < m; ++i) {
+        const Node& n = nodes[kids[i]];
+        keys[i].length = n.nameLength;
+        UpperInto(Name(n), keys[i].upper);
+        order[i] = uint32_t(i);
+    }
+    auto less = [this](uint32_t a, uint32_t b) {
+        const Key& x = keys[a];
+        const Key& y = keys[b];
+        if (x.length != y.length) return x.length < y.length;
+        return x.View() < y.View();
+    };
+    // Elements of a collection come in their name order: sort what follows the first sorted
+    // run and merge the two.
+    const auto run = std::is_sorted_until(order.begin(), order.end(), less);
+    if (run != order.end()) {
+        std::sort(run, order.end(), less);
+        std::inplace_merge(order.begin(), run, order.end(), less);
+    }
+    for (size_t i = 1; i < m; ++i) {
+        if (keys[order[i - 1]].View() == keys[order[i]].View()) {
+            Misuse("storage " + NameForMessage(std::u16string(Name(parent))) + ": two entries named " +
+                   NameForMessage(std::u16string(Name(nodes[kids[order[i]]]))) + " (names compare without case)");
+            return false;
+        }
+    }
+    sorted.resize(m);
+    for (size_t i = 0; i < m; ++i) sorted[i] = kids[order[i]];
+    depths.assign(m, 0);
+    uint8_t maxDepth = 0;
+    parent.child = Link(sorted.data(), 0, m, 0, depths.data(), maxDepth);
+    for (size_t i = 0; i < m; ++i) nodes[sorted[i]].colour = (maxDepth > 0 && depths[i] == maxDepth) ? 0 : 1;
+    return true;
+}
+
 bool Writer::Impl::BuildTrees()
 {
-    // The children of each storage, in the order they were added: kids[first[p], first[p + 1]).
-    const size_t count = nodes.size();
-    std::vector<uint32_t> first(count + 1, 0);
-    for (uint32_t p : parents)
-        if (p != kNoStream) ++first[p + 1];
-    for (size_t i = 0; i < count; ++i) first[i + 1] += first[i];
-    std::vector<uint32_t> kids(first[count]);
-    {
-        std::vector<uint32_t> at(first.begin(), first.end() - 1);
-        for (size_t i = 0; i < count; ++i)
-            if (parents[i] != kNoStream) kids[at[parents[i]]++] = uint32_t(i);
-    }
-
-    // Sort on upper-cased copies of the names, made once per child.
-    struct Key {
-        char16_t upper[kMaxNameLength];
-        uint8_t length;
-        std::u16string_view View() const { return {upper, length}; }
-    };
-    std::vector<Key> keys;
-    std::vector<uint32_t> order, sorted;
-    std::vector<uint8_t> depths;
-    for (size_t p = 0; p < count; ++p) {
-        const uint32_t* c = kids.data() + first[p];
-        const size_t m = first[p + 1] - first[p];
-        if (m == 0) continue;
-        keys.resize(m);
-        order.resize(m);
-        for (size_t i = 0; i < m; ++i) {
-            const Node& n = nodes[c[i]];
-            keys[i].length = n.nameLength;
-            UpperInto(Name(n), keys[i].upper);
-            order[i] = uint32_t(i);
-        }
-        std::sort(order.begin(), order.end(), [&keys](uint32_t a, uint32_t b) {
-            const Key& x = keys[a];
-            const Key& y = keys[b];
-            if (x.length != y.length) return x.length < y.length;
-            return x.View() < y.View();
-        });
-        for (size_t i = 1; i < m; ++i) {
-            if (keys[order[i - 1]].View() == keys[order[i]].View()) {
-                Misuse("storage " + NameForMessage(std::u16string(Name(nodes[p]))) + ": two entries named " +
-                       NameForMessage(std::u16string(Name(nodes[c[order[i]]]))) + " (names compare without case)");
-                return false;
-            }
-        }
-        sorted.resize(m);
-        for (size_t i = 0; i < m; ++i) sorted[i] = c[order[i]];
-        depths.assign(m, 0);
-        uint8_t maxDepth = 0;
-        nodes[p].child = Link(sorted.data(), 0, m, 0, depths.data(), maxDepth);
-        for (size_t i = 0; i < m; ++i) nodes[sorted[i]].colour = (maxDepth > 0 && depths[i] == maxDepth) ? 0 : 1;
-    }
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i].type != EntryType::Stream && !LinkChildren(uint32_t(i))) return false;
     return true;
 }
 
@@ -515,7 +526,6 @@ Writer::Writer(unsigned sectorSize) : mImpl(std::make_unique<Impl>())
     root.nameAt = mImpl->KeepName(name);
     root.nameLength = uint8_t(name.size());
     root.type = EntryType::Root;
-    mImpl->parents.push_back(kNoStream);
 }
 
 Writer::~Writer() = default;

@@ -310,7 +310,11 @@ private:
     friend class Object;
     struct Reading;
     struct Writing;
+    struct UsedDefinitions; // classes and pids of stored objects (ObjectStoreInternal.h)
     Store();
+    // CompleteMetaDictionary from what the objects outside the MetaDictionary use, gathered
+    // by the caller.
+    size_t CompleteMetaDictionary(UsedDefinitions& used);
     static std::unique_ptr<Store> OpenReader(std::unique_ptr<cfb::Reader> reader, std::string* error);
     bool Build(cfb::Writer& w, std::string* error, const SaveOptions& options);
     std::unique_ptr<MetaDict> mMeta;

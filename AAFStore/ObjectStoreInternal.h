@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace aafstore {
 
@@ -27,6 +28,11 @@ struct Object::Slot {
     mutable std::unique_ptr<Index> index; // built on the first look-up
     mutable bool indexValid = false;
     std::unique_ptr<DataStream> stream;
+};
+
+struct Store::UsedDefinitions {
+    std::unordered_set<AUID> classes;
+    std::unordered_set<uint16_t> pids;
 };
 
 // Child storage and stream names (FORMAT.md §2.1): name + "-" + hex pid, shortened to the budget.

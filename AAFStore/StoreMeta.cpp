@@ -180,6 +180,12 @@ void CollectUsed(const Object& o, std::unordered_set<AUID>& classes, std::unorde
 } // namespace
 
 size_t Store::CompleteMetaDictionary() {
+    UsedDefinitions used;
+    if (const Object* h = Header()) CollectUsed(*h, used.classes, used.pids, false);
+    return CompleteMetaDictionary(used);
+}
+
+size_t Store::CompleteMetaDictionary(UsedDefinitions& used) {
     MetaDict& m = *mMeta;
     Object* md = MetaDictionaryObject();
     if (!md) md = mRoot->SetChild(pids::kRootMetaDictionary, NewObject(ids::kMetaDictionary));
@@ -206,9 +212,19 @@ size_t Store::CompleteMetaDictionary() {
         if (p.declared && !p.pid) unassigned.push_back(p.id);
     for (const AUID& id : unassigned) m.PidOf(id);
 
-    std::unordered_set<AUID> usedClasses;
-    std::unordered_set<uint16_t> usedPids;
-    CollectUsed(*mRoot, usedClasses, usedPids, true);
+    std::unordered_set<AUID>& usedClasses = used.classes;
+    std::unordered_set<uint16_t>& usedPids = used.pids;
+    // What the objects outside the Header use: the MetaDictionary's, and any others of Root.
+    for (size_t i = 0; i < mRoot->PropertyCount(); ++i) {
+        const uint16_t pid = mRoot->PidAt(i);
+        if (pid == pids::kRootHeader) continue;
+        if (mRoot->FormAt(i) == StoredForm::StrongRef) {
+            if (const Object* c = mRoot->Child(pid)) CollectUsed(*c, usedClasses, usedPids, false);
+        } else if (mRoot->FormAt(i) == StoredForm::StrongRefVector || mRoot->FormAt(i) == StoredForm::StrongRefSet) {
+            for (size_t k = 0, n = mRoot->Count(pid); k < n; ++k)
+                CollectUsed(*mRoot->ElementAt(pid, k), usedClasses, usedPids, false);
+        }
+    }
     for (const ClassDef& c : m.Classes())
         if (c.declared) usedClasses.insert(c.id);
     for (const PropertyDef& p : m.Properties())

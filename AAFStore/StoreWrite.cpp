@@ -74,6 +74,7 @@ const uint8_t kZeroKey[256] = {};
 } // namespace
 
 struct Store::Writing {
+    Writing(Store& s, cfb::Writer& writer) : store(s), w(writer) {}
     Store& store;
     cfb::Writer& w;
     std::string error;
@@ -118,13 +119,50 @@ struct Store::Writing {
         return ByteView(kZeroKey, s.keySize);
     }
 
+    // While collecting: the classes and pids of the objects written, for the metadictionary.
+    bool collecting = false;
+    UsedDefinitions used;
+    std::vector<bool> pidsSeen;
+    AUID recentClasses[64];
+
+    void Collect(const Object& o) {
+        const AUID& id = o.ClassId();
+        AUID& recent = recentClasses[(id.data1 ^ id.data3 ^ id.data4[7]) % std::size(recentClasses)];
+        if (!(recent == id) || id.IsNull()) {
+            used.classes.insert(id);
+            recent = id;
+        }
+        for (const Object::Prop& p : o.mProps) pidsSeen[p.pid] = true;
+    }
+    void CompleteMetaDictionary() {
+        collecting = false;
+        for (size_t pid = 0; pid < pidsSeen.size(); ++pid)
+            if (pidsSeen[pid]) used.pids.insert(uint16_t(pid));
+        store.CompleteMetaDictionary(used);
+    }
+
     bool WriteObject(const Object& o, uint32_t storage, size_t depth) {
         if (levels.size() <= depth) levels.push_back(std::make_unique<Level>());
         Level& L = *levels[depth];
         const size_t n = o.mProps.size();
         L.values.clear();
         L.where.assign(n, {kNoSlot, 0});
-        for (size_t i = 0; i < n; ++i) {
+        if (collecting && depth > 0) Collect(o);
+        // Root, with the metadictionary to complete: the MetaDictionary goes last, completed
+        // from what the objects written before it use.
+        size_t metaAt = n;
+        if (collecting && depth == 0)
+            for (size_t i = 0; i < n; ++i)
+                if (o.mProps[i].pid == pids::kRootMetaDictionary) metaAt = i;
+        for (size_t step = 0; step < n; ++step) {
+            size_t i = step;
+            if (metaAt < n) {
+                i = step < metaAt ? step : step + 1;
+                if (step + 1 == n) {
+                    i = metaAt;
+                    CompleteMetaDictionary();
+                }
+            }
             const Object::Prop& p = o.mProps[i];
             const Object::Slot* slot = p.slot != kNoSlot ? o.mSlots[p.slot].get() : nullptr;
             // A reference form set by SetRaw owns nothing: its bytes are written as given.
@@ -255,9 +293,27 @@ struct Store::Writing {
 };
 
 bool Store::Build(cfb::Writer& w, std::string* error, const SaveOptions& options) {
-    if (options.completeMetaDictionary) CompleteMetaDictionary();
     w.SetHeaderClassId(ClassIdOf(options.sectorSize == 4096 ? ids::kSignature4096 : ids::kSignature512));
     w.SetClassId(w.RootId(), ClassIdOf(ids::kRoot));
+    // Its bytes come last: completing the metadictionary may add paths.
+    const uint32_t refsStream = w.AddStream(w.RootId(), u"referenced properties");
+    Writing wr(*this, w);
+    if (options.completeMetaDictionary) {
+        if (MetaDictionaryObject()) {
+            wr.collecting = true;
+            wr.pidsSeen.assign(0x10000, false);
+        } else {
+            CompleteMetaDictionary();
+        }
+    }
+    if (!wr.WriteObject(*mRoot, w.RootId(), 0)) {
+        if (error) *error = wr.error;
+        return false;
+    }
+    if (wr.collecting) {
+        // A Root without properties: nothing but the metadictionary to complete.
+        wr.CompleteMetaDictionary();
+    }
     Bytes refs;
     refs.push_back(0x4C);
     le::Put16(refs, uint16_t(mPaths.size()));
@@ -268,12 +324,7 @@ bool Store::Build(cfb::Writer& w, std::string* error, const SaveOptions& options
         for (uint16_t pid : p) le::Put16(refs, pid);
         le::Put16(refs, 0);
     }
-    w.SetStream(w.AddStream(w.RootId(), u"referenced properties"), std::move(refs));
-    Writing wr{*this, w, {}, {}, {}};
-    if (!wr.WriteObject(*mRoot, w.RootId(), 0)) {
-        if (error) *error = wr.error;
-        return false;
-    }
+    w.SetStream(refsStream, std::move(refs));
     return true;
 }
 

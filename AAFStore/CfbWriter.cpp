@@ -13,6 +13,9 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <new>
+#include <sys/mman.h>
+#include <type_traits>
 
 namespace aafstore::cfb {
 
@@ -40,22 +43,61 @@ struct Node {
     uint64_t size = 0;
 };
 
+// Memory for the writer's large pieces. Pieces from the second on are mapped with their pages
+// made present in one call: taking fresh pages one fault at a time costs more than filling
+// them. The first stays with the allocator, so small files map nothing.
+class Memory {
+public:
+    Memory(size_t size, bool map) : mSize(size)
+    {
+        if (map) {
+            void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+            if (p != MAP_FAILED) {
+                mData = static_cast<uint8_t*>(p);
+                mMapped = true;
+                return;
+            }
+        }
+        mData = static_cast<uint8_t*>(::operator new(size));
+    }
+    ~Memory()
+    {
+        if (mMapped)
+            munmap(mData, mSize);
+        else
+            ::operator delete(mData);
+    }
+    Memory(const Memory&) = delete;
+    Memory& operator=(const Memory&) = delete;
+    uint8_t* Data() const { return mData; }
+
+private:
+    uint8_t* mData = nullptr;
+    size_t mSize = 0;
+    bool mMapped = false;
+};
+
 // Entries in chunks, so that adding one never moves the others.
 class Nodes {
 public:
     size_t size() const { return mCount; }
-    Node& operator[](size_t i) { return mChunks[i >> kShift][i & kMask]; }
-    const Node& operator[](size_t i) const { return mChunks[i >> kShift][i & kMask]; }
+    Node& operator[](size_t i) { return mNodes[i >> kShift][i & kMask]; }
+    const Node& operator[](size_t i) const { return mNodes[i >> kShift][i & kMask]; }
     Node& Add()
     {
-        if ((mCount & kMask) == 0) mChunks.emplace_back(new Node[kMask + 1]);
-        return (*this)[mCount++];
+        if ((mCount & kMask) == 0) {
+            mChunks.push_back(std::make_unique<Memory>(sizeof(Node) << kShift, !mChunks.empty()));
+            mNodes.push_back(reinterpret_cast<Node*>(mChunks.back()->Data()));
+        }
+        return *new (&(*this)[mCount++]) Node();
     }
 
 private:
+    static_assert(std::is_trivially_destructible_v<Node>);
     static constexpr unsigned kShift = 12;
     static constexpr size_t kMask = (size_t(1) << kShift) - 1;
-    std::vector<std::unique_ptr<Node[]>> mChunks;
+    std::vector<std::unique_ptr<Memory>> mChunks;
+    std::vector<Node*> mNodes;
     size_t mCount = 0;
 };
 
@@ -82,10 +124,10 @@ private:
     static constexpr size_t kBlockSize = size_t(1) << 20;
     uint8_t* Add(size_t size)
     {
-        mBlocks.emplace_back(new uint8_t[size]);
-        return mBlocks.back().get();
+        mBlocks.push_back(std::make_unique<Memory>(size, !mBlocks.empty()));
+        return mBlocks.back()->Data();
     }
-    std::vector<std::unique_ptr<uint8_t[]>> mBlocks;
+    std::vector<std::unique_ptr<Memory>> mBlocks;
     uint8_t* mNext = nullptr;
     size_t mLeft = 0;
 };

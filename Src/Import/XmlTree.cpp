@@ -8,19 +8,24 @@
 
 namespace XmlUtils {
 
-// A block of node slots; the header sits in slot 0.
+// A block of node slots of one kind; the header sits in the first slots.
 struct Document::Chunk {
     Document* document;
     uint32_t index;
+    uint32_t kind;
 };
 
 namespace {
 
+// Elements and texts live in pools of their own: an index with kTextBit set is a text node.
 constexpr size_t kChunkBytes = size_t(1) << 21;
-constexpr uint32_t kSlotBytes = 20;
-constexpr uint32_t kSlotsPerChunk = kChunkBytes / kSlotBytes;
-static_assert(sizeof(Element) == kSlotBytes, "a node fills one slot");
-static_assert(sizeof(Node) == kSlotBytes, "a node fills one slot");
+constexpr uint32_t kTextBit = 1u << 31;
+constexpr uint32_t kSlotBytes[2] = {sizeof(Element), sizeof(Node)};
+constexpr uint32_t kSlotsPerChunk[2] = {kChunkBytes / sizeof(Element), kChunkBytes / sizeof(Node)};
+constexpr uint32_t kHeaderBytes = 16;
+constexpr uint32_t kFirstSlot[2] = {(kHeaderBytes + sizeof(Element) - 1) / sizeof(Element),
+                                    (kHeaderBytes + sizeof(Node) - 1) / sizeof(Node)};
+static_assert(sizeof(Element) == 20 && sizeof(Node) == 12, "compact nodes");
 constexpr uint32_t kArenaChunkBytes = 1u << 20;
 constexpr uint32_t kMaxArenaChunks = 1u << 12;
 
@@ -93,52 +98,60 @@ Document::Document()
 {
     static std::atomic<uint64_t> serials{0};
     mSerial = ++serials;
-    mAttrChunks.push_back(std::make_unique<Attr[]>(size_t(1) << kAttrChunkBits));
+    mAttrChunks.push_back(std::make_unique_for_overwrite<Attr[]>(size_t(1) << kAttrChunkBits));
 }
 
 Document::~Document()
 {
-    for (Chunk* c : mChunks)
-        std::free(c);
+    for (Pool& pool : mPools)
+        for (Chunk* c : pool.chunks)
+            std::free(c);
 }
 
-uint32_t Document::NewNode()
+uint32_t Document::NewNode(PoolKind kind)
 {
-    if (mChunks.empty() || mNodeCount == kSlotsPerChunk) {
-        if (mChunks.size() >= (size_t(0xFFFFFFFFu) / kSlotsPerChunk) - 1)
+    Pool& pool = mPools[kind];
+    if (pool.chunks.empty() || pool.used == kSlotsPerChunk[kind]) {
+        if (pool.chunks.size() >= (size_t(kTextBit) / kSlotsPerChunk[kind]) - 1)
             throw std::length_error("XML document too large");
         void* block = std::aligned_alloc(kChunkBytes, kChunkBytes);
         if (!block)
             throw std::bad_alloc();
         auto* chunk = static_cast<Chunk*>(block);
         chunk->document = this;
-        chunk->index = uint32_t(mChunks.size());
-        mChunks.push_back(chunk);
-        mNodeCount = 1; // slot 0 holds the header
+        chunk->index = uint32_t(pool.chunks.size());
+        chunk->kind = kind;
+        pool.chunks.push_back(chunk);
+        pool.used = kFirstSlot[kind];
     }
-    return uint32_t(mChunks.size() - 1) * kSlotsPerChunk + mNodeCount++;
+    const uint32_t index = uint32_t(pool.chunks.size() - 1) * kSlotsPerChunk[kind] + pool.used++;
+    return kind == kTextPool ? (index | kTextBit) : index;
 }
 
 Node* Document::NodeAt(uint32_t index) const
 {
     if (!index)
         return nullptr;
-    char* base = reinterpret_cast<char*>(mChunks[index / kSlotsPerChunk]);
-    return reinterpret_cast<Node*>(base + size_t(index % kSlotsPerChunk) * kSlotBytes);
+    const uint32_t kind = index >> 31;
+    index &= ~kTextBit;
+    char* base = reinterpret_cast<char*>(mPools[kind].chunks[index / kSlotsPerChunk[kind]]);
+    return reinterpret_cast<Node*>(base + size_t(index % kSlotsPerChunk[kind]) * kSlotBytes[kind]);
 }
 
-Document* Document::DocumentOf(const Node* node)
+const Document::Chunk* Document::ChunkOf(const Node* node)
 {
     const auto at = reinterpret_cast<uintptr_t>(node);
-    return reinterpret_cast<const Chunk*>(at & ~(uintptr_t(kChunkBytes) - 1))->document;
+    return reinterpret_cast<const Chunk*>(at & ~(uintptr_t(kChunkBytes) - 1));
 }
+
+Document* Document::DocumentOf(const Node* node) { return ChunkOf(node)->document; }
 
 uint32_t Document::IndexOf(const Node* node)
 {
-    const auto at = reinterpret_cast<uintptr_t>(node);
-    const uintptr_t base = at & ~(uintptr_t(kChunkBytes) - 1);
-    const auto* chunk = reinterpret_cast<const Chunk*>(base);
-    return chunk->index * kSlotsPerChunk + uint32_t((at - base) / kSlotBytes);
+    const Chunk* chunk = ChunkOf(node);
+    const auto offset = uint32_t(reinterpret_cast<uintptr_t>(node) - reinterpret_cast<uintptr_t>(chunk));
+    const uint32_t index = chunk->index * kSlotsPerChunk[chunk->kind] + offset / kSlotBytes[chunk->kind];
+    return chunk->kind == kTextPool ? (index | kTextBit) : index;
 }
 
 namespace {
@@ -228,7 +241,7 @@ uint32_t Document::NewAttr()
     if ((mAttrCount >> kAttrChunkBits) >= mAttrChunks.size()) {
         if (mAttrChunks.size() >= (size_t(1) << (32 - kAttrChunkBits)))
             throw std::length_error("too many XML attributes");
-        mAttrChunks.push_back(std::make_unique<Attr[]>(size_t(1) << kAttrChunkBits));
+        mAttrChunks.push_back(std::make_unique_for_overwrite<Attr[]>(size_t(1) << kAttrChunkBits));
     }
     return mAttrCount++;
 }
@@ -238,14 +251,14 @@ uint32_t Document::StoreText(std::string_view utf8)
     if (utf8.size() > kArenaChunkBytes / 4) {
         if (mArena.size() >= kMaxArenaChunks)
             throw std::length_error("XML texts too large");
-        mArena.push_back(std::make_unique<char[]>(utf8.size()));
+        mArena.push_back(std::make_unique_for_overwrite<char[]>(utf8.size()));
         std::memcpy(mArena.back().get(), utf8.data(), utf8.size());
         return uint32_t(mArena.size() - 1) << kArenaChunkBits;
     }
     if (mArenaCurrent == 0xFFFFFFFFu || mArenaUsed + utf8.size() > kArenaChunkBytes) {
         if (mArena.size() >= kMaxArenaChunks)
             throw std::length_error("XML texts too large");
-        mArena.push_back(std::make_unique<char[]>(kArenaChunkBytes));
+        mArena.push_back(std::make_unique_for_overwrite<char[]>(kArenaChunkBytes));
         mArenaCurrent = uint32_t(mArena.size() - 1);
         mArenaUsed = 0;
     }
@@ -266,9 +279,9 @@ std::string_view Document::TextAt(uint32_t ref, uint32_t length) const
 Element* Document::createElement(TextView name)
 {
     const uint32_t id = InternName(name);
-    const uint32_t index = NewNode();
+    const uint32_t index = NewNode(kElementPool);
     auto* e = new (NodeAt(index)) Element();
-    e->mKindName = (uint32_t(Node::ELEMENT_NODE) << Node::kKindShift) | id;
+    e->mName = id;
     return e;
 }
 
@@ -281,13 +294,12 @@ Node* Document::createTextNode(TextView text)
 
 Node* Document::createTextNodeUTF8(std::string_view utf8)
 {
-    if (utf8.size() > 0xFFFFFFFFu)
+    if (utf8.size() >= Node::kTextAttachedBit)
         throw std::length_error("XML text too long");
     const uint32_t ref = StoreText(utf8);
     mTextBytes += utf8.size();
-    const uint32_t index = NewNode();
+    const uint32_t index = NewNode(kTextPool);
     auto* t = new (NodeAt(index)) Node();
-    t->mKindName = uint32_t(Node::TEXT_NODE) << Node::kKindShift;
     t->mA = ref;
     t->mB = uint32_t(utf8.size());
     return t;
@@ -297,9 +309,9 @@ Element* Document::getDocumentElement() const { return static_cast<Element*>(Nod
 
 bool Document::setDocumentElement(Element* root)
 {
-    if (mRoot || !root || DocumentOf(root) != this || (root->mKindName & Node::kAttachedBit))
+    if (mRoot || !root || DocumentOf(root) != this || root->IsAttached())
         return false;
-    root->mKindName |= Node::kAttachedBit;
+    root->SetAttached(true);
     mRoot = IndexOf(root);
     return true;
 }
@@ -307,10 +319,15 @@ bool Document::setDocumentElement(Element* root)
 Document::Stats Document::GetStats() const
 {
     Stats s;
-    s.nodes = mChunks.empty() ? 0 : (mChunks.size() - 1) * (kSlotsPerChunk - 1) + (mNodeCount - 1);
+    for (uint32_t kind : {kElementPool, kTextPool}) {
+        const Pool& pool = mPools[kind];
+        if (!pool.chunks.empty())
+            s.nodes += (pool.chunks.size() - 1) * (kSlotsPerChunk[kind] - kFirstSlot[kind]) +
+                       (pool.used - kFirstSlot[kind]);
+    }
     s.attributes = mAttrCount - 1;
     s.textBytes = mTextBytes;
-    s.bytesReserved = mChunks.size() * kChunkBytes + mAttrChunks.size() * (sizeof(Attr) << kAttrChunkBits) +
+    s.bytesReserved = (mPools[0].chunks.size() + mPools[1].chunks.size()) * kChunkBytes + mAttrChunks.size() * (sizeof(Attr) << kAttrChunkBits) +
                       mArena.size() * kArenaChunkBytes;
     return s;
 }
@@ -318,18 +335,37 @@ Document::Stats Document::GetStats() const
 // ---------------------------------------------------------------------------------------------
 // Nodes
 
+Node::NodeType Node::getNodeType() const
+{
+    return Document::ChunkOf(this)->kind == Document::kTextPool ? TEXT_NODE : ELEMENT_NODE;
+}
+
+bool Node::IsAttached() const
+{
+    if (getNodeType() == TEXT_NODE)
+        return mB & kTextAttachedBit;
+    return static_cast<const Element*>(this)->mName & kAttachedBit;
+}
+
+void Node::SetAttached(bool attached)
+{
+    uint32_t& field = getNodeType() == TEXT_NODE ? mB : static_cast<Element*>(this)->mName;
+    const uint32_t bit = getNodeType() == TEXT_NODE ? kTextAttachedBit : kAttachedBit;
+    field = attached ? (field | bit) : (field & ~bit);
+}
+
 const char16_t* Node::getNodeName() const
 {
     if (getNodeType() != ELEMENT_NODE)
         return u"#text";
-    return Document::DocumentOf(this)->mNames[mKindName & (kAttachedBit - 1)].utf16.c_str();
+    return Document::DocumentOf(this)->mNames[static_cast<const Element*>(this)->mName & (kAttachedBit - 1)].utf16.c_str();
 }
 
 std::string_view Node::getValueUTF8() const
 {
     if (getNodeType() != TEXT_NODE)
         return {};
-    return Document::DocumentOf(this)->TextAt(mA, mB);
+    return Document::DocumentOf(this)->TextAt(mA, mB & ~kTextAttachedBit);
 }
 
 Text Node::getNodeValue() const { return kvocore::utility::UTF8ToUTF16(getValueUTF8()); }
@@ -366,12 +402,13 @@ Document* Node::getOwnerDocument() const { return Document::DocumentOf(this); }
 
 uint32_t Node::getNameId() const
 {
-    return getNodeType() == ELEMENT_NODE ? (mKindName & (kAttachedBit - 1)) : Document::kNoName;
+    return getNodeType() == ELEMENT_NODE ? (static_cast<const Element*>(this)->mName & (kAttachedBit - 1))
+                                         : Document::kNoName;
 }
 
 Node* Node::appendChild(Node* child)
 {
-    if (!child || getNodeType() != ELEMENT_NODE || (child->mKindName & kAttachedBit) || child == this)
+    if (!child || getNodeType() != ELEMENT_NODE || child->IsAttached() || child == this)
         return nullptr;
     Document* doc = Document::DocumentOf(this);
     if (Document::DocumentOf(child) != doc)
@@ -383,13 +420,13 @@ Node* Node::appendChild(Node* child)
         mA = index;
     mB = index;
     child->mNext = 0;
-    child->mKindName |= kAttachedBit;
+    child->SetAttached(true);
     return child;
 }
 
 Node* Node::replaceChild(Node* fresh, Node* old)
 {
-    if (!fresh || !old || getNodeType() != ELEMENT_NODE || (fresh->mKindName & kAttachedBit))
+    if (!fresh || !old || getNodeType() != ELEMENT_NODE || fresh->IsAttached())
         return nullptr;
     Document* doc = Document::DocumentOf(this);
     if (Document::DocumentOf(fresh) != doc || Document::DocumentOf(old) != doc)
@@ -405,7 +442,7 @@ Node* Node::replaceChild(Node* fresh, Node* old)
     if (!at)
         return nullptr;
     fresh->mNext = old->mNext;
-    fresh->mKindName |= kAttachedBit;
+    fresh->SetAttached(true);
     if (prev)
         prev->mNext = freshIndex;
     else
@@ -413,7 +450,7 @@ Node* Node::replaceChild(Node* fresh, Node* old)
     if (mB == oldIndex)
         mB = freshIndex;
     old->mNext = 0;
-    old->mKindName &= ~kAttachedBit;
+    old->SetAttached(false);
     return old;
 }
 
@@ -439,7 +476,7 @@ Node* Node::removeChild(Node* old)
     if (mB == oldIndex)
         mB = prevIndex;
     old->mNext = 0;
-    old->mKindName &= ~kAttachedBit;
+    old->SetAttached(false);
     return old;
 }
 
@@ -725,10 +762,10 @@ bool Document::Serialize(ByteSink& sink) const
     auto startElement = [&](const Node* e) {
         const auto level = uint32_t(stack.size());
         w.BeforeElement(level);
-        const std::string& name = mNames[e->mKindName & (Node::kAttachedBit - 1)].utf8;
+        const std::string& name = mNames[static_cast<const Element*>(e)->mName & (Node::kAttachedBit - 1)].utf8;
         w.Put('<');
         w.Put(name);
-        for (uint32_t a = e->mAttrs; a; a = AttrAt(a).next) {
+        for (uint32_t a = static_cast<const Element*>(e)->mAttrs; a; a = AttrAt(a).next) {
             w.Put(' ');
             w.Put(mNames[AttrAt(a).name].utf8);
             w.Put(std::string_view("=\""));
@@ -753,13 +790,13 @@ bool Document::Serialize(ByteSink& sink) const
             stack.pop_back();
             w.BeforeEndTag(uint32_t(stack.size()), startLine);
             w.Put(std::string_view("</"));
-            w.Put(mNames[e->mKindName & (Node::kAttachedBit - 1)].utf8);
+            w.Put(mNames[static_cast<const Element*>(e)->mName & (Node::kAttachedBit - 1)].utf8);
             w.Put('>');
             continue;
         }
         top.next = NodeAt(child->mNext);
         if (child->getNodeType() == Node::TEXT_NODE)
-            w.Text(TextAt(child->mA, child->mB));
+            w.Text(TextAt(child->mA, child->mB & ~Node::kTextAttachedBit));
         else
             startElement(child);
     }

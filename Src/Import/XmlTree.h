@@ -1,7 +1,8 @@
 // The in-memory project document: a compact XML tree of elements and text nodes.
 //
-// Nodes live in 2 MiB chunks aligned to their size, so a node finds its document from its own
-// address; links between nodes are 32-bit indices. Element and attribute names are interned as
+// Nodes live in 2 MiB chunks aligned to their size, elements (20 bytes) and texts (12 bytes) in
+// chunks of their own, so a node finds its document and its kind from its own address; links
+// between nodes are 32-bit indices. Element and attribute names are interned as
 // small ids; texts are kept as UTF-8 in a character arena; attribute values are decimal numbers
 // kept inline or interned texts. Attributes stay sorted by name (UTF-16 code unit order), the
 // order in which they are written. The member names follow the DOM names that the writers use.
@@ -34,7 +35,7 @@ public:
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
 
-    NodeType getNodeType() const { return static_cast<NodeType>(mKindName >> kKindShift); }
+    NodeType getNodeType() const;
     // The element's name, or "#text"; 0-terminated, valid while the document lives.
     const char16_t* getNodeName() const;
     // The text of a text node (empty for an element).
@@ -65,15 +66,15 @@ protected:
     friend class Document;
     friend class Element;
 
-    static constexpr uint32_t kKindShift = 28;
-    static constexpr uint32_t kNameMask = (1u << kKindShift) - 1;
-    static constexpr uint32_t kAttachedBit = 1u << 27; // has a parent (name ids stay below)
+    static constexpr uint32_t kAttachedBit = 1u << 27;     // element: has a parent (name ids stay below)
+    static constexpr uint32_t kTextAttachedBit = 1u << 31; // text: has a parent (lengths stay below)
+
+    bool IsAttached() const;
+    void SetAttached(bool attached);
 
     uint32_t mNext = 0;
-    uint32_t mA = 0;        // element: first child; text: arena reference
-    uint32_t mB = 0;        // element: last child; text: length in bytes
-    uint32_t mAttrs = 0;    // element: first attribute
-    uint32_t mKindName = 0; // kind << 28 | attached bit | name id
+    uint32_t mA = 0; // element: first child; text: arena reference
+    uint32_t mB = 0; // element: last child; text: length in bytes | attached bit
 };
 
 class Element : public Node {
@@ -89,6 +90,13 @@ public:
     bool removeAttribute(TextView name);
     uint32_t getChildElementCount() const;
     Element* getLastElementChild() const;
+
+private:
+    friend class Node;
+    friend class Document;
+    Element() = default;
+    uint32_t mAttrs = 0; // first attribute
+    uint32_t mName = 0;  // attached bit | name id
 };
 
 // Writes bytes, reporting failure; the serializer writes through this.
@@ -148,8 +156,10 @@ private:
     };
     static constexpr uint32_t kNumberBit = 1u << 31;
 
-    uint32_t NewNode();
+    enum PoolKind : uint32_t { kElementPool = 0, kTextPool = 1 };
+    uint32_t NewNode(PoolKind kind);
     Node* NodeAt(uint32_t index) const;
+    static const Chunk* ChunkOf(const Node* node);
     static uint32_t IndexOf(const Node* node);
     static Document* DocumentOf(const Node* node);
 
@@ -168,8 +178,11 @@ private:
     static constexpr uint32_t kAttrChunkMask = (1u << kAttrChunkBits) - 1;
     static constexpr uint32_t kArenaChunkBits = 20;
 
-    std::vector<Chunk*> mChunks;
-    uint32_t mNodeCount = 0; // slots handed out in the last chunk
+    struct Pool {
+        std::vector<Chunk*> chunks;
+        uint32_t used = 0; // slots handed out in the last chunk
+    };
+    Pool mPools[2];
     std::vector<std::unique_ptr<Attr[]>> mAttrChunks;
     uint32_t mAttrCount = 1; // attribute 0 stands for none
     std::vector<std::unique_ptr<char[]>> mArena;

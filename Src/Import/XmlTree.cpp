@@ -132,10 +132,14 @@ Node* Document::NodeAt(uint32_t index) const
 {
     if (!index)
         return nullptr;
-    const uint32_t kind = index >> 31;
-    index &= ~kTextBit;
-    char* base = reinterpret_cast<char*>(mPools[kind].chunks[index / kSlotsPerChunk[kind]]);
-    return reinterpret_cast<Node*>(base + size_t(index % kSlotsPerChunk[kind]) * kSlotBytes[kind]);
+    // Each kind divides by its own constant.
+    if (index & kTextBit) {
+        index &= ~kTextBit;
+        char* base = reinterpret_cast<char*>(mPools[kTextPool].chunks[index / kSlotsPerChunk[kTextPool]]);
+        return reinterpret_cast<Node*>(base + size_t(index % kSlotsPerChunk[kTextPool]) * kSlotBytes[kTextPool]);
+    }
+    char* base = reinterpret_cast<char*>(mPools[kElementPool].chunks[index / kSlotsPerChunk[kElementPool]]);
+    return reinterpret_cast<Node*>(base + size_t(index % kSlotsPerChunk[kElementPool]) * kSlotBytes[kElementPool]);
 }
 
 const Document::Chunk* Document::ChunkOf(const Node* node)
@@ -150,8 +154,9 @@ uint32_t Document::IndexOf(const Node* node)
 {
     const Chunk* chunk = ChunkOf(node);
     const auto offset = uint32_t(reinterpret_cast<uintptr_t>(node) - reinterpret_cast<uintptr_t>(chunk));
-    const uint32_t index = chunk->index * kSlotsPerChunk[chunk->kind] + offset / kSlotBytes[chunk->kind];
-    return chunk->kind == kTextPool ? (index | kTextBit) : index;
+    if (chunk->kind == kTextPool)
+        return (chunk->index * kSlotsPerChunk[kTextPool] + offset / kSlotBytes[kTextPool]) | kTextBit;
+    return chunk->index * kSlotsPerChunk[kElementPool] + offset / kSlotBytes[kElementPool];
 }
 
 namespace {
@@ -168,11 +173,11 @@ size_t RecentSlot(const char16_t* data, size_t size, size_t slots)
 uint32_t Document::InternName(TextView name)
 {
     RecentText& recent = mRecentNames[RecentSlot(name.data(), name.size(), kRecentTexts)];
-    if (recent.data == name.data() && recent.data && TextView(mNames[recent.id].utf16) == name)
+    if (recent.Matches(name))
         return recent.id;
     auto it = mNameIds.find(name);
     if (it != mNameIds.end()) {
-        recent = {name.data(), it->second};
+        recent = {name.data(), mNames[it->second].utf16.data(), name.size(), it->second};
         return it->second;
     }
     if (mNames.size() >= Node::kAttachedBit)
@@ -186,7 +191,7 @@ uint32_t Document::InternName(TextView name)
 uint32_t Document::FindName(TextView name) const
 {
     const RecentText& recent = mRecentNames[RecentSlot(name.data(), name.size(), kRecentTexts)];
-    if (recent.data == name.data() && recent.data && TextView(mNames[recent.id].utf16) == name)
+    if (recent.Matches(name))
         return recent.id;
     auto it = mNameIds.find(name);
     return it == mNameIds.end() ? kNoName : it->second;
@@ -197,11 +202,11 @@ uint32_t Document::InternValue(TextView value)
     if (IsInlineNumber(value))
         return kNumberBit | NumberOf(value);
     RecentText& recent = mRecentValues[RecentSlot(value.data(), value.size(), kRecentTexts)];
-    if (recent.data == value.data() && recent.data && TextView(mValues[recent.id].utf16) == value)
+    if (recent.Matches(value))
         return recent.id;
     auto it = mValueIds.find(value);
     if (it != mValueIds.end()) {
-        recent = {value.data(), it->second};
+        recent = {value.data(), mValues[it->second].utf16.data(), value.size(), it->second};
         return it->second;
     }
     if (mValues.size() >= kNumberBit)

@@ -11,6 +11,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
@@ -195,8 +196,15 @@ private:
     // Recently used names and values by the address of the caller's characters (mostly literals);
     // an entry counts only when its characters still equal the interned text.
     struct RecentText {
-        const char16_t* data = nullptr;
+        const char16_t* data = nullptr;     // the caller's characters
+        const char16_t* interned = nullptr; // the interned text's characters
+        size_t size = 0;
         uint32_t id = 0;
+        bool Matches(TextView text) const
+        {
+            return data == text.data() && size == text.size() && data &&
+                   std::memcmp(interned, text.data(), size * sizeof(char16_t)) == 0;
+        }
     };
     static constexpr size_t kRecentTexts = 2048;
     RecentText mRecentNames[kRecentTexts];

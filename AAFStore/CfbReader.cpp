@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstdio>
@@ -51,6 +52,58 @@ struct Node {
     ClassId clsid{};
 };
 
+// A read buffer without a zero-filling pass: large ones mapped and prefaulted in one call,
+// given back to the system at once (heap memory under the address sanitizer, whose bounds
+// checks then cover it).
+class ReadBuffer {
+public:
+    ReadBuffer() = default;
+    ~ReadBuffer() { Reset(); }
+    ReadBuffer(const ReadBuffer&) = delete;
+    ReadBuffer& operator=(const ReadBuffer&) = delete;
+    void Allocate(size_t n)
+    {
+        Reset();
+        if (n == 0) return;
+#if defined(__SANITIZE_ADDRESS__)
+        constexpr bool kHeap = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+        constexpr bool kHeap = true;
+#else
+        constexpr bool kHeap = false;
+#endif
+#else
+        constexpr bool kHeap = false;
+#endif
+        if (!kHeap && n >= (size_t(1) << 20)) {
+            void* m = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+            if (m == MAP_FAILED) throw std::bad_alloc();
+            mData = static_cast<uint8_t*>(m);
+            mMapped = true;
+        } else {
+            mData = new uint8_t[n];
+        }
+        mSize = n;
+    }
+    void Reset()
+    {
+        if (mMapped) munmap(mData, mSize);
+        else delete[] mData;
+        mData = nullptr;
+        mSize = 0;
+        mMapped = false;
+    }
+    uint8_t* data() const { return mData; }
+    size_t size() const { return mSize; }
+    bool empty() const { return mSize == 0; }
+
+private:
+    uint8_t* mData = nullptr;
+    size_t mSize = 0;
+    bool mMapped = false;
+};
+
 // A stream kept readable after ReleaseExcept.
 struct KeptStream {
     uint32_t id = 0;
@@ -65,7 +118,7 @@ struct Reader::Impl {
     std::vector<uint8_t> owned;
     int fd = -1;
     uint64_t fileSize = 0;
-    std::vector<uint8_t> mini; // the mini stream's bytes, in mini-stream order (until release)
+    ReadBuffer mini; // the mini stream's bytes, in mini-stream order (until release)
     uint8_t head[hdr::kSize] = {};
 
     unsigned sectorShift = 9;
@@ -120,9 +173,9 @@ struct Reader::Impl {
         return true;
     }
     // The sectors of a chain, one after the other into out; contiguous runs read at once.
-    bool ReadSectors(const std::vector<uint32_t>& sectors, std::vector<uint8_t>& out) const
+    bool ReadSectors(const std::vector<uint32_t>& sectors, ReadBuffer& out) const
     {
-        out.resize(sectors.size() << sectorShift);
+        out.Allocate(sectors.size() << sectorShift);
         for (size_t i = 0; i < sectors.size();) {
             size_t j = i + 1;
             while (j < sectors.size() && sectors[j] == sectors[j - 1] + 1) ++j;
@@ -277,7 +330,7 @@ bool Reader::Impl::ReadHeaderAndFat(std::vector<uint8_t>& used)
         if (used[sec]) return Fail("allocation table sector " + Num(sec) + " is listed twice");
         used[sec] = 1;
     }
-    std::vector<uint8_t> bytes;
+    ReadBuffer bytes;
     if (!ReadSectors(fatSectors, bytes)) return Fail("the allocation table cannot be read");
     fat.resize(uint64_t(numFat) * perSector);
     for (size_t k = 0; k < fat.size(); ++k) fat[k] = Get32(bytes.data() + 4 * k);
@@ -301,7 +354,7 @@ bool Reader::Impl::Parse()
     }
     const uint32_t perSector = sectorSize / 4;
     {
-        std::vector<uint8_t> bytes;
+        ReadBuffer bytes;
         if (!ReadSectors(miniFatSectors, bytes)) return Fail("the mini allocation table cannot be read");
         miniFat.resize(miniFatSectors.size() * uint64_t(perSector));
         for (size_t k = 0; k < miniFat.size(); ++k) miniFat[k] = Get32(bytes.data() + 4 * k);
@@ -318,7 +371,7 @@ bool Reader::Impl::ReadDirectory(const std::vector<uint32_t>& dirSectors, std::v
     const uint64_t total = uint64_t(dirSectors.size()) * perSector;
     if (total > kNoEntry) return Fail("the directory has too many entries");
     // The directory's bytes, held only while it is decoded.
-    std::vector<uint8_t> dirBytes;
+    ReadBuffer dirBytes;
     if (!ReadSectors(dirSectors, dirBytes)) return Fail("the directory cannot be read");
     auto raw = [&](uint64_t id) { return dirBytes.data() + id * dir::kSize; };
     auto entryName = [&](uint64_t id) { return "directory entry " + Num(id); };
@@ -436,7 +489,7 @@ bool Reader::Impl::ReadDirectory(const std::vector<uint32_t>& dirSectors, std::v
         for (uint32_t id = 0; id < total; ++id)
             if (newOf[id] != kNoEntry && !decode(id, newOf[id])) return false;
     }
-    dirBytes = {};
+    dirBytes.Reset();
 
     // The mini stream.
     const uint64_t regularLimit = sectorCount;
@@ -615,7 +668,7 @@ void Reader::ReleaseExcept(const std::vector<uint32_t>& keep)
     impl.places = {};
     std::vector<std::unique_ptr<Entry>>().swap(impl.entryCache);
     impl.released = true;
-    impl.mini = {};
+    impl.mini.Reset();
     if (impl.kept.empty()) {
         if (impl.fd >= 0) close(impl.fd);
         impl.fd = -1;

@@ -616,7 +616,7 @@ Ptr<IAAFPropertyValue> Access::NewValue(const std::shared_ptr<FileHandle>& file,
     auto* vh = new ValueHandle;
     vh->file = file;
     vh->type = type;
-    vh->data.assign(data.begin(), data.end());
+    pool::AssignBytes(vh->data, data.data(), data.size());
     return Ptr<IAAFPropertyValue>::Adopt(new IAAFPropertyValue(vh));
 }
 

@@ -81,7 +81,7 @@ Ptr<IAAFPropertyValue> ValueOfStored(const std::shared_ptr<FileHandle>& f, Objec
         return ObjectValue(f, pd.type, Access::Wrap(f, obj->Child(pid)));
     case StoredForm::WeakRef: {
         auto v = ObjectValue(f, pd.type, Access::Wrap(f, obj->Resolve(pid)));
-        if (auto raw = obj->Raw(pid)) Access::V(v.get()).data.assign(raw->begin(), raw->end());
+        if (auto raw = obj->Raw(pid)) pool::AssignBytes(Access::V(v.get()).data, raw->data(), raw->size());
         return v;
     }
     case StoredForm::StrongRefVector:

@@ -180,7 +180,7 @@ void Object::StoreBytes(Prop& p, ByteView bytes) {
     p.offset = uint32_t(mBytes.size());
     p.size = uint32_t(bytes.size());
     if (mBytes.capacity() == 0) mBytes.reserve(std::max<size_t>(64, bytes.size()));
-    mBytes.insert(mBytes.end(), bytes.begin(), bytes.end());
+    pool::AppendBytes(mBytes, bytes.data(), bytes.size());
 }
 
 bool Object::Remove(uint16_t pid) {

@@ -5,6 +5,8 @@
 // general allocator, so that every block keeps its bounds and lifetime checks.
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <new>
 
 namespace aafstore::pool {
@@ -74,6 +76,18 @@ template <class T> struct Allocator {
     void deallocate(T* p, size_t n) noexcept { Free(p, n * sizeof(T)); }
     template <class U> bool operator==(const Allocator<U>&) const noexcept { return true; }
 };
+
+// Byte copies into a vector over the pool in one memcpy (the generic element-wise copy the
+// library uses for other allocators is byte by byte). p must not point into v.
+template <class V> void AssignBytes(V& v, const uint8_t* p, size_t n) {
+    v.resize(n);
+    if (n) std::memcpy(v.data(), p, n);
+}
+template <class V> void AppendBytes(V& v, const uint8_t* p, size_t n) {
+    const size_t at = v.size();
+    v.resize(at + n);
+    if (n) std::memcpy(v.data() + at, p, n);
+}
 
 } // namespace aafstore::pool
 

@@ -222,7 +222,7 @@ struct Store::Reading {
         if (!std::is_sorted(obj.mProps.begin(), obj.mProps.end(), byPid)) std::sort(obj.mProps.begin(), obj.mProps.end(), byPid);
         for (size_t i = 1; i < obj.mProps.size(); ++i)
             if (obj.mProps[i].pid == obj.mProps[i - 1].pid) return Fail("property " + Hex(obj.mProps[i].pid) + " appears twice");
-        obj.mBytes.assign(s.begin() + ptrdiff_t(head), s.end());
+        pool::AssignBytes(obj.mBytes, s.data() + head, size_t(s.size() - head));
 
         for (size_t i = 0; i < obj.mProps.size(); ++i) {
             Object::Prop p = obj.mProps[i];
@@ -266,7 +266,7 @@ struct Store::Reading {
                 if (obj.mBytes.size() + index.size() > 0xFFFFFFFFull) return Fail("index of " + Hex(p.pid) + " too large");
                 obj.mProps[i].offset = uint32_t(obj.mBytes.size());
                 obj.mProps[i].size = uint32_t(index.size());
-                obj.mBytes.insert(obj.mBytes.end(), index.begin(), index.end());
+                pool::AppendBytes(obj.mBytes, index.data(), index.size());
                 break;
             }
             case StoredForm::DataStream: {
@@ -327,7 +327,7 @@ struct Store::Reading {
                 auto own = child->Data(keyPid);
                 if (own && own->size() == keySize && !std::equal(own->begin(), own->end(), key.begin()))
                     return Fail("key of element " + std::to_string(k) + " of " + Hex(p.pid) + " does not match the element");
-                slot.fileKeys.insert(slot.fileKeys.end(), key.begin(), key.end());
+                pool::AppendBytes(slot.fileKeys, key.data(), key.size());
             }
             child->mParent = &obj;
             child->mParentPid = p.pid;

@@ -50,14 +50,15 @@ uint32_t NumberOf(TextView v)
     return n;
 }
 
-// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
-void AppendUTF8(TextView text, std::string& out)
+// UTF-16 to UTF-8 into out, which holds at least 3 bytes per code unit; the bytes written. A
+// lone surrogate becomes U+FFFD.
+size_t EncodeUTF8(TextView text, char* out)
 {
-    out.reserve(out.size() + text.size());
+    char* at = out;
     for (size_t i = 0; i < text.size(); ++i) {
         uint32_t c = text[i];
         if (c < 0x80) {
-            out.push_back(char(c));
+            *at++ = char(c);
             continue;
         }
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
@@ -67,23 +68,24 @@ void AppendUTF8(TextView text, std::string& out)
             c = 0xFFFD;
         }
         if (c < 0x800) {
-            out.push_back(char(0xC0 | (c >> 6)));
+            *at++ = char(0xC0 | (c >> 6));
         } else if (c < 0x10000) {
-            out.push_back(char(0xE0 | (c >> 12)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            *at++ = char(0xE0 | (c >> 12));
+            *at++ = char(0x80 | ((c >> 6) & 0x3F));
         } else {
-            out.push_back(char(0xF0 | (c >> 18)));
-            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            *at++ = char(0xF0 | (c >> 18));
+            *at++ = char(0x80 | ((c >> 12) & 0x3F));
+            *at++ = char(0x80 | ((c >> 6) & 0x3F));
         }
-        out.push_back(char(0x80 | (c & 0x3F)));
+        *at++ = char(0x80 | (c & 0x3F));
     }
+    return size_t(at - out);
 }
 
 std::string ToUTF8(TextView text)
 {
-    std::string s;
-    AppendUTF8(text, s);
+    std::string s(text.size() * 3, '\0');
+    s.resize(EncodeUTF8(text, s.data()));
     return s;
 }
 
@@ -292,9 +294,10 @@ Element* Document::createElement(TextView name)
 
 Node* Document::createTextNode(TextView text)
 {
-    std::string utf8;
-    AppendUTF8(text, utf8);
-    return createTextNodeUTF8(utf8);
+    if (mScratch.size() < text.size() * 3)
+        mScratch.resize(text.size() * 3);
+    const size_t n = EncodeUTF8(text, mScratch.data());
+    return createTextNodeUTF8(std::string_view(mScratch.data(), n));
 }
 
 Node* Document::createTextNodeUTF8(std::string_view utf8)

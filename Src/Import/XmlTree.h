@@ -209,6 +209,7 @@ private:
     static constexpr size_t kRecentTexts = 2048;
     RecentText mRecentNames[kRecentTexts];
     RecentText mRecentValues[kRecentTexts];
+    std::string mScratch; // a text's UTF-8 form before it is stored
     size_t mTextBytes = 0;
     uint32_t mRoot = 0;
     uint64_t mSerial;

@@ -84,11 +84,16 @@ T StreamRead(std::string_view utf8, bool boolAlpha = false)
     return value;
 }
 
-Text DecimalText(uint64_t n)
+// Decimal digits of n, held by the caller's buffer.
+TextView DecimalText(uint64_t n, char16_t (&digits)[24])
 {
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "%llu", static_cast<unsigned long long>(n));
-    return kvocore::utility::AsciiToUTF16(buf);
+    char16_t* end = digits + 24;
+    char16_t* p = end;
+    do {
+        *--p = char16_t(u'0' + n % 10);
+        n /= 10;
+    } while (n);
+    return TextView(p, size_t(end - p));
 }
 
 bool IsCarriedByXml(char32_t c)
@@ -444,7 +449,8 @@ Element* AppendReference(Node* parent, TextView name, TextView id)
     Element* e = CreateElement(parent, name);
     parent->appendChild(e);
     RememberAppend(parent, e, index + 1);
-    e->setAttribute(u"Index", DecimalText(index));
+    char16_t digits[24];
+    e->setAttribute(u"Index", DecimalText(index, digits));
     e->setAttribute(u"ObjectRef", id);
     return e;
 }
@@ -462,7 +468,8 @@ void SetIndexAttribute(Node* parent, Element* child)
     if (!parent || !child)
         return;
     const uint32_t count = CountChildElements(parent);
-    child->setAttribute(u"Index", DecimalText(count ? count - 1 : 0));
+    char16_t digits[24];
+    child->setAttribute(u"Index", DecimalText(count ? count - 1 : 0, digits));
 }
 
 Element* ReplaceChildText(Node* parent, TextView name, TextView text)

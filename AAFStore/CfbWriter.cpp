@@ -15,6 +15,7 @@
 #include <map>
 #include <new>
 #include <sys/mman.h>
+#include <thread>
 #include <type_traits>
 
 namespace aafstore::cfb {
@@ -248,17 +249,19 @@ struct Writer::Impl {
     uint32_t Add(uint32_t parent, std::u16string_view name, EntryType type, const ClassId& clsid);
     std::vector<uint8_t>& Own(Node& n);
     const uint8_t* Data(const Node& n) const { return n.owned != kNotOwned ? owned[n.owned].data() : n.bytes; }
-    bool LinkChildren(uint32_t storage);
-    bool BuildTrees();
     // Scratch of LinkChildren.
     struct Key {
         char16_t upper[kMaxNameLength];
         uint8_t length;
         std::u16string_view View() const { return {upper, length}; }
     };
-    std::vector<uint32_t> kids, order, sorted;
-    std::vector<Key> keys;
-    std::vector<uint8_t> depths;
+    struct Scratch {
+        std::vector<uint32_t> kids, order, sorted;
+        std::vector<Key> keys;
+        std::vector<uint8_t> depths;
+    };
+    bool LinkChildren(uint32_t storage, Scratch& s, std::string* problem);
+    bool BuildTrees();
     uint32_t Link(const uint32_t* sorted, size_t lo, size_t hi, uint8_t depth, uint8_t* depths, uint8_t& maxDepth);
     bool Emit(Sink& sink);
 };
@@ -337,16 +340,19 @@ uint32_t Writer::Impl::Link(const uint32_t* sorted, size_t lo, size_t hi, uint8_
 // Sorts a storage's children and links them as a balanced red-black tree: the middle child is
 // the subtree root, so every path has the same length give or take one; the nodes of the
 // deepest level are red when that level is below the root, all others black.
-bool Writer::Impl::LinkChildren(uint32_t storage)
+bool Writer::Impl::LinkChildren(uint32_t storage, Scratch& s, std::string* problem)
 {
     Node& parent = nodes[storage];
+    auto& kids = s.kids;
     kids.clear();
     for (uint32_t k = parent.firstKid; k != kNoStream; k = nodes[k].nextSibling) kids.push_back(k);
     const size_t m = kids.size();
     if (m == 0) return true;
     std::reverse(kids.begin(), kids.end()); // the order they were added in
     // Sort on upper-cased copies of the names, made once per child.
-    keys.resize(m);
+    auto& keys = s.keys;
+    auto& order = s.order;
+    if (keys.size() < m) keys.resize(m);
     order.resize(m);
     for (size_t i = 0; i < m; ++i) {
         const Node& n = nodes[kids[i]];
@@ -354,7 +360,7 @@ bool Writer::Impl::LinkChildren(uint32_t storage)
         UpperInto(Name(n), keys[i].upper);
         order[i] = uint32_t(i);
     }
-    auto less = [this](uint32_t a, uint32_t b) {
+    auto less = [&keys](uint32_t a, uint32_t b) {
         const Key& x = keys[a];
         const Key& y = keys[b];
         if (x.length != y.length) return x.length < y.length;
@@ -369,24 +375,56 @@ bool Writer::Impl::LinkChildren(uint32_t storage)
     }
     for (size_t i = 1; i < m; ++i) {
         if (keys[order[i - 1]].View() == keys[order[i]].View()) {
-            Misuse("storage " + NameForMessage(std::u16string(Name(parent))) + ": two entries named " +
-                   NameForMessage(std::u16string(Name(nodes[kids[order[i]]]))) + " (names compare without case)");
+            *problem = "storage " + NameForMessage(std::u16string(Name(parent))) + ": two entries named " +
+                       NameForMessage(std::u16string(Name(nodes[kids[order[i]]]))) + " (names compare without case)";
             return false;
         }
     }
+    auto& sorted = s.sorted;
     sorted.resize(m);
     for (size_t i = 0; i < m; ++i) sorted[i] = kids[order[i]];
-    depths.assign(m, 0);
+    s.depths.assign(m, 0);
     uint8_t maxDepth = 0;
-    parent.child = Link(sorted.data(), 0, m, 0, depths.data(), maxDepth);
-    for (size_t i = 0; i < m; ++i) nodes[sorted[i]].colour = (maxDepth > 0 && depths[i] == maxDepth) ? 0 : 1;
+    parent.child = Link(sorted.data(), 0, m, 0, s.depths.data(), maxDepth);
+    for (size_t i = 0; i < m; ++i) nodes[sorted[i]].colour = (maxDepth > 0 && s.depths[i] == maxDepth) ? 0 : 1;
     return true;
 }
 
+// Links the children of every storage. A large directory is shared out among a few threads by
+// ranges of storages: each writes only its storages' children's links, so the result is the
+// one of a single pass, and the problem reported is the one of the first storage in order.
 bool Writer::Impl::BuildTrees()
 {
-    for (size_t i = 0; i < nodes.size(); ++i)
-        if (nodes[i].type != EntryType::Stream && !LinkChildren(uint32_t(i))) return false;
+    const size_t count = nodes.size();
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned parts = count >= 65536 ? std::min(4u, cores) : 1u;
+    std::vector<std::string> problems(parts);
+    std::vector<size_t> problemAt(parts, SIZE_MAX);
+    auto work = [&](unsigned t) {
+        Scratch s;
+        for (size_t i = count * t / parts, end = count * (t + 1) / parts; i < end; ++i) {
+            if (nodes[i].type != EntryType::Stream && !LinkChildren(uint32_t(i), s, &problems[t])) {
+                problemAt[t] = i;
+                return;
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < parts; ++t) {
+        try {
+            helpers.emplace_back(work, t);
+        } catch (...) {
+            work(t); // no thread to be had: this one does it
+        }
+    }
+    work(0);
+    for (auto& h : helpers) h.join();
+    for (unsigned t = 0; t < parts; ++t) {
+        if (problemAt[t] != SIZE_MAX) {
+            Misuse(problems[t]);
+            return false;
+        }
+    }
     return true;
 }
 

@@ -327,6 +327,52 @@ TEST(CfbWriter, MisuseFailsTheSave)
     }
 }
 
+// Enough storages that the writer shares the building of the sibling trees among threads:
+// every storage's children still form a valid tree in name order, and of two storages with a
+// duplicate name the first one is reported.
+TEST(CfbWriter, ManyStoragesEachGetAValidTreeAndTheFirstDuplicateIsReported)
+{
+    constexpr size_t kStorages = 2500, kStreams = 30;
+    auto build = [&](Writer& w, size_t dupA, size_t dupB) {
+        for (size_t s = 0; s < kStorages; ++s) {
+            const uint32_t st = w.AddStorage(0, U16("S" + std::to_string(s)), MakeClsid(uint8_t(s)));
+            for (size_t i = 0; i < kStreams; ++i)
+                w.SetStream(w.AddStream(st, U16("x" + std::to_string((i * 7) % kStreams))), "ab", 2);
+            if (s == dupA || s == dupB) w.AddStream(st, u"X3");
+        }
+    };
+    Writer w;
+    build(w, kStorages, kStorages);
+    std::vector<uint8_t> bytes;
+    std::string err;
+    ASSERT_TRUE(w.SaveToMemory(bytes, &err)) << err;
+    RawCfb raw(bytes);
+    std::vector<uint32_t> storages;
+    std::function<void(uint32_t)> inorder = [&](uint32_t e) {
+        if (e == 0xFFFFFFFFu || storages.size() > kStorages) return;
+        inorder(raw.Get32(raw.EntryOffset(e) + 68));
+        storages.push_back(e);
+        inorder(raw.Get32(raw.EntryOffset(e) + 72));
+    };
+    inorder(raw.Get32(raw.EntryOffset(0) + 76));
+    ASSERT_EQ(storages.size(), kStorages);
+    for (uint32_t st : storages) {
+        std::set<uint32_t> seen;
+        std::vector<std::u16string> names;
+        std::string problem;
+        int black = 0;
+        CheckRedBlack(raw, raw.Get32(raw.EntryOffset(st) + 76), seen, names, black, false, problem);
+        ASSERT_EQ(problem, "") << U8(raw.Name(st));
+        ASSERT_EQ(names.size(), kStreams) << U8(raw.Name(st));
+        for (size_t i = 1; i < names.size(); ++i) ASSERT_LT(CompareNames(names[i - 1], names[i]), 0);
+    }
+
+    Writer dup;
+    build(dup, 2400, 30);
+    EXPECT_FALSE(dup.SaveToMemory(bytes, &err));
+    EXPECT_NE(err.find("\"S30\": two entries named"), std::string::npos) << err;
+}
+
 TEST(CfbWriter, SaveToPathAndReadInPieces)
 {
     TempDir tmp;

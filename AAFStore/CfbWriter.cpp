@@ -15,6 +15,8 @@
 #include <map>
 #include <new>
 #include <sys/mman.h>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <type_traits>
 
@@ -133,14 +135,40 @@ private:
     size_t mLeft = 0;
 };
 
-// Output to a memory buffer or a file through one buffer, with the first failure kept.
+// Output to a memory buffer or a file through a buffer, with the first failure kept. A file is
+// written by a helper thread while the next buffer fills: two buffers take turns, and large
+// pieces are handed over as they are (they live until the save ends).
 class Sink {
 public:
     explicit Sink(std::vector<uint8_t>* memory) : mMemory(memory) {}
-    explicit Sink(FILE* file) : mFile(file) {}
-    ~Sink() = default;
+    explicit Sink(FILE* file) : mFile(file)
+    {
+        try {
+            mSpare.reset(new uint8_t[kSize]);
+            mWriter = std::thread([this] { WriteLoop(); });
+        } catch (...) {
+            // No helper: written in line.
+        }
+    }
+    ~Sink() { Finish(); }
+    Sink(const Sink&) = delete;
+    Sink& operator=(const Sink&) = delete;
 
-    bool Ok() const { return mOk; }
+    // Waits for what was handed over; true when everything was written.
+    bool Finish()
+    {
+        if (mWriter.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(mMutex);
+                mStop = true;
+            }
+            mChanged.notify_all();
+            mWriter.join();
+        }
+        return mOk;
+    }
+    // The error number of the first failed write (after Finish).
+    int Errno() const { return mErrno; }
     void Expect(uint64_t size)
     {
         if (mMemory) mMemory->reserve(size_t(size));
@@ -174,7 +202,10 @@ public:
     }
     void Flush()
     {
-        if (mUsed) Out(mBuffer.get(), mUsed);
+        if (mUsed == 0) return;
+        Out(mBuffer.get(), mUsed);
+        // Handed over: fill the other buffer, which the helper is done with.
+        if (mWriter.joinable()) std::swap(mBuffer, mSpare);
         mUsed = 0;
     }
 
@@ -182,19 +213,56 @@ private:
     static constexpr size_t kSize = size_t(1) << 20;
     void Out(const void* data, size_t size)
     {
-        if (!mOk || size == 0) return;
+        if (size == 0) return;
         if (mMemory) {
             const uint8_t* p = static_cast<const uint8_t*>(data);
             mMemory->insert(mMemory->end(), p, p + size);
-        } else if (std::fwrite(data, 1, size, mFile) != size) {
+        } else if (mWriter.joinable()) {
+            std::unique_lock<std::mutex> lock(mMutex);
+            mChanged.wait(lock, [this] { return mJob == nullptr; });
+            mJob = static_cast<const uint8_t*>(data);
+            mJobSize = size;
+            lock.unlock();
+            mChanged.notify_all();
+        } else if (mOk && std::fwrite(data, 1, size, mFile) != size) {
             mOk = false;
+            mErrno = errno;
+        }
+    }
+    void WriteLoop()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        for (;;) {
+            mChanged.wait(lock, [this] { return mJob != nullptr || mStop; });
+            if (!mJob) return;
+            const uint8_t* p = mJob;
+            const size_t n = mJobSize;
+            lock.unlock();
+            const bool ok = std::fwrite(p, 1, n, mFile) == n;
+            const int why = errno;
+            lock.lock();
+            if (!ok && mOk) {
+                mOk = false;
+                mErrno = why;
+            }
+            mJob = nullptr;
+            mChanged.notify_all();
         }
     }
     std::vector<uint8_t>* mMemory = nullptr;
     FILE* mFile = nullptr;
     bool mOk = true;
+    int mErrno = 0;
     std::unique_ptr<uint8_t[]> mBuffer{new uint8_t[kSize]};
     size_t mUsed = 0;
+    // The helper thread and what it is given.
+    std::unique_ptr<uint8_t[]> mSpare;
+    std::thread mWriter;
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    const uint8_t* mJob = nullptr;
+    size_t mJobSize = 0;
+    bool mStop = false;
 };
 
 inline bool ForbiddenInName(char16_t c)
@@ -715,8 +783,9 @@ bool Writer::Save(const std::u16string& path, std::string* error)
     std::setvbuf(f, nullptr, _IONBF, 0);
     Sink sink(f);
     const bool laidOut = mImpl->Emit(sink);
-    bool ok = laidOut && sink.Ok() && std::fflush(f) == 0;
-    const int writeErrno = errno;
+    const bool written = sink.Finish();
+    bool ok = written && laidOut && std::fflush(f) == 0;
+    const int writeErrno = written ? errno : sink.Errno();
     ok = (std::fclose(f) == 0) && ok;
     if (ok && std::rename(temp.c_str(), target.c_str()) != 0) {
         const std::string why = "cannot rename " + temp + " to " + target + ": " + std::strerror(errno);

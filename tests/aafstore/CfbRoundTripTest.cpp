@@ -8,6 +8,8 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace cfbtest;
 using aafstore::cfb::CompareNames;
@@ -371,6 +373,32 @@ TEST(CfbWriter, ManyStoragesEachGetAValidTreeAndTheFirstDuplicateIsReported)
     build(dup, 2400, 30);
     EXPECT_FALSE(dup.SaveToMemory(bytes, &err));
     EXPECT_NE(err.find("\"S30\": two entries named"), std::string::npos) << err;
+}
+
+// A write that fails part way (here the file size limit) fails the save and leaves no file.
+TEST(CfbWriter, FailedWriteFailsTheSaveAndLeavesNothing)
+{
+    TempDir tmp;
+    const std::string f = tmp.File("limited.aaf");
+    Writer w;
+    const auto big = Pattern(6u << 20, 3);
+    w.SetStream(w.AddStream(0, u"Data-2702"), big);
+    for (int i = 0; i < 3000; ++i) w.SetStream(w.AddStream(0, U16("p" + std::to_string(i))), big.data(), 100);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = old;
+    limited.rlim_cur = 3u << 20;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    std::string err;
+    const bool saved = w.Save(U16(f), &err);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(saved);
+    EXPECT_NE(err.find("cannot write"), std::string::npos) << err;
+    EXPECT_NE(err.find(std::strerror(EFBIG)), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(f));
+    EXPECT_FALSE(fs::exists(f + ".part"));
 }
 
 TEST(CfbWriter, SaveToPathAndReadInPieces)

@@ -145,6 +145,17 @@ AAFRESULT TextBufLen(const std::optional<std::u16string>& text, aafUInt32* pBufS
     return AAFRESULT_SUCCESS;
 }
 
+AAFRESULT TextBufLen(const Object* o, uint16_t pid, aafUInt32* pBufSize, bool absentIsEmpty) {
+    AAF_CHECK_PTR(pBufSize);
+    auto d = o->Data(pid);
+    if (!d && !absentIsEmpty) return AAFRESULT_PROP_NOT_PRESENT;
+    size_t n = 0; // code units before the first NUL, as the decoded text has
+    if (d)
+        for (const size_t units = d->size() / 2; n < units && le::Get16(d->data() + 2 * n) != 0;) ++n;
+    *pBufSize = aafUInt32((n + 1) * sizeof(aafCharacter));
+    return AAFRESULT_SUCCESS;
+}
+
 AAFRESULT TextGet(const std::optional<std::u16string>& text, aafCharacter* pBuf, aafUInt32 bufSize, bool absentIsEmpty) {
     AAF_CHECK_PTR(pBuf);
     if (!text && !absentIsEmpty) return AAFRESULT_PROP_NOT_PRESENT;

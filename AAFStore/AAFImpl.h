@@ -97,6 +97,8 @@ aafMobID_t ToAafMobID(const MobID& m);
 
 // Text results.
 AAFRESULT TextBufLen(const std::optional<std::u16string>& text, aafUInt32* pBufSize, bool absentIsEmpty);
+// The same for a stored string property, measured in place.
+AAFRESULT TextBufLen(const Object* o, uint16_t pid, aafUInt32* pBufSize, bool absentIsEmpty);
 AAFRESULT TextGet(const std::optional<std::u16string>& text, aafCharacter* pBuf, aafUInt32 bufSize, bool absentIsEmpty);
 std::u16string TextOf(const aafCharacter* p); // null gives empty
 

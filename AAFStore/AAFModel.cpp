@@ -498,7 +498,7 @@ AAFRESULT IAAFContentStorage::CountMobs(aafUInt32* p) { OBJ_OR_FAIL; return Coun
 
 // ---- identification --------------------------------------------------------------------------------------------
 #define TEXT_GETTERS(Cls, Name, Pid, AbsentEmpty)                                                       \
-    AAFRESULT Cls::Get##Name##BufLen(aafUInt32* p) { OBJ_OR_FAIL; return TextBufLen(o->String(Pid), p, AbsentEmpty); } \
+    AAFRESULT Cls::Get##Name##BufLen(aafUInt32* p) { OBJ_OR_FAIL; return TextBufLen(o, Pid, p, AbsentEmpty); } \
     AAFRESULT Cls::Get##Name(aafCharacter* b, aafUInt32 n) { OBJ_OR_FAIL; return TextGet(o->String(Pid), b, n, AbsentEmpty); }
 TEXT_GETTERS(IAAFIdentification, CompanyName, kAAFPid_Identification_CompanyName, false)
 TEXT_GETTERS(IAAFIdentification, ProductName, kAAFPid_Identification_ProductName, false)
@@ -1741,7 +1741,7 @@ AAFRESULT IAAFLocator::SetPath(const aafCharacter* p) {
 AAFRESULT IAAFLocator::GetPathBufLen(aafUInt32* p) {
     OBJ_OR_FAIL;
     if (!IsA(*mH->file, o, kAAFClassID_NetworkLocator)) return AAFRESULT_ABSTRACT_CLASS;
-    return TextBufLen(o->String(kAAFPid_NetworkLocator_URLString), p, false);
+    return TextBufLen(o, kAAFPid_NetworkLocator_URLString, p, false);
 }
 AAFRESULT IAAFLocator::GetPath(aafCharacter* b, aafUInt32 n) {
     OBJ_OR_FAIL;

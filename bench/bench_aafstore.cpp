@@ -7,7 +7,8 @@
 //   bench_aafstore --peak N         one open + walk of the N-mob file in this process, printing
 //                                   the peak resident size and the file size
 //   bench_aafstore --make N PATH    writes the N-mob file
-//   bench_aafstore --walk open|typed|all PATH, --walks N PATH   single runs, for profiling
+//   bench_aafstore --walk open|typed|all PATH, --walks N PATH, --typed-walks N PATH
+//                                   single runs, for profiling
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -380,13 +381,15 @@ int main(int argc, char** argv) {
         std::printf("%zu\n", n);
         return 0;
     }
-    if (argc >= 4 && std::string(argv[1]) == "--walks") { // --walks N PATH: one open, N walks of every property
+    if (argc >= 4 && (std::string(argv[1]) == "--walks" || std::string(argv[1]) == "--typed-walks")) {
+        // --walks N PATH, --typed-walks N PATH: one open, N walks of every property or of the segments
         Ptr<IAAFFile> file;
         CHECK(AAFFileOpenExistingRead(U16(argv[3]).c_str(), 0, &file));
         Ptr<IAAFHeader> header;
         CHECK(file->GetHeader(&header));
         size_t n = 0;
-        for (int i = std::atoi(argv[2]); i > 0; --i) n += Walk(header.get(), true);
+        const bool generic = std::string(argv[1]) == "--walks";
+        for (int i = std::atoi(argv[2]); i > 0; --i) n += Walk(header.get(), generic);
         std::printf("%zu\n", n);
         return 0;
     }

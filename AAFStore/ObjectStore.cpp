@@ -4,6 +4,7 @@
 #include "AAFStore/ObjectStoreInternal.h"
 #include <algorithm>
 #include <atomic>
+#include <sys/mman.h>
 #include <utility>
 
 namespace aafstore {
@@ -19,7 +20,9 @@ std::atomic<void*> gChunks{nullptr};
 void* Refill(size_t c) {
     constexpr size_t kChunk = 256 * 1024; // above the allocator's mapping threshold: no heap churn
     const size_t size = (c + 1) * kStep;
-    char* chunk = static_cast<char*>(::operator new(kChunk));
+    // Its pages made present in one call: carving touches them all at once.
+    void* mapped = mmap(nullptr, kChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    char* chunk = static_cast<char*>(mapped != MAP_FAILED ? mapped : ::operator new(kChunk));
     void* prev = gChunks.load(std::memory_order_relaxed);
     do {
         *reinterpret_cast<void**>(chunk) = prev;

@@ -539,15 +539,33 @@ void Object::SetWeak(uint16_t pid, const WeakRef& ref) {
 }
 
 bool Object::SetWeakTo(uint16_t pid, const Object& target) {
-    WeakRef r;
-    if (!mStore->PathOf(target, r.path)) return false;
+    thread_local std::vector<uint16_t> path; // reused: references are set by the thousand
+    if (!mStore->PathOf(target, path)) return false;
     const Object* set = target.Parent();
     Slot* s = set->SlotOf(target.ParentPid(), uint16_t(StoredForm::StrongRefSet));
     if (!s) return false;
-    for (size_t i = 0; i < s->items.size(); ++i)
-        if (s->items[i].get() == &target) r.key = set->KeyOf(*s, i);
-    r.keyPid = s->keyPid;
-    SetWeak(pid, r);
+    // The key as KeyOf gives it: the target's own key property when it has one, else found
+    // through the element's place in the set.
+    Bytes found;
+    ByteView key;
+    auto own = s->keyPid ? target.Data(s->keyPid) : std::nullopt;
+    if (own && own->size() == s->keySize) {
+        key = *own;
+    } else {
+        for (size_t i = 0; i < s->items.size(); ++i)
+            if (s->items[i].get() == &target) found = set->KeyOf(*s, i);
+        key = found;
+    }
+    if (key.size() > 255) return false;
+    uint8_t b[5 + 255];
+    const uint16_t index = mStore->PathIndex(path);
+    b[0] = uint8_t(index);
+    b[1] = uint8_t(index >> 8);
+    b[2] = uint8_t(s->keyPid);
+    b[3] = uint8_t(s->keyPid >> 8);
+    b[4] = uint8_t(key.size());
+    if (!key.empty()) std::memcpy(b + 5, key.data(), key.size());
+    StoreBytes(Upsert(pid, uint16_t(StoredForm::WeakRef)), ByteView(b, 5 + key.size()));
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "AAFStore/CfbLayout.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -615,7 +616,10 @@ bool Writer::Impl::Emit(Sink& sink)
         std::memset(e, 0, dir::kSize);
         const bool root = i == 0;
         const char16_t* name = names.data() + n.nameAt;
-        for (size_t k = 0; k < n.nameLength; ++k) Put16(e + dir::kName + 2 * k, name[k]);
+        if constexpr (std::endian::native == std::endian::little)
+            std::memcpy(e + dir::kName, name, 2 * size_t(n.nameLength));
+        else
+            for (size_t k = 0; k < n.nameLength; ++k) Put16(e + dir::kName + 2 * k, name[k]);
         Put16(e + dir::kNameLength, uint16_t((n.nameLength + 1) * 2));
         e[dir::kType] = uint8_t(root ? EntryType::Root : n.type);
         e[dir::kColour] = root ? 1 : n.colour;

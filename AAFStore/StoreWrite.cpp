@@ -122,17 +122,19 @@ struct Store::Writing {
     // While collecting: the classes and pids of the objects written, for the metadictionary.
     bool collecting = false;
     UsedDefinitions used;
-    std::vector<bool> pidsSeen;
+    std::vector<uint8_t> pidsSeen; // by pid
     AUID recentClasses[64];
 
     void Collect(const Object& o) {
         const AUID& id = o.ClassId();
-        AUID& recent = recentClasses[(id.data1 ^ id.data3 ^ id.data4[7]) % std::size(recentClasses)];
+        // Standard class ids differ in the high byte of data3.
+        const uint32_t h = id.data1 ^ (id.data1 >> 16) ^ id.data2 ^ id.data3 ^ (id.data3 >> 8) ^ id.data4[7];
+        AUID& recent = recentClasses[h % std::size(recentClasses)];
         if (!(recent == id) || id.IsNull()) {
             used.classes.insert(id);
             recent = id;
         }
-        for (const Object::Prop& p : o.mProps) pidsSeen[p.pid] = true;
+        for (const Object::Prop& p : o.mProps) pidsSeen[p.pid] = 1;
     }
     void CompleteMetaDictionary() {
         collecting = false;
@@ -301,7 +303,7 @@ bool Store::Build(cfb::Writer& w, std::string* error, const SaveOptions& options
     if (options.completeMetaDictionary) {
         if (MetaDictionaryObject()) {
             wr.collecting = true;
-            wr.pidsSeen.assign(0x10000, false);
+            wr.pidsSeen.assign(0x10000, 0);
         } else {
             CompleteMetaDictionary();
         }

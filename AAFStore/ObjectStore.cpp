@@ -4,6 +4,7 @@
 #include "AAFStore/ObjectStoreInternal.h"
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <sys/mman.h>
 #include <utility>
 
@@ -15,9 +16,33 @@ namespace pool {
 namespace {
 // Every chunk ever made, linked through its first block: they stay reachable.
 std::atomic<void*> gChunks{nullptr};
+// Free blocks of threads that have ended, per class.
+std::mutex gReserveMutex;
+Block* gReserve[kClasses] = {};
 } // namespace
 
+Lists::~Lists() {
+    std::lock_guard<std::mutex> lock(gReserveMutex);
+    for (size_t c = 0; c < kClasses; ++c) {
+        Block* head = heads[c];
+        if (!head) continue;
+        Block* tail = head;
+        while (tail->next) tail = tail->next;
+        tail->next = gReserve[c];
+        gReserve[c] = head;
+        heads[c] = nullptr;
+    }
+}
+
 void* Refill(size_t c) {
+    {
+        std::lock_guard<std::mutex> lock(gReserveMutex);
+        if (Block* b = gReserve[c]) {
+            gReserve[c] = nullptr;
+            tLists.heads[c] = b->next;
+            return b;
+        }
+    }
     constexpr size_t kChunk = 256 * 1024; // above the allocator's mapping threshold: no heap churn
     const size_t size = (c + 1) * kStep;
     // Its pages made present in one call: carving touches them all at once.

@@ -1,7 +1,9 @@
 // Small blocks of the store's objects and of the interface objects, kept in per-thread free
 // lists by size (16-byte steps up to 256 bytes): a file's tens of thousands of objects are made
 // and freed without a trip through the general allocator each. Blocks go back to their list,
-// never to the system; chunks stay reachable from a global list. Sanitizer builds use the
+// never to the system; chunks stay reachable from a global list. A thread that ends hands its
+// free blocks to a shared reserve, which the next refill of any thread takes first, so that
+// threads that come and go (an import each) do not strand memory. Sanitizer builds use the
 // general allocator, so that every block keeps its bounds and lifetime checks.
 #pragma once
 #include <cstddef>
@@ -28,11 +30,13 @@ struct Block {
 
 struct Lists {
     Block* heads[kClasses] = {};
+    ~Lists(); // hands the free blocks to the shared reserve (defined in ObjectStore.cpp)
 };
 
 inline thread_local Lists tLists;
 
-// Carves a new chunk into blocks of class c and returns one of them (defined in ObjectStore.cpp).
+// Takes the shared reserve of class c or carves a new chunk into blocks, and returns one of
+// them (defined in ObjectStore.cpp).
 void* Refill(size_t c);
 
 inline void* Allocate(size_t size) {

@@ -21,20 +21,32 @@ std::mutex gReserveMutex;
 Block* gReserve[kClasses] = {};
 } // namespace
 
-Lists::~Lists() {
-    std::lock_guard<std::mutex> lock(gReserveMutex);
-    for (size_t c = 0; c < kClasses; ++c) {
-        Block* head = heads[c];
-        if (!head) continue;
-        Block* tail = head;
-        while (tail->next) tail = tail->next;
-        tail->next = gReserve[c];
-        gReserve[c] = head;
-        heads[c] = nullptr;
+namespace {
+// Hands the free blocks of a thread that ends to the shared reserve; made when a thread first
+// needs a chunk or frees into an empty list.
+struct GiveBack {
+    ~GiveBack() {
+        std::lock_guard<std::mutex> lock(gReserveMutex);
+        for (size_t c = 0; c < kClasses; ++c) {
+            Block* head = tLists.heads[c];
+            if (!head) continue;
+            Block* tail = head;
+            while (tail->next) tail = tail->next;
+            tail->next = gReserve[c];
+            gReserve[c] = head;
+            tLists.heads[c] = nullptr;
+        }
     }
+};
+} // namespace
+
+void HandBackAtExit() {
+    thread_local GiveBack giveBack;
+    (void)giveBack;
 }
 
 void* Refill(size_t c) {
+    HandBackAtExit();
     {
         std::lock_guard<std::mutex> lock(gReserveMutex);
         if (Block* b = gReserve[c]) {

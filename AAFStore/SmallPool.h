@@ -28,13 +28,14 @@ struct Block {
     Block* next;
 };
 
-struct Lists {
+struct Lists { // trivial, so that a thread reaches its lists without an initialization check
     Block* heads[kClasses] = {};
-    ~Lists(); // hands the free blocks to the shared reserve (defined in ObjectStore.cpp)
 };
 
 inline thread_local Lists tLists;
 
+// Makes sure this thread's free blocks go to the shared reserve when it ends.
+void HandBackAtExit();
 // Takes the shared reserve of class c or carves a new chunk into blocks, and returns one of
 // them (defined in ObjectStore.cpp).
 void* Refill(size_t c);
@@ -66,6 +67,7 @@ inline void Free(void* p, size_t size) noexcept {
         return;
     }
     Block* b = static_cast<Block*>(p);
+    if (!tLists.heads[c]) HandBackAtExit(); // a thread may only ever free (a tree made elsewhere)
     b->next = tLists.heads[c];
     tLists.heads[c] = b;
 #endif

@@ -16,9 +16,10 @@ namespace pool {
 namespace {
 // Every chunk ever made, linked through its first block: they stay reachable.
 std::atomic<void*> gChunks{nullptr};
-// Free blocks of threads that have ended, per class.
+// Free lists of threads that have ended, per class (whole lists: handing one back takes no walk).
+// Never destroyed: a thread may end after the static objects are gone.
 std::mutex gReserveMutex;
-Block* gReserve[kClasses] = {};
+std::vector<Block*>* const gReserve = new std::vector<Block*>[kClasses];
 } // namespace
 
 namespace {
@@ -28,12 +29,12 @@ struct GiveBack {
     ~GiveBack() {
         std::lock_guard<std::mutex> lock(gReserveMutex);
         for (size_t c = 0; c < kClasses; ++c) {
-            Block* head = tLists.heads[c];
-            if (!head) continue;
-            Block* tail = head;
-            while (tail->next) tail = tail->next;
-            tail->next = gReserve[c];
-            gReserve[c] = head;
+            if (!tLists.heads[c]) continue;
+            try {
+                gReserve[c].push_back(tLists.heads[c]);
+            } catch (const std::bad_alloc&) {
+                // kept where they are: only reachable through their chunks
+            }
             tLists.heads[c] = nullptr;
         }
     }
@@ -49,8 +50,9 @@ void* Refill(size_t c) {
     HandBackAtExit();
     {
         std::lock_guard<std::mutex> lock(gReserveMutex);
-        if (Block* b = gReserve[c]) {
-            gReserve[c] = nullptr;
+        if (!gReserve[c].empty()) {
+            Block* b = gReserve[c].back();
+            gReserve[c].pop_back();
             tLists.heads[c] = b->next;
             return b;
         }

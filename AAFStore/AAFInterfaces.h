@@ -34,6 +34,7 @@ struct FileHandle;     // one open file
 class Access;          // the implementation's access to the handles
 } // namespace detail
 
+struct PropertyDef;
 class IAAFObject; class IAAFHeader; class IAAFDictionary; class IAAFIdentification;
 class IAAFMob; class IAAFMobSlot; class IAAFComponent; class IAAFSegment; class IAAFDataDef;
 class IAAFSourceMob; class IAAFEssenceDescriptor; class IAAFLocator; class IAAFParameter;
@@ -627,10 +628,13 @@ public:
     AAFRESULT GetValue(IAAFPropertyValue** ppValue);
 
     IAAFProperty(Ptr<IAAFPropertyDef> def, Ptr<IAAFPropertyValue> value);
+    // The definition's interface made when first asked for (a walk of values needs none).
+    IAAFProperty(const PropertyDef* def, Ptr<IAAFPropertyValue> value);
 protected:
     void* CastTo(const aafIID_t& iid) override;
 private:
     Ptr<IAAFPropertyDef> mDef;
+    const PropertyDef* mDefToWrap = nullptr;
     Ptr<IAAFPropertyValue> mValue;
 };
 

@@ -875,7 +875,16 @@ AAFRESULT IAAFPropertyValue::IsDefinedType(aafBoolean_t* p) {
 
 IAAFProperty::IAAFProperty(Ptr<IAAFPropertyDef> def, Ptr<IAAFPropertyValue> value)
     : mDef(std::move(def)), mValue(std::move(value)) {}
-AAFRESULT IAAFProperty::GetDefinition(IAAFPropertyDef** pp) { return GiveOut(mDef, pp); }
+IAAFProperty::IAAFProperty(const PropertyDef* def, Ptr<IAAFPropertyValue> value)
+    : mDefToWrap(def), mValue(std::move(value)) {}
+AAFRESULT IAAFProperty::GetDefinition(IAAFPropertyDef** pp) {
+    if (!mDef && mDefToWrap && mValue) {
+        mDef = Ptr<IAAFPropertyDef>::Adopt(
+            static_cast<IAAFPropertyDef*>(Access::WrapProperty(Access::V(mValue.get()).file, mDefToWrap).detach()));
+        mDefToWrap = nullptr;
+    }
+    return GiveOut(mDef, pp);
+}
 AAFRESULT IAAFProperty::GetValue(IAAFPropertyValue** pp) { return GiveOut(mValue, pp); }
 
 // ---- generic access on objects -------------------------------------------------------------------------------
@@ -896,8 +905,7 @@ AAFRESULT IAAFObject::GetProperties(IEnumAAFProperties** pp) {
         if (!pd) continue; // a pid the file never declared: no definition to give
         auto val = ValueOf(mH->file, o, *pd);
         if (!val) continue;
-        auto def = Ptr<IAAFPropertyDef>::Adopt(static_cast<IAAFPropertyDef*>(Access::WrapProperty(mH->file, pd).detach()));
-        items.push_back(Ptr<IAAFProperty>::Adopt(new IAAFProperty(std::move(def), std::move(val))));
+        items.push_back(Ptr<IAAFProperty>::Adopt(new IAAFProperty(pd, std::move(val))));
     }
     *pp = new IEnumAAFProperties(std::move(items));
     return AAFRESULT_SUCCESS;

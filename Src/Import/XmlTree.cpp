@@ -674,40 +674,39 @@ public:
                 mLastWhiteSpace = uint32_t(t.size() - pos);
             }
         }
-        size_t from = 0;
-        for (size_t i = 0; i < t.size(); ++i) {
-            const char* rep = nullptr;
-            switch (t[i]) {
-            case '&': rep = "&amp;"; break;
-            case '<': rep = "&lt;"; break;
-            case '>': rep = "&gt;"; break;
-            case '\r': rep = "&#xD;"; break;
-            default: break;
+        PutEscaped(t, [](char c) -> const char* {
+            switch (c) {
+            case '&': return "&amp;";
+            case '<': return "&lt;";
+            case '>': return "&gt;";
+            case '\r': return "&#xD;";
+            default: return nullptr;
             }
-            if (rep) {
-                Put(t.substr(from, i - from));
-                Put(std::string_view(rep));
-                from = i + 1;
-            }
-        }
-        Put(t.substr(from));
+        });
     }
 
     void AttrValue(std::string_view v)
     {
+        PutEscaped(v, [](char c) -> const char* {
+            switch (c) {
+            case '&': return "&amp;";
+            case '<': return "&lt;";
+            case '"': return "&quot;";
+            case '\t': return "&#x9;";
+            case '\n': return "&#xA;";
+            case '\r': return "&#xD;";
+            default: return nullptr;
+            }
+        });
+    }
+
+    // Puts the text with each character that the replacement names written as its reference.
+    template <class Replacement>
+    void PutEscaped(std::string_view v, Replacement replacement)
+    {
         size_t from = 0;
         for (size_t i = 0; i < v.size(); ++i) {
-            const char* rep = nullptr;
-            switch (v[i]) {
-            case '&': rep = "&amp;"; break;
-            case '<': rep = "&lt;"; break;
-            case '"': rep = "&quot;"; break;
-            case '\t': rep = "&#x9;"; break;
-            case '\n': rep = "&#xA;"; break;
-            case '\r': rep = "&#xD;"; break;
-            default: break;
-            }
-            if (rep) {
+            if (const char* rep = replacement(v[i])) {
                 Put(v.substr(from, i - from));
                 Put(std::string_view(rep));
                 from = i + 1;

@@ -432,6 +432,18 @@ Node* Node::appendChild(Node* child)
     return child;
 }
 
+bool Node::FindChildAt(uint32_t index, Node*& prev) const
+{
+    const Document* doc = Document::DocumentOf(this);
+    prev = nullptr;
+    uint32_t at = mA;
+    while (at && at != index) {
+        prev = doc->NodeAt(at);
+        at = prev->mNext;
+    }
+    return at != 0;
+}
+
 Node* Node::replaceChild(Node* fresh, Node* old)
 {
     if (!fresh || !old || getNodeType() != ELEMENT_NODE || fresh->IsAttached())
@@ -442,12 +454,7 @@ Node* Node::replaceChild(Node* fresh, Node* old)
     const uint32_t oldIndex = Document::IndexOf(old);
     const uint32_t freshIndex = Document::IndexOf(fresh);
     Node* prev = nullptr;
-    uint32_t at = mA;
-    while (at && at != oldIndex) {
-        prev = doc->NodeAt(at);
-        at = prev->mNext;
-    }
-    if (!at)
+    if (!FindChildAt(oldIndex, prev))
         return nullptr;
     fresh->mNext = old->mNext;
     fresh->SetAttached(true);
@@ -466,15 +473,9 @@ Node* Node::removeChild(Node* old)
 {
     if (!old || getNodeType() != ELEMENT_NODE || Document::DocumentOf(old) != Document::DocumentOf(this))
         return nullptr;
-    Document* doc = Document::DocumentOf(this);
     const uint32_t oldIndex = Document::IndexOf(old);
     Node* prev = nullptr;
-    uint32_t at = mA;
-    while (at && at != oldIndex) {
-        prev = doc->NodeAt(at);
-        at = prev->mNext;
-    }
-    if (!at)
+    if (!FindChildAt(oldIndex, prev))
         return nullptr;
     const uint32_t prevIndex = prev ? Document::IndexOf(prev) : 0;
     if (prev)

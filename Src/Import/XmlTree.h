@@ -72,6 +72,9 @@ protected:
 
     bool IsAttached() const;
     void SetAttached(bool attached);
+    // True when the node at index is a child of this element; prev is its previous sibling
+    // (null for the first child).
+    bool FindChildAt(uint32_t index, Node*& prev) const;
 
     uint32_t mNext = 0;
     uint32_t mA = 0; // element: first child; text: arena reference

@@ -1,18 +1,21 @@
 // Whole-process import: `tessaron-host import` of the files that bench_store generates (N master
 // mobs with file and tape source mobs, one composition of N clips over four tracks with a
-// transition every tenth cut), for 1,000 and 10,000 mobs. Prints the wall time and the peak
-// resident size of each run, their ratio to the file's size, and how the time grows.
+// transition every tenth cut), for 1,000 and 10,000 mobs. Each import runs several times; prints
+// the best and median wall time, the largest peak resident size and its ratio to the file's size,
+// how the time grows, and the machine's load average before and after.
 //
-//   bench_import [N ...]     (default 1000 10000)
+//   bench_import [--runs R] [N ...]     (default 7 runs of 1000 and 10000)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -53,20 +56,37 @@ Result RunChild(const std::vector<std::string>& args, const fs::path& tmp, const
     return r;
 }
 
+std::string LoadAverage()
+{
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) != 3)
+        return "unknown";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
     std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::atoi(argv[i]));
+    int runs = 7;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else
+            sizes.push_back(std::atoi(argv[i]));
+    }
     if (sizes.empty())
         sizes = {1000, 10000};
 
     const fs::path tmp = fs::temp_directory_path() / ("bench_import_" + std::to_string(getpid()));
     fs::create_directories(tmp);
-    std::printf("%8s %12s %10s %12s %14s\n", "mobs", "file MB", "import s", "peak MB", "peak / file");
+    std::printf("load average before: %s (%u cores)\n", LoadAverage().c_str(), std::thread::hardware_concurrency());
+    std::printf("%8s %10s %8s %10s %10s %10s %12s\n", "mobs", "file MB", "runs", "best s", "median s", "peak MB",
+                "peak / file");
     double first = 0;
     int firstSize = 0;
     int failures = 0;
@@ -79,25 +99,40 @@ int main(int argc, char** argv)
             continue;
         }
         const fs::path project = tmp / ("project_" + std::to_string(n) + ".xml");
-        const Result r = RunChild({(bin / "tessaron-host").string(), "import", "--no", "--quiet", "--temp-dir",
-                                   tmp.string(), aaf.string(), project.string()},
-                                  tmp);
-        const double fileMB = double(fs::file_size(aaf)) / (1024.0 * 1024.0);
-        const double peakMB = double(r.peakKiB) / 1024.0;
-        if (r.status != 0) {
-            std::fprintf(stderr, "import of %d mobs failed (exit %d)\n", n, r.status);
-            ++failures;
+        std::vector<double> times;
+        long peakKiB = 0;
+        for (int run = 0; run < runs; ++run) {
+            const Result r = RunChild({(bin / "tessaron-host").string(), "import", "--no", "--quiet", "--temp-dir",
+                                       tmp.string(), aaf.string(), project.string()},
+                                      tmp);
+            if (r.status != 0) {
+                std::fprintf(stderr, "import of %d mobs failed (exit %d)\n", n, r.status);
+                ++failures;
+                break;
+            }
+            times.push_back(r.seconds);
+            peakKiB = std::max(peakKiB, r.peakKiB);
+            fs::remove(project);
         }
-        std::printf("%8d %12.1f %10.2f %12.1f %13.1fx\n", n, fileMB, r.seconds, peakMB, peakMB / fileMB);
+        if (times.empty())
+            continue;
+        std::sort(times.begin(), times.end());
+        const double best = times.front();
+        const double median = times[times.size() / 2];
+        const double fileMB = double(fs::file_size(aaf)) / (1024.0 * 1024.0);
+        const double peakMB = double(peakKiB) / 1024.0;
+        std::printf("%8d %10.1f %8zu %10.3f %10.3f %10.1f %11.1fx\n", n, fileMB, times.size(), best, median, peakMB,
+                    peakMB / fileMB);
         if (!firstSize) {
-            first = r.seconds;
+            first = median;
             firstSize = n;
         } else {
-            std::printf("         time grows %.1fx from %d to %d mobs\n", r.seconds / first, firstSize, n);
+            std::printf("         median time grows %.1fx from %d to %d mobs\n", median / first, firstSize, n);
         }
         fs::remove(aaf);
         fs::remove(project);
     }
     fs::remove_all(tmp);
+    std::printf("load average after: %s\n", LoadAverage().c_str());
     return failures ? 1 : 0;
 }

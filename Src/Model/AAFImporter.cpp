@@ -56,6 +56,7 @@ Importer::~Importer()
         delete c;
     mClipCompositions.clear();
     mFolderCache.clear();
+    mFileChecks.Clear();
     mDriveMap.clear();
     mPathMap.clear();
     mSources.clear();

@@ -224,6 +224,8 @@ private:
     // Listings of the folder trees searched for missing media, by the listed folder's folded path:
     // each file's folded name to its path (the first in listing order).
     std::map<kvocore::UTF16String, std::map<kvocore::UTF16String, kvocore::UTF16String>> mFolderCache;
+    // The file checks of the locators' paths and of the search.
+    MediaFileChecks mFileChecks;
     Rational mSlotEditRate{0, 1};
     std::map<MobID, std::vector<TessAAF::Footage*>, MobIDOrder> mClipCompositions;
 

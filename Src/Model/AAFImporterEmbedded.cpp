@@ -263,6 +263,7 @@ int32_t Importer::ExtractEmbeddedAudio(std::vector<EmbeddedEssence>& records, So
     if (path.empty())
         return 0;
     int32_t r = WriteExtractedAudioFile(records, path);
+    mFileChecks.Clear(); // the folders hold a new file now
     if (r < 0) {
         // Nothing usable was written: the source stays a placeholder.
         WarnExtractionFailed(mobName, mobIDText, path, r);

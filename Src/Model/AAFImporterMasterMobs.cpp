@@ -252,7 +252,7 @@ void Importer::ReadMasterMobSlot(IAAFMob* /*mob*/, IAAFMobSlot* slot, IAAFTimeli
         Required(ctx.descriptor, "essence descriptor");
         Ptr<IAAFLocator> locator = FirstReadableLocator(ctx.descriptor.get());
         ResolveLocator(ctx.sourceMob.get(), locator.get(), ctx.kind, ctx.path);
-        if (!ctx.path.empty() && !PathExists(ctx.path))
+        if (!ctx.path.empty() && !mFileChecks.Exists(ctx.path))
             RelinkMissingMedia(ctx.path);
         if (!ctx.picture) {
             if (Ptr<IAAFFileDescriptor> fd = As<IAAFFileDescriptor>(ctx.descriptor)) {
@@ -268,7 +268,7 @@ void Importer::ReadMasterMobSlot(IAAFMob* /*mob*/, IAAFMobSlot* slot, IAAFTimeli
                 SnapNTSCEditRate(ctx.sampleRate);
             }
         }
-        if (IsMultichannelAudioFile(ctx.path)) {
+        if (mFileChecks.Exists(ctx.path) && IsMultichannelAudioFile(ctx.path)) {
             TessAAF::AppendToConversionLog(TessAAF::Msg::AudioConfigurationNotSupported, mobName);
             throw kResultAudioConfigurationNotSupported;
         }

@@ -60,13 +60,13 @@ void Importer::ResolveLocator(IAAFMob* sourceMob, IAAFLocator* locator, const UT
     // Volume form: a volume name before the path, mapped to where that volume is mounted here.
     if (ContainsIgnoreCaseASCII(text, u"file://")) {
         UTF16String candidate = ResolveVolumeForm(text, mDriveMap);
-        if (!candidate.empty() && PathExists(candidate)) {
+        if (!candidate.empty() && mFileChecks.Exists(candidate)) {
             path = candidate;
             return;
         }
     }
     path = text;
-    if (!text.empty() && PathExists(text)) {
+    if (!text.empty() && mFileChecks.Exists(text)) {
         UTF16String ext = ExtensionOf(text);
         if ((ext != u".omf" && ext != u".OMF") || AcceptOMFMedia())
             return;
@@ -116,10 +116,10 @@ void Importer::RelinkMissingMedia(UTF16String& path)
         return;
     UTF16String found = FindMediaInFolder(name, folder);
     if (found.empty()) {
-        UTF16String root = WithTrailingSeparator(VolumeRootOf(folder));
+        UTF16String root = WithTrailingSeparator(mFileChecks.VolumeRoot(folder));
         for (const char16_t* sub : {u"Avid MediaFiles", u"OMFI MediaFiles"}) {
             UTF16String dir = root + sub;
-            if (!IsDirectoryPath(dir))
+            if (!mFileChecks.IsDirectory(dir))
                 continue;
             found = FindMediaInFolder(name, dir);
             if (!found.empty())
@@ -140,7 +140,7 @@ void Importer::RelinkMissingMedia(UTF16String& path)
 UTF16String Importer::FindMediaInFolder(const UTF16String& name, const UTF16String& folder)
 {
     UTF16String direct = WithTrailingSeparator(folder) + name;
-    if (PathExists(direct))
+    if (mFileChecks.Exists(direct))
         return direct;
     // Each folder tree is listed once per import; later searches use the kept listing.
     using Index = std::map<UTF16String, UTF16String>;
@@ -161,7 +161,7 @@ UTF16String Importer::FindMediaInFolder(const UTF16String& name, const UTF16Stri
         return it == files.end() ? UTF16String() : it->second;
     };
     UTF16String media = WithTrailingSeparator(folder) + u"Avid MediaFiles";
-    if (IsDirectoryPath(media)) {
+    if (mFileChecks.IsDirectory(media)) {
         UTF16String f = search(listing(media, 0));
         if (!f.empty())
             return f;

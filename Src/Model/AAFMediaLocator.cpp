@@ -1,6 +1,9 @@
 #include "Model/AAFMediaLocator.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <filesystem>
@@ -347,6 +350,92 @@ UTF16String VolumeRootOf(const UTF16String& path)
         root = up;
     }
     return UTF8ToUTF16(root.string());
+}
+
+namespace {
+
+std::string LowerASCII(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+bool IsASCII(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+} // namespace
+
+const MediaFileChecks::Folder& MediaFileChecks::FolderOf(const std::string& folder)
+{
+    auto it = mFolders.find(folder);
+    if (it != mFolders.end())
+        return it->second;
+    Folder f;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        f.listed = true;
+        errno = 0;
+        while (const dirent* e = ::readdir(dir))
+            f.names.insert(LowerASCII(e->d_name));
+        if (errno != 0) { // a listing cut short proves nothing
+            f.listed = false;
+            f.names.clear();
+        }
+        ::closedir(dir);
+    } else if (errno == ENOENT || errno == ENOTDIR) {
+        f.missing = true;
+    }
+    return mFolders.emplace(folder, std::move(f)).first->second;
+}
+
+bool MediaFileChecks::Exists(const UTF16String& path)
+{
+    if (path.empty())
+        return false;
+    auto known = mExists.find(path);
+    if (known != mExists.end())
+        return known->second;
+    const std::string native = UTF16ToUTF8(path);
+    const size_t slash = native.rfind('/');
+    const std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
+    bool lookUp = true;
+    if (!name.empty() && name != "." && name != ".." && IsASCII(name)) {
+        const Folder& folder = FolderOf(slash == std::string::npos ? std::string(".")
+                                        : slash == 0                ? std::string("/")
+                                                                    : native.substr(0, slash));
+        if (folder.missing || (folder.listed && !folder.names.count(LowerASCII(name))))
+            lookUp = false;
+    }
+    const bool exists = lookUp && PathExists(path);
+    mExists.emplace(path, exists);
+    return exists;
+}
+
+bool MediaFileChecks::IsDirectory(const UTF16String& path)
+{
+    auto it = mDirectories.find(path);
+    if (it == mDirectories.end())
+        it = mDirectories.emplace(path, IsDirectoryPath(path)).first;
+    return it->second;
+}
+
+UTF16String MediaFileChecks::VolumeRoot(const UTF16String& path)
+{
+    auto it = mVolumeRoots.find(path);
+    if (it == mVolumeRoots.end())
+        it = mVolumeRoots.emplace(path, VolumeRootOf(path)).first;
+    return it->second;
+}
+
+void MediaFileChecks::Clear()
+{
+    mFolders.clear();
+    mExists.clear();
+    mDirectories.clear();
+    mVolumeRoots.clear();
 }
 
 } // namespace AAF

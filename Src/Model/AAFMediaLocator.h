@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,5 +66,30 @@ UTF16String WithTrailingSeparator(const UTF16String& dir);
 // The root of the volume that holds path (the drive part of a path): the topmost folder above
 // it on the same device; "/" when nothing better is known.
 UTF16String VolumeRootOf(const UTF16String& path);
+
+// The same file-system answers, kept for one import. A file's existence is answered from a
+// listing of its folder taken once: a name the folder does not list (ASCII letters compared
+// without case) does not exist, without a look-up. A name it lists, a name with other characters
+// and a folder that cannot be listed get the real look-up.
+class MediaFileChecks {
+public:
+    bool Exists(const UTF16String& path);
+    bool IsDirectory(const UTF16String& path);
+    UTF16String VolumeRoot(const UTF16String& path);
+    void Clear();
+
+private:
+    struct Folder {
+        bool listed = false;  // false: every name needs the real look-up
+        bool missing = false; // the folder is not there: nothing in it exists
+        std::set<std::string> names; // ASCII letters in lower case
+    };
+    const Folder& FolderOf(const std::string& folder);
+
+    std::map<std::string, Folder> mFolders;
+    std::map<UTF16String, bool> mExists;
+    std::map<UTF16String, bool> mDirectories;
+    std::map<UTF16String, UTF16String> mVolumeRoots;
+};
 
 } // namespace AAF

@@ -38,16 +38,79 @@ int64_t TicksToUnits(int64_t ticks, double rate)
     return TruncToInt64(static_cast<double>(ticks) * rate / static_cast<double>(T) + 0.5);
 }
 
+namespace {
+
+// n / d rounded to the nearest integer, halves away from zero; d > 0. |n| stays far below the
+// __int128 range: an i64 times two i32 values and T.
+__int128 DivideRounded(__int128 n, __int128 d)
+{
+    const __int128 q = n / d;
+    const __int128 r = n % d;
+    const __int128 twice = r < 0 ? -2 * r : 2 * r;
+    if (twice >= d)
+        return n < 0 ? q - 1 : q + 1;
+    return q;
+}
+
+// The rate as (numerator, denominator) with a positive denominator; false for a zero part.
+bool RatePair(Rational rate, __int128& num, __int128& den)
+{
+    if (rate.numerator == 0 || rate.denominator == 0)
+        return false;
+    num = rate.numerator;
+    den = rate.denominator;
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    return true;
+}
+
+// units x T x den / num, rounded; far beyond the i64 range it answers a value that saturates.
+__int128 UnitsToTicksWide(__int128 units, __int128 num, __int128 den)
+{
+    if (num < 0) {
+        num = -num;
+        units = -units;
+    }
+    // Whole numerators apart from the rest, so that no product leaves 128 bits: q and r share the
+    // sign of units, so rounding the rest alone rounds the sum.
+    const __int128 q = units / num;
+    const __int128 r = units % num;
+    constexpr __int128 kFar = static_cast<__int128>(1) << 57; // x T alone is past the i64 range
+    if (q >= kFar)
+        return kFar * T;
+    if (q <= -kFar)
+        return -kFar * T;
+    return q * T * den + DivideRounded(r * T * den, num);
+}
+
+} // namespace
+
 int64_t UnitsToTicks(int64_t units, Rational rate)
 {
-    if (rate.numerator == 0)
+    __int128 num, den;
+    if (!RatePair(rate, num, den))
         return 0;
-    const int64_t q = T / rate.numerator;
-    const int64_t r = T % rate.numerator;
-    if (r == 0)
-        return SaturateInt64(static_cast<__int128>(rate.denominator) * q * units);
-    return TruncToInt64(static_cast<double>(rate.denominator) * static_cast<double>(T) /
-                        static_cast<double>(rate.numerator) * static_cast<double>(units));
+    return SaturateInt64(UnitsToTicksWide(units, num, den));
+}
+
+int64_t TicksToUnits(int64_t ticks, Rational rate)
+{
+    __int128 num, den;
+    if (!RatePair(rate, num, den))
+        return 0;
+    return SaturateInt64(DivideRounded(static_cast<__int128>(ticks) * num, den * T));
+}
+
+int64_t UnitsLengthToTicks(int64_t start, int64_t length, Rational rate)
+{
+    __int128 num, den;
+    if (!RatePair(rate, num, den))
+        return 0;
+    const __int128 a = UnitsToTicksWide(start, num, den);
+    const __int128 b = UnitsToTicksWide(static_cast<__int128>(start) + length, num, den);
+    return SaturateInt64(b - a);
 }
 
 int64_t RateToTicksPerUnit(double rate)
@@ -88,6 +151,14 @@ Rational FrameRateToRational(double r)
         return Rational{24, 1};
     if (std::fabs(r - 23.976) < 0.001)
         return Rational{24000, 1001};
+    if (std::fabs(r - 48000.0 / 1001.0) < 0.0005)
+        return Rational{48000, 1001};
+    if (std::fabs(r - 60000.0 / 1001.0) < 0.0005)
+        return Rational{60000, 1001};
+    if (std::fabs(r - 120000.0 / 1001.0) < 0.0005)
+        return Rational{120000, 1001};
+    if (r == std::trunc(r))
+        return Rational{static_cast<int32_t>(r), 1};
     // trunc(r * 10^7) / 10^7 while the numerator fits; high rates take the largest
     // power of ten that keeps it within 32 bits.
     int32_t den = 10000000;

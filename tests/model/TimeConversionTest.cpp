@@ -51,12 +51,68 @@ TEST(TimeConversion, UnitsAndTicksRoundTripAtCommonRates)
 TEST(TimeConversion, UnitsToTicksEdgeCases)
 {
     EXPECT_EQ(UnitsToTicks(-2, Rational{25, 1}), -20321280000);
-    EXPECT_EQ(UnitsToTicks(1, Rational{11, 1}), 23092363636);  // inexact: double path
+    EXPECT_EQ(UnitsToTicks(1, Rational{11, 1}), 23092363636);  // T / 11 = ...636.36, rounded
     EXPECT_EQ(UnitsToTicks(5, Rational{0, 1}), 0);
     EXPECT_EQ(UnitsToTicks(5, Rational{25, 0}), 0);
     // A damaged file's length saturates instead of overflowing.
     EXPECT_EQ(UnitsToTicks(INT64_MAX / 2, Rational{30000, 1001}), INT64_MAX);
     EXPECT_EQ(UnitsToTicks(INT64_MIN / 2, Rational{25, 1}), INT64_MIN);
+}
+
+// ticks = units x T x den / num exactly, and back to the same units, at every rate: the common
+// ones (exact), unreduced forms, and odd rates where ticks are rounded.
+TEST(TimeConversion, ExactUnitsAndTicksAtEveryRate)
+{
+    const Rational rates[] = {{24, 1},       {25, 1},        {30, 1},          {50, 1},      {60, 1},
+                              {100, 1},      {120, 1},       {24000, 1001},    {30000, 1001}, {48000, 1001},
+                              {60000, 1001}, {120000, 1001}, {44100, 1},       {48000, 1},   {96000, 1},
+                              {2997, 100},   {599400599, 10000000}, {11, 1},   {7, 3},       {1, 7},
+                              {-25, -1},     {192000, 1}};
+    const int64_t units[] = {0, 1, -1, 2, 7, 1919, 48047, 1000003, -86399, int64_t(86400) * 96000 * 24,
+                             int64_t(1) << 40};
+    for (Rational r : rates) {
+        SCOPED_TRACE(testing::Message() << r.numerator << "/" << r.denominator);
+        for (int64_t u : units) {
+            SCOPED_TRACE(u);
+            const __int128 n = static_cast<__int128>(u) * kTicksPerSecondT * r.denominator;
+            const __int128 d = r.numerator;
+            if (n / d > INT64_MAX / 2 || n / d < INT64_MIN / 2)
+                continue;  // saturates (below)
+            const int64_t ticks = UnitsToTicks(u, r);
+            // Within half a tick of the exact value; exact where it divides.
+            const __int128 diff = static_cast<__int128>(ticks) * d - n;
+            EXPECT_LE(2 * (diff < 0 ? -diff : diff), d < 0 ? -d : d);
+            if (n % d == 0) {
+                EXPECT_EQ(ticks, static_cast<int64_t>(n / d));
+            }
+            EXPECT_EQ(TicksToUnits(ticks, r), u);
+            EXPECT_EQ(UnitsLengthToTicks(u, 5, r), UnitsToTicks(u + 5, r) - ticks);
+        }
+    }
+    // The common rates divide T: ticks per unit without rounding.
+    EXPECT_EQ(UnitsToTicks(1, Rational{120000, 1001}), 2118916800);
+    EXPECT_EQ(UnitsToTicks(1, Rational{100, 1}), 2540160000);
+    EXPECT_EQ(UnitsToTicks(1, Rational{96000, 1}), 2646000);
+    // An unreduced 59.94 gives the same ticks as 60000/1001 does only where it is the same rate.
+    EXPECT_NE(UnitsToTicks(200, Rational{599400599, 10000000}), UnitsToTicks(200, Rational{60000, 1001}));
+}
+
+TEST(TimeConversion, TicksToEditUnitsRoundsToNearest)
+{
+    const Rational pal{25, 1};
+    const int64_t frame = 10160640000;
+    EXPECT_EQ(TicksToUnits(frame / 2 - 1, pal), 0);
+    EXPECT_EQ(TicksToUnits(frame / 2, pal), 1);  // halves away from zero
+    EXPECT_EQ(TicksToUnits(-frame / 2, pal), -1);
+    EXPECT_EQ(TicksToUnits(-frame / 2 + 1, pal), 0);
+    EXPECT_EQ(TicksToUnits(3 * frame + 7, pal), 3);
+    EXPECT_EQ(TicksToUnits(12345, Rational{0, 1}), 0);
+    EXPECT_EQ(TicksToUnits(12345, Rational{25, 0}), 0);
+    EXPECT_EQ(TicksToUnits(INT64_MAX, Rational{192000, 1}), INT64_MAX / 1323000);
+    // Far beyond the i64 range, both directions saturate.
+    EXPECT_EQ(UnitsToTicks(INT64_MAX, Rational{1, 1000}), INT64_MAX);
+    EXPECT_EQ(UnitsToTicks(INT64_MIN, Rational{1, 1000}), INT64_MIN);
+    EXPECT_EQ(UnitsLengthToTicks(INT64_MAX, INT64_MAX, Rational{25, 1}), 0);
 }
 
 TEST(TimeConversion, TicksToUnitsRoundsTowardZero)
@@ -79,13 +135,22 @@ TEST(TimeConversion, FrameRateToRational)
         {24.0, {24, 1}},
         {23.976, {24000, 1001}},
         {23.98, {239800000, 10000000}},
-        {59.94, {599400000, 10000000}},
-        {30.0, {300000000, 10000000}},
-        {50.0, {500000000, 10000000}},
+        // The other x/1001 rates, within 0.0005.
+        {47.952, {48000, 1001}},
+        {59.94, {60000, 1001}},
+        {59.9404, {60000, 1001}},
+        {59.941, {599410000, 10000000}},
+        {119.88, {120000, 1001}},
+        {120000.0 / 1001.0, {120000, 1001}},
+        // Whole rates are whole.
+        {30.0, {30, 1}},
+        {50.0, {50, 1}},
+        {100.0, {100, 1}},
+        {120.0, {120, 1}},
+        {48000.0, {48000, 1}},
         // High rates take a smaller denominator instead of overflowing 32 bits.
-        {240.0, {240000000, 1000000}},
-        {1000.0, {1000000000, 1000000}},
-        {48000.0, {480000000, 10000}},
+        {240.5, {240500000, 1000000}},
+        {1000.25, {1000250000, 1000000}},
         // Rejected rates.
         {0.0, {0, 1}},
         {-25.0, {0, 1}},

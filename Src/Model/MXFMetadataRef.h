@@ -6,4 +6,4 @@
 
 namespace MXF { class HeaderMetadata; }
 
-using MXFMetadataRef = std::shared_ptr<MXF::HeaderMetadata>;
+using MXFMetadataRef = std::shared_ptr<const MXF::HeaderMetadata>;

@@ -593,6 +593,47 @@ Element* Element::getLastElementChild() const
     return last;
 }
 
+Element* Element::findChildElement(TextView name) const
+{
+    const uint32_t id = Document::DocumentOf(this)->FindName(name);
+    return id == Document::kNoName ? nullptr : findChildElement(id);
+}
+
+Element* Element::findChildElement(uint32_t nameId) const
+{
+    if (nameId == Document::kNoName)
+        return nullptr;
+    for (Node* c = getFirstChild(); c; c = c->getNextSibling())
+        if (c->getNameId() == nameId)
+            return static_cast<Element*>(c);
+    return nullptr;
+}
+
+bool Element::getAttributeUTF8(TextView name, char (&digits)[16], std::string_view& out) const
+{
+    const Document* doc = Document::DocumentOf(this);
+    const uint32_t id = doc->FindName(name);
+    if (id == Document::kNoName)
+        return false;
+    for (uint32_t a = mAttrs; a; a = doc->AttrAt(a).next) {
+        if (doc->AttrAt(a).name == id) {
+            out = doc->ValueUTF8(doc->AttrAt(a).value, digits);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Element::getChildTextUTF8(TextView name, std::string_view& out) const
+{
+    const Element* child = findChildElement(name);
+    const Node* first = child ? child->getFirstChild() : nullptr;
+    if (!first || first->getNodeType() != TEXT_NODE)
+        return false;
+    out = first->getValueUTF8();
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Serializer. The layout is that of the host's XML library in pretty-print mode: a newline and
 // two spaces per level before each element, an extra newline around the document element's

@@ -95,6 +95,17 @@ public:
     uint32_t getChildElementCount() const;
     Element* getLastElementChild() const;
 
+    // Look-ups for readers, without copying. Names are looked up once and compared as ids.
+    // The first element child with this name (by id), or null.
+    Element* findChildElement(TextView name) const;
+    Element* findChildElement(uint32_t nameId) const;
+    // The attribute's value as UTF-8: a view into the document, or for numbers into digits.
+    // False when the attribute is missing.
+    bool getAttributeUTF8(TextView name, char (&digits)[16], std::string_view& out) const;
+    // The text of the named child: its first child when that is a text node. False when the
+    // child is missing or its first child is not a text (an empty element).
+    bool getChildTextUTF8(TextView name, std::string_view& out) const;
+
 private:
     friend class Node;
     friend class Document;

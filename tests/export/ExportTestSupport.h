@@ -1,0 +1,15 @@
+// Helpers of the export tests: project documents from XML text, and small projects.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "Import/XmlTree.h"
+
+namespace ExportTest {
+
+// The document of the XML text; fails the test when it does not parse.
+std::unique_ptr<XmlUtils::Document> Parse(const std::string& xml);
+// "<TessaronProject Version=\"1\">" + body + "</TessaronProject>".
+std::string Project(const std::string& body);
+
+} // namespace ExportTest

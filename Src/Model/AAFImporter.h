@@ -247,6 +247,9 @@ void MergeParamCurves(const ConstantParam* constantA, const ConstantParam* const
 // component of a Sequence; the Pulldown passed through, when asked for.
 int32_t FindSourceClipInSegment(aafstore::IAAFSegment* segment, aafstore::IAAFSourceClip** clip,
                                 aafstore::IAAFPulldown** pulldown);
+// The source clip that a mob's slot plays, for the walks along a source chain: as above, and
+// through an operation group (or a sequence of that one group) its first input, group by group.
+int32_t FindChainSourceClip(aafstore::IAAFSegment* segment, aafstore::IAAFSourceClip** clip);
 bool MobHasPulldown(aafstore::IAAFMob* mob);
 struct TimecodeInfo {
     int64_t startFrame = 0;

@@ -437,6 +437,44 @@ int32_t FindSourceClipInSegment(IAAFSegment* segment, IAAFSourceClip** clip, IAA
     }
 }
 
+int32_t FindChainSourceClip(IAAFSegment* segment, IAAFSourceClip** clip)
+{
+    try {
+        if (!segment || !clip)
+            return AAFRESULT_NULL_PARAM;
+        *clip = nullptr;
+        Ptr<IAAFSegment> current(segment);
+        for (int depth = 0; depth <= kMaxSegmentDepth; ++depth) {
+            if (FindSourceClipInSegment(current.get(), clip, nullptr) >= 0 && *clip)
+                return 0;
+            Ptr<IAAFOperationGroup> group = As<IAAFOperationGroup>(current);
+            if (Ptr<IAAFSequence> seq = As<IAAFSequence>(current)) {
+                aafUInt32 n = 0;
+                Check(seq->CountComponents(&n));
+                if (n != 1)
+                    return kResultNothingFound;
+                Ptr<IAAFComponent> only;
+                Check(seq->GetComponentAt(0, &only));
+                group = As<IAAFOperationGroup>(only);
+            }
+            if (!group)
+                return kResultNothingFound;
+            aafUInt32 inputs = 0;
+            Check(group->CountSourceSegments(&inputs));
+            if (inputs == 0)
+                return kResultNothingFound;
+            Ptr<IAAFSegment> first;
+            Check(group->GetInputSegmentAt(0, &first));
+            if (!first)
+                return kResultNothingFound;
+            current = first;
+        }
+        return kResultNothingFound;
+    } catch (int32_t e) {
+        return e;
+    }
+}
+
 // The first source clip input of an operation group; a sequence counts only as the last input.
 static int32_t FindSourceClipInOperationGroup(IAAFOperationGroup* group, IAAFSourceClip** clip)
 {
@@ -554,7 +592,7 @@ int32_t Importer::FollowSourceClip(IAAFMob* mob, IAAFMob** next, const UTF16Stri
             if (IsPictureText(kind) ? !k.picture : !k.sound)
                 continue;
             Ptr<IAAFSourceClip> clip;
-            if (FindSourceClipInSegment(segment.get(), &clip, nullptr) < 0 || !clip)
+            if (FindChainSourceClip(segment.get(), &clip) < 0 || !clip)
                 continue;
             aafSourceRef_t ref{};
             if (clip->GetSourceReference(&ref) < 0)
@@ -752,8 +790,8 @@ static int32_t FindMobTimecodeIn(IAAFHeader* header, IAAFMob* mob, TimecodeInfo&
             return result;
     }
     for (const auto& segment : segments) {
-        Ptr<IAAFSourceClip> clip = As<IAAFSourceClip>(segment);
-        if (!clip)
+        Ptr<IAAFSourceClip> clip;
+        if (FindChainSourceClip(segment.get(), &clip) < 0 || !clip)
             continue;
         aafSourceRef_t ref;
         if (clip->GetSourceReference(&ref) < 0)

@@ -306,10 +306,12 @@ int32_t Importer::ReadSourceClip(IAAFSourceClip* sourceClip, Clip& clip, Track& 
             Ptr<IAAFSourceClip> inner;
             FindSlotSourceClip(mob.get(), ref.sourceSlotID, &inner);
             if (inner) {
+                // The clip plays the clip composition from its own start: the media from that
+                // composition's start on.
                 aafSourceRef_t innerRef;
                 Check(inner->GetSourceReference(&innerRef));
                 ref.sourceSlotID = innerRef.sourceSlotID;
-                ref.startTime = innerRef.startTime;
+                ref.startTime += innerRef.startTime;
             }
             auto it = mClipCompositions.find(mobID);
             if (it != mClipCompositions.end()) {
@@ -348,7 +350,7 @@ void Importer::FindSlotSourceClip(IAAFMob* mob, uint32_t slotID, IAAFSourceClip*
     Ptr<IAAFSegment> segment;
     Check(Required(slot, "slot")->GetSegment(&segment));
     Ptr<IAAFSourceClip> found;
-    if (FindSourceClipInSegment(segment.get(), &found, nullptr) >= 0 && found)
+    if (FindChainSourceClip(segment.get(), &found) >= 0 && found)
         *clip = found.detach();
 }
 

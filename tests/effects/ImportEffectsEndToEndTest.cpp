@@ -135,6 +135,13 @@ TEST_F(ImportEffectsEndToEnd, GainAutomationAndClipGain)
                                           {{"-91445760000000000", "0.997631"}},
                                       }));
 
+    // The sequence's clips, after the master clips, play their media from frames 30, 40, 30, 30
+    // (A3: a subclip whose slot holds its clip gain over the media from frame 30), 0 and 0.
+    const std::vector<std::string> in = Values(mc.xml, "InPoint");
+    ASSERT_GE(in.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(in.end() - 6, in.end()),
+              (std::vector<std::string>{"254270016000", "339026688000", "254270016000", "254270016000", "0", "0"}));
+
     const Imported dr = Import("DR_Audio_Levels");
     ASSERT_EQ(dr.status, 0) << dr.log;
     const std::vector<Keys> levels = LevelKeyframes(dr.xml);

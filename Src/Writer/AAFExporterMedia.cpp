@@ -1,48 +1,122 @@
-// The default answers of the media look-ups. The MXF look-ups answer "nothing found" until the
-// MXF inspection is built in; the writer then keeps its preset values and fallbacks.
+// The default answers of the media look-ups: the MXF inspection and the media file reader.
 #include "Writer/AAFExporterMedia.h"
 
-#include <memory>
-#include "Platform/KSLFile.h"
-#include "Platform/KSLPathUtils.h"
+#include <algorithm>
+
+#include "Writer/MXFInspection.h"
+#include "Writer/MediaFileReader.h"
 
 namespace AAF {
 
-bool ExportMediaQueries::IsMXFFile(const kvocore::UTF16String& path)
+bool ExportMediaQueries::IsMXFFile(const kvocore::UTF16String& path) { return IsMXFPath(path); }
+
+bool ExportMediaQueries::MaterialUMID(const MXFMetadataRef& metadata, std::array<uint8_t, 32>& umid)
 {
-    if (path.empty())
+    MXF::UMID out;
+    if (!GetMXFMaterialUMID(metadata, out))
         return false;
-    return kvocore::utility::FoldCase(KSL::PathUtils::GetExtensionPart(path)) == kvocore::utility::FoldCase(u".mxf");
+    std::copy(out.begin(), out.end(), umid.begin());
+    return true;
 }
 
-bool ExportMediaQueries::MaterialUMID(const MXFMetadataRef&, std::array<uint8_t, 32>&) { return false; }
-
-bool ExportMediaQueries::PackageUID(const MXFMetadataRef&, uint32_t, bool, std::array<uint8_t, 32>&)
+bool ExportMediaQueries::PackageUID(const MXFMetadataRef& metadata, uint32_t track, bool force,
+                                    std::array<uint8_t, 32>& umid)
 {
-    return false;
+    MXF::UMID out;
+    if (!GetMXFPackageUID(metadata, track, force, out))
+        return false;
+    std::copy(out.begin(), out.end(), umid.begin());
+    return true;
 }
 
-bool ExportMediaQueries::PictureValues(const MXFMetadataRef&, ExportPictureValues&) { return false; }
+bool ExportMediaQueries::PictureValues(const MXFMetadataRef& metadata, ExportPictureValues& values)
+{
+    // Sentinels tell which values the file gave.
+    MXFPictureInfo info;
+    constexpr uint32_t kUnset = 0xFFFFFFFFu;
+    info.horizontalSubsampling = info.verticalSubsampling = kUnset;
+    info.sampled.width = info.sampled.height = kUnset;
+    info.display.width = info.display.height = kUnset;
+    info.stored.width = info.stored.height = kUnset;
+    info.aspectRatio = Rational{0, 0};
+    info.videoLineMap[0] = info.videoLineMap[1] = int32_t(0x80000000);
+    GetMXFPictureInfo(metadata, info);
+    if (info.stored.width == kUnset && info.stored.height == kUnset)
+        return false; // no picture descriptor
+    values.codingLabel = info.pictureEssenceCoding;
+    if (info.frameLayout)
+        values.frameLayout = int32_t(*info.frameLayout);
+    if (info.horizontalSubsampling != kUnset)
+        values.horizontalSubsampling = info.horizontalSubsampling;
+    if (info.verticalSubsampling != kUnset)
+        values.verticalSubsampling = info.verticalSubsampling;
+    values.storedWidth = info.stored.width == kUnset ? 0 : info.stored.width;
+    values.storedHeight = info.stored.height == kUnset ? 0 : info.stored.height;
+    if (info.sampled.width != kUnset && info.sampled.height != kUnset) {
+        values.sampledWidth = info.sampled.width;
+        values.sampledHeight = info.sampled.height;
+    }
+    if (info.display.width != kUnset && info.display.height != kUnset) {
+        values.displayWidth = info.display.width;
+        values.displayHeight = info.display.height;
+    }
+    if (info.aspectRatio.denominator != 0)
+        values.aspectRatio = info.aspectRatio;
+    if (info.videoLineMap[0] != int32_t(0x80000000))
+        values.videoLineMap = std::array<int32_t, 2>{info.videoLineMap[0], info.videoLineMap[1]};
+    return true;
+}
 
-int32_t ExportMediaQueries::PictureFormatCode(const MXFMetadataRef&) { return 0; }
+int32_t ExportMediaQueries::PictureFormatCode(const MXFMetadataRef& metadata)
+{
+    return GetMXFPictureFormatCode(metadata);
+}
 
-bool ExportMediaQueries::SoundValues(const MXFMetadataRef&, uint32_t, ExportSoundValues&) { return false; }
+bool ExportMediaQueries::SoundValues(const MXFMetadataRef& metadata, uint32_t track, ExportSoundValues& values)
+{
+    MXFSoundInfo info;
+    if (!GetMXFSoundInfo(metadata, track, info))
+        return false;
+    values.editRate = Rational{int32_t(info.editRateNumerator), int32_t(info.editRateDenominator)};
+    values.duration = info.duration;
+    values.channelCount = info.channelCount;
+    values.quantizationBits = info.quantizationBits;
+    values.locked = info.locked;
+    values.audioRefLevel = info.audioRefLevel;
+    values.dialNorm = info.dialNorm;
+    values.electroSpatial = int32_t(info.electroSpatialFormulation);
+    values.audioSamplingRate = info.audioSamplingRate;
+    if (info.blockAlign)
+        values.blockAlign = uint16_t(*info.blockAlign);
+    values.averageBytesPerSecond = info.averageBytesPerSecond;
+    return true;
+}
 
-MXFMetadataRef ExportMediaQueries::OpenMetadata(const kvocore::UTF16String&) { return {}; }
+MXFMetadataRef ExportMediaQueries::OpenMetadata(const kvocore::UTF16String& path)
+{
+    MXFMetadataRef metadata;
+    if (!OpenMXFMetadata(path, metadata))
+        metadata.reset();
+    return metadata;
+}
 
-int64_t ExportMediaQueries::EssenceBodyPosition(const kvocore::UTF16String&) { return 0; }
+int64_t ExportMediaQueries::EssenceBodyPosition(const kvocore::UTF16String& path)
+{
+    int64_t length = 0;
+    return GetMXFEssenceBodyPosition(path, length);
+}
 
 ExportMediaQueries::OmfiChunk ExportMediaQueries::ReadOmfiChunk(const kvocore::UTF16String& path,
                                                                std::vector<uint8_t>& bytes)
 {
     bytes.clear();
-    if (path.empty())
+    MediaFileReader* reader = nullptr;
+    if (OpenMediaFileReader(path, nullptr, 9999999, reader) != 0 || !reader)
         return OmfiChunk::kCannotOpen;
-    std::unique_ptr<KSL::File> file;
-    if (KSL::File::Create(path, KSL::File::kAccess_Read, KSL::File::kShare_Read, KSL::File::kOpenExisting,
-                          KSL::File::kAttributes_Normal, 0, file) < 0)
-        return OmfiChunk::kCannotOpen;
-    return OmfiChunk::kNone;
+    bool found = ::ReadOmfiChunk(reader, bytes);
+    CloseMediaFileReader(reader);
+    DestroyMediaFileReader(reader);
+    return found ? OmfiChunk::kFound : OmfiChunk::kNone;
 }
 
 ExportMediaQueries& DefaultExportMediaQueries()

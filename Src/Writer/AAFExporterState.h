@@ -10,6 +10,7 @@
 
 #include "AAFStore/AAF.h"
 #include <cstring>
+#include "Model/TimeConversion.h"
 #include "Writer/AAFExporter.h"
 
 namespace AAF::writer {
@@ -135,20 +136,8 @@ struct Exporter::SourcePlan {
 
 namespace AAF::writer {
 
-// Host ticks as edit units at a rational rate, rounded to the nearest unit, exactly.
-inline int64_t TicksToEditUnits(int64_t ticks, Rational rate)
-{
-    if (rate.denominator == 0)
-        return 0;
-    __int128 num = __int128(ticks) * rate.numerator;
-    __int128 den = __int128(rate.denominator) * 254016000000LL;
-    if (den < 0) {
-        num = -num;
-        den = -den;
-    }
-    __int128 q = num >= 0 ? (num + den / 2) / den : -((-num + den / 2) / den);
-    return int64_t(q);
-}
+// Host ticks as edit units at a rational rate: the exact conversion the reader shares.
+inline int64_t TicksToEditUnits(int64_t ticks, Rational rate) { return TicksToUnits(ticks, rate); }
 
 inline bool IsAudioRate(Rational rate)
 {

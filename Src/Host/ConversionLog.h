@@ -127,6 +127,14 @@ TESS_AAF_KEY(ConvertedBottomRightOfWipe, "Converted \"Bottom Right\" direction o
 TESS_AAF_KEY(ConvertedBottomOfWipe, "Converted \"Bottom\" direction of video transition \"@0\" " TESS_EXPORT_PLACE " to the equivalent \"Top\" direction with Reverse set, because no exact SMPTE wipe exists." TESS_CRLF2)
 TESS_AAF_KEY(ConvertedRightOfWipe, "Converted \"Right\" direction of video transition \"@0\" " TESS_EXPORT_PLACE " to the equivalent \"Left\" direction with Reverse set, because no exact SMPTE wipe exists." TESS_CRLF2)
 TESS_AAF_KEY(CantExportUnsupportedAudioTransition, "Cannot export audio transition \"@0\" " TESS_EXPORT_AUDIO_PLACE " because it is not supported. Transition was ignored." TESS_CRLF2)
+TESS_AAF_KEY(CantExportClipWithoutSource, "Cannot export video clip \"@0\" " TESS_EXPORT_PLACE " because its clip, master clip or media source is missing from the project. The clip was ignored." TESS_CRLF2)
+TESS_AAF_KEY(CantExportAudioClipWithoutSource, "Cannot export audio clip \"@0\" " TESS_EXPORT_AUDIO_PLACE " because its clip, master clip or media source is missing from the project. The clip was ignored." TESS_CRLF2)
+TESS_AAF_KEY(CantExportMasterClip, "Cannot export master clip \"@0\" because it could not be converted. The master clip was ignored." TESS_CRLF2)
+TESS_AAF_KEY(CantExportMasterClipWithoutMedia, "Cannot export master clip \"@0\" because it has no media source with the streams it names. The master clip was ignored." TESS_CRLF2)
+TESS_AAF_KEY(CantExportSequenceCompletely, "The sequence \"@0\" could not be converted completely. It was exported with the tracks and clips converted so far." TESS_CRLF2)
+TESS_AAF_KEY(CantWriteMediaSource, "Cannot write media source \"@0\" to the AAF file. The media source was ignored." TESS_CRLF2)
+TESS_AAF_KEY(CantWriteComposition, "Cannot write sequence \"@0\" to the AAF file completely. Clips that refer to it may be empty." TESS_CRLF2)
+TESS_AAF_KEY(NestedSequenceCycle, "The sequence \"@0\" nests the sequence \"@1\", which nests \"@0\" in turn. The nested clips of \"@1\" in \"@0\" refer to no sequence." TESS_CRLF2)
 
 #undef TESS_EXPORT_PLACE
 #undef TESS_EXPORT_AUDIO_PLACE

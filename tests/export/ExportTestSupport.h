@@ -13,3 +13,14 @@ std::unique_ptr<XmlUtils::Document> Parse(const std::string& xml);
 std::string Project(const std::string& body);
 
 } // namespace ExportTest
+
+#include "Export/TessAAFExporter.h"
+
+namespace ExportTest {
+
+// Converts the project text with a converter of the form (no file is written).
+std::unique_ptr<TessAAFExport::Exporter> Convert(const std::string& xml, bool legacy, bool* ok = nullptr);
+// The model as text, one line per composition, track, clip and marker.
+std::string Dump(const TessAAFExport::Exporter& exporter);
+
+} // namespace ExportTest

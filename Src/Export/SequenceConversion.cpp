@@ -1,0 +1,375 @@
+// Sequences, tracks and clips: TessAAFExport::Exporter's conversion of a sequence record into a
+// composition with tracks and layers.
+#include <cmath>
+
+#include "Export/TessAAFExporter.h"
+#include "Host/ConversionLog.h"
+#include "Model/TimeConversion.h"
+#include "Platform/kvoMediaTypes.h"
+
+namespace TessAAFExport {
+namespace {
+
+// Host ticks to the composition's edit units, exactly (the inverse of the import's units to
+// ticks).
+int64_t Units(const TessAAF::Composition& composition, int64_t ticks)
+{
+    return TicksToUnits(ticks, composition.GetEditRate());
+}
+
+void TimelineWarning(const char* key, const TessAAF::Composition& composition, const TessAAF::Track& track,
+                     const Text& item, int32_t trackIndex, int64_t position)
+{
+    TessAAF::AppendExportTimelineWarning(key, item, composition.GetSequenceName(), track.GetName(), trackIndex + 1,
+                                         position,
+                                         FramesToTimecodeText(position, composition.GetFrameRate(),
+                                                              composition.IsDropFrame()));
+}
+
+bool IsNTSCFamily(Rational rate) { return rate == Rational{30000, 1001} || rate == Rational{60000, 1001}; }
+
+// The media length of a media source in units: its content boundaries, else a stream's duration.
+int64_t MediaUnits(const TessAAF::Composition& composition, const MediaSource& source, bool videoFirst, bool& known)
+{
+    known = true;
+    if (source.GetContent().HasBothBoundaries())
+        return Units(composition, (source.GetEndBoundary() - source.GetStartBoundary()).GetTicks());
+    const MediaRecord& media = source.GetMedia();
+    if (videoFirst && media.GetVideoStream())
+        return Units(composition, media.GetVideoStream()->GetDuration());
+    if (media.GetAudioStream())
+        return Units(composition, media.GetAudioStream()->GetDuration());
+    if (!videoFirst && media.GetVideoStream())
+        return Units(composition, media.GetVideoStream()->GetDuration());
+    known = false;
+    return 0;
+}
+
+// What a clip track item needs to be converted; null parts make the item unusable.
+template <typename ItemRecord>
+bool HasClipParts(const ItemRecord& item, const ClipRecord* clip)
+{
+    const SubClipRecord* sub = item.GetSubClip();
+    return sub && sub->GetElement() && clip && sub->GetMasterClip() && sub->GetMasterClip()->GetElement() &&
+           clip->GetSource();
+}
+
+template <typename ItemRecord>
+Text ItemName(const ItemRecord& item)
+{
+    const SubClipRecord* sub = item.GetSubClip();
+    return sub && !sub->GetName().empty() ? sub->GetName() : item.GetID();
+}
+
+} // namespace
+
+bool Exporter::ConvertSequence(const Text& id, TessAAF::Composition& composition, ExportProject& project)
+{
+    try {
+        SequenceRecord record(project.FindObject(id), project);
+        composition.SetID(record.GetID());
+        composition.SetSequenceName(record.GetName());
+        ConvertVideoTracks(record, composition, project, 0, 0, 1.0);
+        // Without a display format (the import writes one only for non-drop 29.97 and 59.94) the
+        // flag follows the rate, known once the video tracks are read.
+        if (record.HasVideoTimeDisplayFormat() || !Path(record.GetElement(), {u"Node", u"Properties"}))
+            composition.SetDropFrame(kvomediatypes::IsTimeDisplayDropFrame(record.GetVideoTimeDisplayFormat()));
+        else
+            composition.SetDropFrame(IsNTSCFamily(composition.GetEditRate()));
+        ConvertAudioTracks(record, composition, project, 0, 0, 1.0);
+        const int64_t length = Units(composition, composition.GetDurationTicks());
+        composition.SetLength(length);
+        composition.SetName(composition.GetSequenceName());
+
+        // The start timecode: MZ.ZeroPoint holds the start frame's ticks at the whole timecode rate.
+        const auto fps = static_cast<int32_t>(std::trunc(RateValue(composition.GetEditRate()) + 0.5));
+        if (fps > 0) {
+            composition.SetTimecodeFPS(static_cast<uint32_t>(fps));
+            composition.SetTimecodeStart(TicksToUnits(record.GetZeroPoint(), Rational{fps, 1}));
+        }
+
+        if (const MarkerListRecord* markers = record.GetMarkers()) {
+            for (const Text& markerID : markers->GetMarkerIDs()) {
+                MarkerRecord marker(project.FindObject(markerID), project);
+                const int64_t position = Units(composition, marker.GetTime());
+                if (IsLegacyFormat() && position > length - 1)
+                    continue;
+                composition.AddMarker(new AAF::Marker(marker.GetName(), position, marker.GetComments()));
+            }
+        }
+        return true;
+    } catch (...) {
+        TessAAF::AppendToConversionLog(TessAAF::Msg::CantExportSequenceCompletely,
+                                       composition.GetSequenceName().empty() ? id : composition.GetSequenceName());
+        return false;
+    }
+}
+
+bool Exporter::ConvertVideoTracks(const SequenceRecord& sequence, TessAAF::Composition& composition,
+                                  ExportProject& project, int32_t, int64_t, double)
+{
+    try {
+        TrackGroupRecord group(sequence.GetVideoTrackGroup(), project);
+        double rate = TicksPerUnitToRate(group.GetFrameRate());
+        // A sequence without a rate of its own takes the project's.
+        if (!IsUsableFrameRate(rate))
+            rate = mProjectFrameRate > 0 ? mProjectFrameRate : GetFrameRate();
+        composition.SetFrameRate(rate);
+        composition.SetEditRateFromDouble(rate);
+
+        for (const Element* trackElement : group.GetTracks()) {
+            auto track = std::make_unique<TessAAF::Track>();
+            VideoTrackRecord record(trackElement, project);
+            track->SetName(record.GetName());
+            const TessAAF::Layer* last = nullptr;
+            for (const Element* itemElement : record.GetTrackItems()) {
+                VideoClipTrackItemRecord item(itemElement, project);
+                const SubClipRecord* sub = item.GetSubClip();
+                const VideoClipRecord* clip = sub ? sub->GetVideoClip() : nullptr;
+                if (!HasClipParts(item, clip)) {
+                    TimelineWarning(TessAAF::Msg::CantExportClipWithoutSource, composition, *track, ItemName(item),
+                                    item.GetTrackIndex(), Units(composition, item.GetStart()));
+                    continue;
+                }
+                auto layer = std::make_unique<TessAAF::Layer>();
+                ConvertVideoClipTiming(*track, composition, item, *clip, *sub, *layer, 0, 1.0);
+                const MasterClipRecord& master = *sub->GetMasterClip();
+                const bool nested = master.HasSequenceSource();
+                layer->SetNestedSequence(nested);
+                if (!nested) {
+                    layer->SetSourceID(master.GetID());
+                    if (mStillSources[master.GetID()])
+                        layer->SetStill(true);
+                } else if (const auto* source = dynamic_cast<const SequenceSource*>(clip->GetSource())) {
+                    layer->SetSourceID(source->GetSequenceID());
+                    composition.AddNestedSequenceID(source->GetSequenceID());
+                    mSequenceUses[composition.GetID()].push_back(source->GetSequenceID());
+                }
+                ConvertVideoEffects(item, composition, *track, *clip, *layer, project, 1.0);
+                last = layer.get();
+                track->AddLayer(layer.release());
+            }
+            if (last)
+                track->SetEndPosition(last->GetStart() + last->GetLength());
+            composition.AddVideoTrack(track.release());
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool Exporter::ConvertAudioTracks(const SequenceRecord& sequence, TessAAF::Composition& composition,
+                                  ExportProject& project, int32_t, int64_t, double)
+{
+    try {
+        TrackGroupRecord group(sequence.GetAudioTrackGroup(), project);
+        for (const Element* trackElement : group.GetTracks()) {
+            auto track = std::make_unique<TessAAF::Track>();
+            AudioTrackRecord record(trackElement, project);
+            track->SetName(record.GetName());
+            track->SetChannelType(static_cast<uint32_t>(record.GetChannelType()));
+            const TessAAF::Layer* last = nullptr;
+            for (const Element* itemElement : record.GetTrackItems()) {
+                AudioClipTrackItemRecord item(itemElement, project);
+                const SubClipRecord* sub = item.GetSubClip();
+                const AudioClipRecord* clip = sub ? sub->GetAudioClip() : nullptr;
+                if (!HasClipParts(item, clip)) {
+                    TimelineWarning(TessAAF::Msg::CantExportAudioClipWithoutSource, composition, *track,
+                                    ItemName(item), item.GetTrackIndex(), Units(composition, item.GetStart()));
+                    continue;
+                }
+                auto layer = std::make_unique<TessAAF::Layer>();
+                ConvertAudioClipTiming(*track, composition, project, item, *clip, *sub, *layer, 0, 1.0);
+                const MasterClipRecord& master = *sub->GetMasterClip();
+                const auto* media = dynamic_cast<const MediaSource*>(clip->GetSource());
+                if (media) {
+                    const std::vector<Text>& sources = master.GetSourceIDs();
+                    for (size_t k = 0; k < sources.size(); ++k) {
+                        const auto* candidate = dynamic_cast<const MediaSource*>(project.GetSource(sources[k]));
+                        if (candidate && candidate->GetMedia().GetMediaPath() == media->GetMedia().GetMediaPath()) {
+                            layer->SetSourceSlotID(static_cast<uint32_t>(k + 1));
+                            break;
+                        }
+                    }
+                }
+                layer->SetNestedSequence(master.HasSequenceSource());
+                if (media) {
+                    layer->SetSourceID(master.GetID());
+                    const AudioStreamRecord* stream = media->GetMedia().GetAudioStream();
+                    layer->SetChannelCount(stream ? stream->GetChannelCount() : 0);
+                    if (mStillSources[master.GetID()])
+                        layer->SetStill(true);
+                } else if (const auto* nested = dynamic_cast<const SequenceSource*>(clip->GetSource())) {
+                    layer->SetSourceID(nested->GetSequenceID());
+                    mSequenceUses[composition.GetID()].push_back(nested->GetSequenceID());
+                }
+                ConvertAudioEffects(*track, item, composition, *clip, *layer, project);
+                last = layer.get();
+                track->AddLayer(layer.release());
+            }
+            if (last)
+                track->SetEndPosition(last->GetStart() + last->GetLength());
+            if (const PanProcessorRecord* pan = record.GetPanProcessor(); pan && pan->GetParam())
+                ConvertTrackPan(composition, *pan->GetParam(), *track, project);
+            if (const AudioComponentChainRecord* chain = record.GetComponentChain();
+                chain && !chain->GetComponents().empty()) {
+                AudioComponentParamsRecord params(chain->GetComponents().front(), project);
+                ConvertTrackGain(composition, params, *track, project);
+            }
+            composition.AddAudioTrack(track.release());
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool Exporter::ConvertVideoClipTiming(const TessAAF::Track& track, TessAAF::Composition& composition,
+                                      const VideoClipTrackItemRecord& item, const VideoClipRecord& clip,
+                                      const SubClipRecord& subClip, TessAAF::Layer& layer, int64_t offset,
+                                      double speed)
+{
+    const bool variable = clip.GetTimeRemapping() && !clip.GetTimeRemapping()->HasNoKeyframes();
+    if (item.GetEnd() > composition.GetDurationTicks())
+        composition.SetDurationTicks(item.GetEnd());
+    // Ends are converted, not lengths, so that clips laid end to end stay so.
+    const int64_t start = Units(composition, item.GetStart());
+    const int64_t length = Units(composition, item.GetEnd()) - start;
+    int64_t sourceIn = Units(composition, clip.GetInPoint().GetTicks());
+    const int64_t sourceLength = Units(composition, clip.GetOutPoint().GetTicks()) - sourceIn;
+    const auto* media = dynamic_cast<const MediaSource*>(clip.GetSource());
+    if (clip.GetPlayBackwards() && media) {
+        bool known = false;
+        const int64_t mediaLength = MediaUnits(composition, *media, true, known);
+        if (known)
+            sourceIn = mediaLength - sourceLength - sourceIn;
+    }
+    layer.SetStart(static_cast<int64_t>(std::trunc(double(start) / speed + double(offset))));
+    layer.SetLength(static_cast<int64_t>(std::trunc(double(length) / speed)));
+    layer.SetSourceStart(sourceIn);
+    layer.SetSourceLength(sourceLength);
+    layer.SetObjectID(subClip.GetID());
+    layer.SetName(subClip.GetName());
+    layer.SetClipName(subClip.GetName());
+    if (!variable)
+        return true;
+
+    int64_t mediaTicks = 0;
+    if (media) {
+        if (media->GetContent().HasBothBoundaries())
+            mediaTicks = (media->GetEndBoundary() - media->GetStartBoundary()).GetTicks();
+        else if (media->GetMedia().GetVideoStream())
+            mediaTicks = media->GetMedia().GetVideoStream()->GetDuration();
+    }
+    if (clip.GetPlayBackwards())
+        layer.SetSourceStart(Units(composition, mediaTicks) - sourceLength - sourceIn);
+    int64_t available = Units(composition, mediaTicks);
+    if (sourceIn >= 0)
+        available -= sourceIn;
+    if (available < static_cast<int64_t>(std::trunc(double(length) / speed))) {
+        layer.SetLength(available);
+        layer.SetSourceLength(available);
+    }
+    TimelineWarning(TessAAF::Msg::CantExportVariableRateVideo, composition, track, layer.GetClipName(),
+                    item.GetTrackIndex(), layer.GetStart());
+    return true;
+}
+
+bool Exporter::ConvertAudioClipTiming(const TessAAF::Track& track, TessAAF::Composition& composition,
+                                      ExportProject&, const AudioClipTrackItemRecord& item,
+                                      const AudioClipRecord& clip, const SubClipRecord& subClip,
+                                      TessAAF::Layer& layer, int64_t offset, double speed)
+{
+    if (item.GetEnd() > composition.GetDurationTicks())
+        composition.SetDurationTicks(item.GetEnd());
+    const int64_t start = Units(composition, item.GetStart());
+    const int64_t length = Units(composition, item.GetEnd()) - start;
+    const int64_t sourceIn = Units(composition, clip.GetInPoint().GetTicks());
+    const int64_t sourceLength = Units(composition, clip.GetOutPoint().GetTicks()) - sourceIn;
+    const auto len = static_cast<int64_t>(std::trunc(double(length) / speed));
+    layer.SetStart(static_cast<int64_t>(std::trunc(double(start) / speed + double(offset))));
+    layer.SetLength(len);
+    layer.SetSourceStart(sourceIn);
+    layer.SetSourceLength(len);
+    layer.SetObjectID(subClip.GetID());
+    layer.SetClipName(subClip.GetName());
+    AudioChannelIndices(clip, layer);
+
+    const float s = std::fabs(clip.GetPlaybackSpeed());
+    if (s == 1.0f)
+        return true;
+    int64_t mediaTicks = 0;
+    if (const auto* media = dynamic_cast<const MediaSource*>(clip.GetSource())) {
+        if (media->GetContent().HasBothBoundaries())
+            mediaTicks = (media->GetEndBoundary() - media->GetStartBoundary()).GetTicks();
+        else if (media->GetMedia().GetAudioStream())
+            mediaTicks = media->GetMedia().GetAudioStream()->GetDuration();
+    } else if (const auto* nested = dynamic_cast<const SequenceSource*>(clip.GetSource())) {
+        mediaTicks = static_cast<int64_t>(std::trunc(float(nested->GetOriginalDuration()) / s));
+    }
+    if (clip.GetPlayBackwards())
+        layer.SetSourceStart(Units(composition, mediaTicks) - sourceLength - sourceIn);
+    int64_t available = Units(composition, mediaTicks);
+    if (sourceIn >= 0)
+        available -= sourceIn;
+    if (available < len) {
+        layer.SetLength(available);
+        layer.SetSourceLength(available);
+    }
+    TimelineWarning(s < 1.0f ? TessAAF::Msg::ExportFilledStretchedAudio : TessAAF::Msg::ExportTrimmedStretchedAudio,
+                    composition, track, layer.GetClipName(), item.GetTrackIndex(), layer.GetStart());
+    return true;
+}
+
+void Exporter::AudioChannelIndices(const AudioClipRecord& clip, TessAAF::Layer& layer)
+{
+    const auto& items = clip.GetSecondaryContents();
+    if (items.empty())
+        return;
+    std::vector<uint32_t> ids;
+    for (const auto& item : items)
+        ids.push_back(static_cast<uint32_t>(item->GetChannelIndex() + 1));
+    layer.SetChannelIDs(ids);
+}
+
+bool Exporter::ConvertVideoEffects(const VideoClipTrackItemRecord& item, TessAAF::Composition& composition,
+                                   TessAAF::Track& track, const ClipRecord&, TessAAF::Layer& layer,
+                                   ExportProject& project, double)
+{
+    try {
+        const VideoTransitionRecord* head = item.GetHeadTransition();
+        const VideoTransitionRecord* tail = item.GetTailTransition();
+        const bool twoSidedHead = head && head->IsTwoSided();
+        const bool twoSidedTail = tail && tail->IsTwoSided();
+        int64_t extended = 0;
+        const bool headMade =
+            twoSidedHead && ConvertVideoTransition(composition, track, layer, item, *head, project, extended);
+        // The clip covers the transitions made on its sides (a tail is made with the next clip).
+        bool decided = false;
+        int64_t length = 0;
+        if (headMade && twoSidedTail) {
+            length = Units(composition, tail->GetEnd()) - Units(composition, head->GetStart());
+            decided = true;
+        } else if (headMade) {
+            length = extended;
+            decided = true;
+        }
+        if (decided) {
+            layer.SetLength(length);
+            if (std::fabs(layer.GetSpeed()) == 1.0)
+                layer.SetSourceLength(length);
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool Exporter::ConvertAudioEffects(TessAAF::Track&, const AudioClipTrackItemRecord&, TessAAF::Composition&,
+                                   const AudioClipRecord&, TessAAF::Layer&, ExportProject&)
+{
+    return true;
+}
+
+} // namespace TessAAFExport

@@ -1,0 +1,110 @@
+// TessAAFExport::Exporter: the export converter. It reads the host project (ExportProject and
+// its records) and builds the model that the AAF writer writes: one footage per master clip,
+// one composition per sequence and per master clip with marks. Its virtual operations are
+// where the legacy form (TessAAFExport::LegacyExporter) differs.
+//
+// Compositions are kept in writing order: subclips, then sequences in dependency order (a
+// sequence after every sequence it nests, on video and audio tracks), otherwise in id order.
+#pragma once
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "Export/EffectRecords.h"
+#include "Export/ExportProject.h"
+#include "Export/SequenceRecords.h"
+#include "Host/ExportSettings.h"
+#include "Model/AAFBase.h"
+#include "Model/TessAAFComposition.h"
+#include "Model/TessAAFFootage.h"
+#include "Model/TessAAFLayer.h"
+#include "Model/TessAAFTrack.h"
+
+class ProgressReporter;
+
+namespace XmlUtils {
+class Document;
+}
+
+namespace TessAAFExport {
+
+class Exporter : public AAF::AAFBase {
+public:
+    Exporter(const Text& outputPath, const ExportSettings* settings, ProgressReporter* progress);
+    virtual ~Exporter();
+
+    virtual bool IsLegacyFormat() const { return false; }
+
+    // Parses the project file and converts it; false when it cannot be parsed, has no root,
+    // or the conversion failed or was cancelled.
+    bool ConvertProjectFile(const Text& projectPath);
+    bool ConvertProject(const XmlUtils::Document& document);
+    // The project's video frame rate as the converter's rate, without the set mark.
+    bool ReadProjectSettings(ExportProject& project);
+    ProgressReporter* GetProgressReporter() const { return mProgress; }
+
+    // Sequences, tracks and clips.
+    bool ConvertSequence(const Text& id, TessAAF::Composition& composition, ExportProject& project);
+    virtual bool ConvertVideoTracks(const SequenceRecord& sequence, TessAAF::Composition& composition,
+                                    ExportProject& project, int32_t targetTrack, int64_t offset, double speed);
+    virtual bool ConvertAudioTracks(const SequenceRecord& sequence, TessAAF::Composition& composition,
+                                    ExportProject& project, int32_t targetTrack, int64_t offset, double speed);
+    bool ConvertVideoClipTiming(const TessAAF::Track& track, TessAAF::Composition& composition,
+                                const VideoClipTrackItemRecord& item, const VideoClipRecord& clip,
+                                const SubClipRecord& subClip, TessAAF::Layer& layer, int64_t offset, double speed);
+    bool ConvertAudioClipTiming(const TessAAF::Track& track, TessAAF::Composition& composition,
+                                ExportProject& project, const AudioClipTrackItemRecord& item,
+                                const AudioClipRecord& clip, const SubClipRecord& subClip, TessAAF::Layer& layer,
+                                int64_t offset, double speed);
+    void AudioChannelIndices(const AudioClipRecord& clip, TessAAF::Layer& layer);
+    // Takes ownership.
+    void AddComposition(std::unique_ptr<TessAAF::Composition> composition);
+    bool ConvertMarkedClip(const TessAAF::Footage& footage, TessAAF::Composition& composition);
+
+    // Master clips.
+    bool ConvertMasterClip(const MasterClipRecord& record, TessAAF::Footage& footage, ExportProject& project);
+
+    // Effects of a clip (the effect conversions come with their own step; today none is
+    // converted). A converted two-sided transition lengthens the clip over it.
+    bool ConvertVideoEffects(const VideoClipTrackItemRecord& item, TessAAF::Composition& composition,
+                             TessAAF::Track& track, const ClipRecord& clip, TessAAF::Layer& layer,
+                             ExportProject& project, double speed);
+    bool ConvertAudioEffects(TessAAF::Track& track, const AudioClipTrackItemRecord& item,
+                             TessAAF::Composition& composition, const AudioClipRecord& clip, TessAAF::Layer& layer,
+                             ExportProject& project);
+    // A two-sided head transition: adds it to the track, pulls the layer back by its cut point
+    // and gives the layer's length plus that cut point. False when no transition was made.
+    virtual bool ConvertVideoTransition(TessAAF::Composition& composition, TessAAF::Track& track,
+                                        TessAAF::Layer& layer, const VideoClipTrackItemRecord& item,
+                                        const VideoTransitionRecord& transition, ExportProject& project,
+                                        int64_t& extendedLength);
+    virtual bool ConvertTrackPan(TessAAF::Composition& composition, const ParamRecord& param, TessAAF::Track& track,
+                                 ExportProject& project);
+    virtual bool ConvertTrackGain(TessAAF::Composition& composition, const AudioComponentParamsRecord& params,
+                                  TessAAF::Track& track, ExportProject& project);
+
+    // The model, in writing order.
+    const std::vector<std::unique_ptr<TessAAF::Footage>>& GetMediaSources() const { return mMediaSources; }
+    const std::vector<std::unique_ptr<TessAAF::Composition>>& GetCompositions() const { return mCompositions; }
+    // The converter's frame rate without the set mark (the project's, before any master clip).
+    void SetUnmarkedFrameRate(double rate);
+
+protected:
+    // Sequences in dependency order; a cycle is broken, with a warning, where it closes.
+    void OrderCompositions();
+
+    std::vector<std::unique_ptr<TessAAF::Composition>> mCompositions;
+    std::map<Text, bool> mStillSources;
+    ProgressReporter* mProgress = nullptr;
+    std::vector<std::unique_ptr<TessAAF::Footage>> mMediaSources;
+    // Footage that is not written as a media source (duplicates, subclip-only footage).
+    std::vector<std::unique_ptr<TessAAF::Footage>> mOtherFootage;
+    // The sequences each composition nests, on video and audio tracks.
+    std::map<Text, std::vector<Text>> mSequenceUses;
+    // The project's video rate, for sequences without a rate of their own.
+    double mProjectFrameRate = 0.0;
+    bool mEmbedAudio = false;
+};
+
+} // namespace TessAAFExport

@@ -8,7 +8,7 @@ namespace TessAAFExport {
 class LegacyExporter : public Exporter {
 public:
     using Exporter::Exporter;
-    bool IsLegacyFormat() const override { return true; }
+    bool IsLegacyFormat() override { return true; }
     bool ConvertTrackGain(TessAAF::Composition&, const AudioComponentParamsRecord&, TessAAF::Track&,
                           ExportProject&) override
     {

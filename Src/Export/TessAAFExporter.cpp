@@ -26,7 +26,7 @@ bool ListStep(ProgressReporter* progress, size_t i, size_t step)
 } // namespace
 
 Exporter::Exporter(const Text& outputPath, const ExportSettings* settings, ProgressReporter* progress)
-    : AAF::AAFBase(outputPath), mProgress(progress), mEmbedAudio(settings && settings->GetEmbedAudio())
+    : AAF::Exporter(outputPath, settings ? *settings : ExportSettings()), mProgress(progress)
 {
     SetUnmarkedFrameRate(29.97);
 }

@@ -15,11 +15,11 @@
 #include "Export/ExportProject.h"
 #include "Export/SequenceRecords.h"
 #include "Host/ExportSettings.h"
-#include "Model/AAFBase.h"
 #include "Model/TessAAFComposition.h"
 #include "Model/TessAAFFootage.h"
 #include "Model/TessAAFLayer.h"
 #include "Model/TessAAFTrack.h"
+#include "Writer/AAFExporter.h"
 
 class ProgressReporter;
 
@@ -29,12 +29,12 @@ class Document;
 
 namespace TessAAFExport {
 
-class Exporter : public AAF::AAFBase {
+class Exporter : public AAF::Exporter {
 public:
     Exporter(const Text& outputPath, const ExportSettings* settings, ProgressReporter* progress);
     virtual ~Exporter();
 
-    virtual bool IsLegacyFormat() const { return false; }
+    bool IsLegacyFormat() override { return false; }
 
     // Parses the project file and converts it; false when it cannot be parsed, has no root,
     // or the conversion failed or was cancelled.
@@ -104,7 +104,6 @@ protected:
     std::map<Text, std::vector<Text>> mSequenceUses;
     // The project's video rate, for sequences without a rate of their own.
     double mProjectFrameRate = 0.0;
-    bool mEmbedAudio = false;
 };
 
 } // namespace TessAAFExport

@@ -1,0 +1,101 @@
+#include "Export/ExportRun.h"
+
+#include <memory>
+
+#include "AAFStore/AAFTypes.h"
+#include "Export/LegacyExporter.h"
+#include "Host/ConversionLog.h"
+#include "Host/ConversionRuns.h"
+#include "Host/ProgressReporter.h"
+#include "Model/AAFLibrary.h"
+
+namespace TessAAFExport {
+namespace {
+
+const bool kRunRegistered = TessAAF::RegisterExportRun(&ExportAAFToFile);
+
+// 0.01 progress at every step-th entry; false when the user cancelled there.
+bool WriteStep(ProgressReporter* reporter, size_t i, size_t step)
+{
+    if (step == 0 || i % step != 0)
+        return true;
+    if (reporter)
+        reporter->AddProgress(0.01f);
+    return !(reporter && reporter->IsCancelled());
+}
+
+bool WriteModel(Exporter& converter, ProgressReporter* reporter)
+{
+    bool ok = true;
+    const auto& sources = converter.GetMediaSources();
+    for (size_t i = 0; ok && i < sources.size(); ++i) {
+        if (converter.WriteSource(*sources[i]) < 0)
+            TessAAF::AppendToConversionLog(TessAAF::Msg::CantWriteMediaSource, sources[i]->GetName());
+        ok = WriteStep(reporter, i, sources.size() / 10);
+    }
+    const auto& compositions = converter.GetCompositions();
+    const size_t step = compositions.size() / 10;
+    for (bool subclips : {true, false}) {
+        for (size_t i = 0; ok && i < compositions.size(); ++i) {
+            TessAAF::Composition& composition = *compositions[i];
+            if (composition.IsSubclip() != subclips)
+                continue;
+            if (converter.WriteComposition(composition) < 0)
+                TessAAF::AppendToConversionLog(TessAAF::Msg::CantWriteComposition, composition.GetSequenceName());
+            ok = WriteStep(reporter, i, step);
+        }
+    }
+    return ok;
+}
+
+} // namespace
+
+bool ExportAAFToFile(const kvocore::UTF16String& projectPath, const kvocore::UTF16String& aafPath,
+                     const ExportSettings* settings, ProgressReporter* reporter)
+{
+    (void)kRunRegistered;
+    bool created = false;
+    bool closed = false;
+    try {
+        std::unique_ptr<Exporter> converter;
+        if (settings && settings->GetLegacyFormat())
+            converter = std::make_unique<LegacyExporter>(aafPath, settings, reporter);
+        else
+            converter = std::make_unique<Exporter>(aafPath, settings, reporter);
+
+        aafstore::aafProductVersion_t version;
+        version.major = 5;
+        version.type = aafstore::aafProductReleaseType_e(0);
+        aafstore::aafProductIdentification_t identification;
+        identification.companyName = u"Quarn";
+        identification.productName = u"Tessaron Pro";
+        identification.productVersionString = u"5.0";
+        identification.productID = aafstore::aafUID_t{};
+        identification.productVersion = &version;
+        if (!converter->CreateFile(identification))
+            return false;
+        created = true;
+
+        bool ok = converter->ConvertProjectFile(projectPath);
+        if (ok) {
+            (void)converter->RegisterSDKPlugins();
+            ok = WriteModel(*converter, reporter);
+        }
+        // Only a complete file replaces the output; a failed save fails the export. A file that
+        // is not closed is discarded with the converter, the output path as it was.
+        if (ok) {
+            closed = true;
+            ok = converter->CloseFile() >= 0;
+        }
+        converter.reset();
+        if (!closed)
+            (void)AAF::GetAAFLibraryLoader().Unload();
+        return ok;
+    } catch (...) {
+        if (created && !closed)
+            (void)AAF::GetAAFLibraryLoader().Unload();
+        return false;
+    }
+}
+
+} // namespace TessAAFExport

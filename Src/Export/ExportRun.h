@@ -1,0 +1,17 @@
+// The export run: one host project file into one AAF file, on the export operation's worker.
+#pragma once
+#include "Host/ExportSettings.h"
+#include "Platform/kvoString.h"
+
+class ProgressReporter;
+
+namespace TessAAFExport {
+
+// True when the project was converted and written and the user did not cancel; a media source
+// or composition that cannot be written is left out with a warning and does not change the
+// result. The file is written beside the output path and replaces it only when complete: a
+// failed or cancelled run leaves an existing file at the output path as it was. Never throws.
+bool ExportAAFToFile(const kvocore::UTF16String& projectPath, const kvocore::UTF16String& aafPath,
+                     const ExportSettings* settings, ProgressReporter* reporter);
+
+} // namespace TessAAFExport

@@ -18,11 +18,61 @@ namespace TessAAFImport {
 
 using namespace EffectIDs;
 
+namespace {
+
+// The product of every gain of a clip, in linear terms: the constants multiplied into one factor,
+// the curves into one curve at the union of their point times.
+struct GainProduct {
+    bool anyConstant = false;
+    double constant = 1.0;
+    CurveSide curve; // no points: no curve
+
+    void Multiply(const CurveSide& side)
+    {
+        if (side.constant) {
+            anyConstant = true;
+            constant *= side.value;
+        }
+        if (!side.Varying())
+            return;
+        if (!curve.Varying()) {
+            curve.points = side.points;
+            return;
+        }
+        std::vector<CurvePoint> product;
+        for (const CurvePointPair& p : MergeCurveSides(curve, side))
+            product.push_back(CurvePoint{p.time, p.first * p.second});
+        curve.points = std::move(product);
+    }
+};
+
+std::optional<double> GainValue(const std::vector<uint8_t>& bytes) { return RationalBytesValue(bytes); }
+
+// The product as level keyframes: its constant at the start time, its curve's points at their
+// times, each level the gain x 0.5 or, by the 6 dB rule, GainToLevel.
+void AddGainKeyframes(KeyframeList& list, const GainProduct& product, bool decibelRule, const TessAAF::Layer& layer,
+                      const TessAAF::Composition& composition)
+{
+    const auto level = [decibelRule](double gain) { return decibelRule ? GainToLevel(gain) : gain * 0.5; };
+    if (product.anyConstant)
+        list.AddKeyframe(new Keyframe(DoubleToText(level(product.constant)), {}, kStartKeyframeTicks));
+    for (const CurvePoint& p : product.curve.points)
+        list.AddKeyframe(new Keyframe(DoubleToText(level(product.constant * p.value)), {},
+                                      ParamKeyframeTime(layer, composition, p.time)));
+}
+
+} // namespace
+
 void ApplyAudioClipEffects(ProjectDocument& importer, TessAAF::Layer& layer, TessAAF::Composition& composition,
                            uint32_t trackIndex)
 {
+    (void)importer;
     if (!layer.GetLevelKeyframes())
         layer.CreateDefaultParams();
+    // Nested gain groups (an outer automation around an inner clip gain) and the parameters of one
+    // group all scale the clip's sound: they multiply.
+    GainProduct product;
+    bool decibelRule = false; // a base gain or gain curve was met: its level follows the 6 dB rule
     for (const AAF::Effect* effect : layer.GetEffects()) {
         if (!effect)
             continue;
@@ -30,9 +80,7 @@ void ApplyAudioClipEffects(ProjectDocument& importer, TessAAF::Layer& layer, Tes
             AppendLayerEffectWarning(TessAAF::Msg::CantImportAudioEffect, *effect, composition, layer, trackIndex);
             continue;
         }
-        // The parameters form a set keyed by definition, so their order carries no meaning: a base
-        // gain or gain curve anywhere wins over the amplitude, which then stands in for a missing
-        // base gain (a clip gain beside its automation).
+        // The parameters form a set keyed by definition: their order carries no meaning.
         const AAF::Param* amplitude = nullptr;
         const AAF::Param* baseGain = nullptr;
         const AAF::Param* gainCurve = nullptr;
@@ -50,20 +98,24 @@ void ApplyAudioClipEffects(ProjectDocument& importer, TessAAF::Layer& layer, Tes
             }
         }
         if (baseGain || gainCurve)
-            ConvertAudioGain(importer, composition, layer, baseGain ? baseGain : amplitude, gainCurve);
-        else
-            ConvertAmplitudeToLevel(importer, composition, layer, amplitude);
+            decibelRule = true;
+        product.Multiply(ReadCurveSide(amplitude, 1.0, GainValue));
+        // The base gain counts as a constant, the gain curve as control points.
+        if (AsConstant(baseGain))
+            product.Multiply(ReadCurveSide(baseGain, 1.0, GainValue));
+        if (AsVarying(gainCurve))
+            product.Multiply(ReadCurveSide(gainCurve, 1.0, GainValue));
     }
-    // Nested gain groups each add their keyframes (an outer curve, then an inner clip gain at the
-    // start time): keep the list in time order.
+    AddGainKeyframes(*layer.GetLevelKeyframes(), product, decibelRule, layer, composition);
     layer.GetLevelKeyframes()->SortKeyframesByTime();
 }
 
 void ConvertAmplitudeToLevel(ProjectDocument&, TessAAF::Composition& composition, TessAAF::Layer& layer,
                              const AAF::Param* amplitude)
 {
-    AddScalarKeyframes(*layer.GetLevelKeyframes(), amplitude, layer, composition, [](double v) { return v * 0.5; },
-                       ConstantKeyframe::Append);
+    GainProduct product;
+    product.Multiply(ReadCurveSide(amplitude, 1.0, GainValue));
+    AddGainKeyframes(*layer.GetLevelKeyframes(), product, false, layer, composition);
 }
 
 double GainToLevel(double gain)
@@ -74,15 +126,12 @@ double GainToLevel(double gain)
 void ConvertAudioGain(ProjectDocument&, TessAAF::Composition& composition, TessAAF::Layer& layer,
                       const AAF::Param* baseGain, const AAF::Param* gainCurve)
 {
-    KeyframeList& list = *layer.GetLevelKeyframes();
-    const AAF::ConstantParam* base = AsConstant(baseGain);
-    const std::optional<double> g = base ? RationalBytesValue(base->GetValueBytes()) : std::nullopt;
-    const double gain = g.value_or(1.0);
-    if (g)
-        list.AddKeyframe(new Keyframe(DoubleToText(GainToLevel(gain)), {}, kStartKeyframeTicks));
+    GainProduct product;
+    if (AsConstant(baseGain))
+        product.Multiply(ReadCurveSide(baseGain, 1.0, GainValue));
     if (AsVarying(gainCurve))
-        AddScalarKeyframes(list, gainCurve, layer, composition, [gain](double v) { return GainToLevel(v + gain - 1.0); },
-                           ConstantKeyframe::Append);
+        product.Multiply(ReadCurveSide(gainCurve, 1.0, GainValue));
+    AddGainKeyframes(*layer.GetLevelKeyframes(), product, true, layer, composition);
 }
 
 } // namespace TessAAFImport

@@ -2,6 +2,7 @@
 // gain as written into the clip and the layer's keyframe lists.
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 #include "Import/AudioEffectMapping.h"
 #include "Import/ClipPropertyMapping.h"
@@ -237,25 +238,29 @@ TEST_F(AudioValuesTest, Gains)
         {"amplitude 1/0", [](AAF::Effect& e) { Constant(e, kAmplitude, 1, 0); }, {{kStart, "0.5"}}},
         {"base gain 2/1", [](AAF::Effect& e) { Constant(e, kBaseGain, 2, 1); }, {{kStart, "0.5"}, {kStart, "0.997631"}}},
         {"base gain 0", [](AAF::Effect& e) { Constant(e, kBaseGain, 0, 1); }, {{kStart, "0.5"}, {kStart, "0.000000"}}},
-        // The parameters are a set: their order in the file means nothing. A base gain wins over the
-        // amplitude; beside a gain curve without a base gain, the amplitude is the base.
+        // The parameters are a set: their order in the file means nothing. Every gain multiplies:
+        // amplitude x base gain x each point of the gain curve, by the 6 dB rule.
         {"amplitude, base gain", [](AAF::Effect& e) { Constant(e, kAmplitude, 1, 2); Constant(e, kBaseGain, 2, 1); },
-         {{kStart, "0.5"}, {kStart, "0.997631"}}},
-        {"base gain, amplitude", [](AAF::Effect& e) { Constant(e, kBaseGain, 2, 1); Constant(e, kAmplitude, 1, 2); },
-         {{kStart, "0.5"}, {kStart, "0.997631"}}},
+         {{kStart, "0.5"}, {kStart, "0.500000"}}},
+        {"base gain, amplitude", [](AAF::Effect& e) { Constant(e, kBaseGain, 2, 1); Constant(e, kAmplitude, 1, 4); },
+         {{kStart, "0.5"}, {kStart, "0.250594"}}},
         {"amplitude, gain curve",
          [](AAF::Effect& e) { Constant(e, kAmplitude, 2, 1); Varying(e, kGainCurve, {{0, 1, 1, 1}, {1, 1, 1, 2}}); },
-         {{kStart, "0.5"}, {kStart, "0.997631"}, {0, "0.997631"}, {31 * kFrame, "0.748960"}}},
+         {{kStart, "0.5"}, {kStart, "0.997631"}, {0, "0.997631"}, {31 * kFrame, "0.500000"}}},
         {"gain curve, amplitude",
          [](AAF::Effect& e) { Varying(e, kGainCurve, {{0, 1, 1, 1}, {1, 1, 1, 2}}); Constant(e, kAmplitude, 2, 1); },
-         {{kStart, "0.5"}, {kStart, "0.997631"}, {0, "0.997631"}, {31 * kFrame, "0.748960"}}},
+         {{kStart, "0.5"}, {kStart, "0.997631"}, {0, "0.997631"}, {31 * kFrame, "0.500000"}}},
         {"base gain, amplitude, gain curve",
          [](AAF::Effect& e) {
              Constant(e, kAmplitude, 2, 1);
-             Varying(e, kGainCurve, {{0, 1, 1, 1}});
+             Varying(e, kGainCurve, {{0, 1, 1, 4}});
              Constant(e, kBaseGain, 1, 2);
          },
-         {{kStart, "0.5"}, {kStart, "0.250594"}, {0, "0.250594"}}},
+         {{kStart, "0.5"}, {kStart, "0.500000"}, {0, "0.125594"}}},
+        // A silent curve point stays silent beside a gain far above unity.
+        {"amplitude, silent curve point",
+         [](AAF::Effect& e) { Constant(e, kAmplitude, 4, 1); Varying(e, kGainCurve, {{0, 1, 0, 1}}); },
+         {{kStart, "0.5"}, {kStart, "1.990536"}, {0, "0.000000"}}},
         {"varying amplitude", [](AAF::Effect& e) { Varying(e, kAmplitude, {{0, 1, 1, 1}, {1, 1, 0, 1}}); },
          {{kStart, "0.5"}, {0, "0.500000"}, {31 * kFrame, "0.000000"}}},
     };
@@ -268,20 +273,41 @@ TEST_F(AudioValuesTest, Gains)
     }
 }
 
-TEST_F(AudioValuesTest, NestedGainsInTimeOrder)
+TEST_F(AudioValuesTest, NestedGainsMultiply)
 {
-    // An outer automation curve around an inner constant clip gain: the constant's start-time
-    // keyframe goes before the timed ones; the gains are not combined.
-    auto layer = Layer(composition, 0, 31, 0, 31);
-    AAF::Effect* outer = Effect(kMonoAudioGain);
-    Varying(*outer, kAmplitude, {{0, 1, 1, 1}, {1, 1, 1, 2}});
-    AAF::Effect* inner = Effect(kMonoAudioGain);
-    Constant(*inner, kAmplitude, 1, 2);
-    layer->AddEffect(outer);
-    layer->AddEffect(inner);
-    TessAAFImport::ApplyAudioClipEffects(*importer, *layer, composition, 0);
-    EXPECT_EQ(Keys(layer->GetLevelKeyframes()),
-              (Keyed{{kStart, "0.5"}, {kStart, "0.250000"}, {0, "0.500000"}, {31 * kFrame, "0.250000"}}));
+    struct Case {
+        const char* label;
+        std::vector<Point> outerCurve, innerCurve; // amplitude curves; none: a constant
+        int32_t outerNum, innerNum;                // amplitude num/2 of a constant side
+        Keyed level;
+    };
+    // A curve times a constant at every point, in time order after the constant's start-time keyframe.
+    const Case cases[] = {
+        {"constant inside curve", {{0, 1, 1, 1}, {1, 1, 1, 2}}, {}, 0, 1,
+         {{kStart, "0.5"}, {kStart, "0.250000"}, {0, "0.250000"}, {31 * kFrame, "0.125000"}}},
+        {"curve inside constant", {}, {{0, 1, 1, 1}, {1, 1, 1, 2}}, 1, 0,
+         {{kStart, "0.5"}, {kStart, "0.250000"}, {0, "0.250000"}, {31 * kFrame, "0.125000"}}},
+        // Two curves at the union of their times, each linear between its points and held beyond them.
+        {"curve inside curve", {{0, 1, 1, 1}, {1, 1, 1, 2}}, {{1, 2, 2, 1}}, 0, 0,
+         {{kStart, "0.5"}, {0, "1.000000"}, {15 * kFrame, "0.750000"}, {31 * kFrame, "0.500000"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Reset();
+        auto layer = Layer(composition, 0, 31, 0, 31);
+        AAF::Effect* outer = Effect(kMonoAudioGain);
+        AAF::Effect* inner = Effect(kMonoAudioGain);
+        for (auto [effect, curve, num] : {std::tuple{outer, &c.outerCurve, c.outerNum}, {inner, &c.innerCurve, c.innerNum}}) {
+            if (curve->empty())
+                Constant(*effect, kAmplitude, num, 2);
+            else
+                Varying(*effect, kAmplitude, *curve);
+        }
+        layer->AddEffect(outer);
+        layer->AddEffect(inner);
+        TessAAFImport::ApplyAudioClipEffects(*importer, *layer, composition, 0);
+        EXPECT_EQ(Keys(layer->GetLevelKeyframes()), c.level);
+    }
 }
 
 TEST_F(AudioValuesTest, GainCurveWithThreePoints)
@@ -289,11 +315,11 @@ TEST_F(AudioValuesTest, GainCurveWithThreePoints)
     AAF::Effect* effect = Effect(kStereoAudioGain);
     Constant(*effect, kBaseGain, 1, 2);
     Varying(*effect, kGainCurve, {{0, 1, 1, 1}, {1, 2, 3, 2}, {1, 1, 1, 2}});
-    // Each point v is the gain v + base - 1; on the trimmed clip from source start 10, length 41.
+    // Each point v is the gain v x base; on the trimmed clip from source start 10, length 41.
     EXPECT_EQ(Apply(effect, 10, 41), (Keyed{{kStart, "0.5"},
                                             {kStart, "0.250594"},
                                             {10 * kFrame, "0.250594"},
-                                            {30 * kFrame, "0.500000"},
-                                            {51 * kFrame, "0.000000"}}));
+                                            {30 * kFrame, "0.375369"},
+                                            {51 * kFrame, "0.125594"}}));
     EXPECT_EQ(TessAAFImport::GainToLevel(2.0), 0.5 * std::pow(10.0, 6.0 / 20.0));
 }

@@ -5,7 +5,9 @@
 #include "Import/XmlUtils.h"
 #include "Model/AAFConstantParam.h"
 #include "Model/AAFControlPoint.h"
+#include "Model/AAFTrack.h"
 #include "Model/AAFVaryingParam.h"
+#include "Model/TessAAFFootage.h"
 #include "Model/TimeConversion.h"
 
 namespace Effects {
@@ -187,6 +189,39 @@ void EffectsTest::AddMasterClip(const MobID& media)
     info.videoMediaSourceID = u"905";
     info.name = u"Media";
     importer->GetMasterClipMap()[media] = info;
+}
+
+LayerReader::LayerReader(const std::string& path) : Importer(U16(path)) { SetQuestions(&mQuestions); }
+AAF::Source* LayerReader::NewSource() { return new TessAAF::Footage(); }
+AAF::Composition* LayerReader::NewComposition() { return new TessAAF::Composition(); }
+AAF::Clip* LayerReader::NewClip() { return new TessAAF::Layer(); }
+
+bool LayerReader::Run()
+{
+    if (!OpenFile())
+        return false;
+    const bool read = ReadMasterMobs() >= 0 && ReadCompositions() >= 0;
+    CloseFile();
+    return read;
+}
+
+std::vector<LayerOf> Layers(const AAF::Importer& reader)
+{
+    std::vector<LayerOf> out;
+    for (AAF::Composition* c : reader.GetCompositions()) {
+        auto* composition = dynamic_cast<TessAAF::Composition*>(c);
+        if (!composition)
+            continue;
+        composition->UpdateDerived();
+        for (int video = 0; video < 2; ++video) {
+            const auto& tracks = video ? composition->GetVideoTracks() : composition->GetAudioTracks();
+            for (uint32_t i = 0; i < tracks.size(); ++i)
+                for (AAF::TrackItem* item : tracks[i]->GetItems())
+                    if (auto* layer = dynamic_cast<TessAAF::Layer*>(item))
+                        out.push_back({composition, layer, i, video == 1});
+        }
+    }
+    return out;
 }
 
 } // namespace Effects

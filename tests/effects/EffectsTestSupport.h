@@ -14,6 +14,7 @@
 #include "Import/ProjectDocument.h"
 #include "Model/AAFBase.h"
 #include "Model/AAFEffect.h"
+#include "Model/AAFImporter.h"
 #include "Model/KeyframeList.h"
 #include "Model/TessAAFComposition.h"
 #include "Model/TessAAFLayer.h"
@@ -62,6 +63,35 @@ using XmlReadBack::TextAt;
 std::vector<XmlUtils::Element*> ListTargets(TessAAFImport::ProjectDocument& doc, const XmlUtils::Element* list);
 // (time, value) pairs of a written keyframe list text.
 std::vector<std::pair<int64_t, std::string>> ParseKeys(const std::string& text);
+
+// The reader with the host-side model classes, as the import builds them; it answers every
+// question with No.
+class LayerReader : public AAF::Importer {
+public:
+    explicit LayerReader(const std::string& path);
+    AAF::Source* NewSource() override;
+    AAF::Composition* NewComposition() override;
+    AAF::Clip* NewClip() override;
+    // Opens, reads both passes, closes; false when the file did not open or a pass failed.
+    bool Run();
+
+private:
+    class NoQuestions : public AAF::ImportQuestions {
+    public:
+        bool AskQuestion(const Text&, const Text&) override { return false; }
+        Text ChooseAudioSaveFile(const Text&, const Text&) override { return {}; }
+    };
+    NoQuestions mQuestions;
+};
+
+struct LayerOf {
+    TessAAF::Composition* composition;
+    TessAAF::Layer* layer;
+    uint32_t trackIndex;
+    bool video;
+};
+// Every layer of the reader's compositions, video tracks first, in track and item order.
+std::vector<LayerOf> Layers(const AAF::Importer& reader);
 
 class EffectsTest : public ::testing::Test {
 protected:

@@ -123,11 +123,11 @@ TEST_F(ImportEffectsEndToEnd, GainAutomationAndClipGain)
     ASSERT_EQ(mc.status, 0) << mc.log;
     EXPECT_EQ(LevelKeyframes(mc.xml), (std::vector<Keys>{
                                           {{"254270016000", "0.500000"}, {"364453689600", "0.002466"}, {"500064364800", "0.500000"}},
-                                          // Clip gain +3 dB beside four points of automation.
+                                          // Clip gain +3 dB times four points of automation.
                                           {{"-91445760000000000", "0.705435"},
                                            {"339026688000", "0.705435"},
-                                           {"432259027200", "0.206910"},
-                                           {"508540032000", "1.635247"},
+                                           {"432259027200", "0.000022"},
+                                           {"508540032000", "2.018210"},
                                            {"584821036800", "0.705435"}},
                                           {{"364453689600", "1.251991"}},
                                           {{"-91445760000000000", "0.629463"}},
@@ -146,10 +146,14 @@ TEST_F(ImportEffectsEndToEnd, GainAutomationAndClipGain)
     ASSERT_EQ(dr.status, 0) << dr.log;
     const std::vector<Keys> levels = LevelKeyframes(dr.xml);
     ASSERT_EQ(levels.size(), 8u);
-    // The inner clip gain at the start time, before the outer automation's points.
-    EXPECT_EQ(levels[0], (Keys{{"-91445760000000000", "0.000006"}, {"0", "0.500000"}, {"762048000000", "0.500000"}}));
+    // Flat automation times an inner clip gain of -99 dB: silent at every point; +6 dB the same.
+    EXPECT_EQ(levels[0], (Keys{{"-91445760000000000", "0.000006"}, {"0", "0.000006"}, {"762048000000", "0.000006"}}));
+    EXPECT_EQ(levels[1], (Keys{{"-91445760000000000", "0.997631"}, {"0", "0.997631"}, {"762048000000", "0.997631"}}));
     ASSERT_EQ(levels[2].size(), 42u);
     EXPECT_EQ(levels[2][19], (std::pair<std::string, std::string>{"328104000000", "1.581139"}));
+    // The same 42 points times +3 dB.
+    ASSERT_EQ(levels[3].size(), 43u);
+    EXPECT_EQ(levels[3][20], (std::pair<std::string, std::string>{"328104000000", "2.233418"}));
     EXPECT_NE(dr.log.find("Cannot import audio effect \"Audio Channel Combiner\" (Sequence: \"DR_Audio_Levels\", Audio Track: 2, "
                           "Position: 720, Time: 00:00:30:00) because it is not supported. Effect was ignored."),
               std::string::npos);

@@ -17,61 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class NoQuestions : public AAF::ImportQuestions {
-public:
-    bool AskQuestion(const Text&, const Text&) override { return false; }
-    Text ChooseAudioSaveFile(const Text&, const Text&) override { return {}; }
-};
-
-// The reader with the host-side model classes, as the import builds them.
-class LayerReader : public AAF::Importer {
-public:
-    explicit LayerReader(const fs::path& path) : Importer(U16(path.string())) { SetQuestions(&mQuestions); }
-    AAF::Source* NewSource() override { return new TessAAF::Footage(); }
-    AAF::Composition* NewComposition() override { return new TessAAF::Composition(); }
-    AAF::Clip* NewClip() override { return new TessAAF::Layer(); }
-    bool Run()
-    {
-        if (!OpenFile())
-            return false;
-        const bool read = ReadMasterMobs() >= 0 && ReadCompositions() >= 0;
-        CloseFile();
-        return read;
-    }
-
-private:
-    NoQuestions mQuestions;
-};
-
 fs::path Fixture(const std::string& name)
 {
     return fs::path(TESS_SHARED_FIXTURES) / "aaf" / "real" / name;
-}
-
-struct LayerOf {
-    TessAAF::Composition* composition;
-    TessAAF::Layer* layer;
-    uint32_t trackIndex;
-    bool video;
-};
-
-std::vector<LayerOf> Layers(const AAF::Importer& reader)
-{
-    std::vector<LayerOf> out;
-    for (AAF::Composition* c : reader.GetCompositions()) {
-        auto* composition = dynamic_cast<TessAAF::Composition*>(c);
-        if (!composition)
-            continue;
-        composition->UpdateDerived();
-        for (int video = 0; video < 2; ++video) {
-            const auto& tracks = video ? composition->GetVideoTracks() : composition->GetAudioTracks();
-            for (uint32_t i = 0; i < tracks.size(); ++i)
-                for (AAF::TrackItem* item : tracks[i]->GetItems())
-                    if (auto* layer = dynamic_cast<TessAAF::Layer*>(item))
-                        out.push_back({composition, layer, i, video == 1});
-        }
-    }
-    return out;
 }
 
 constexpr int64_t kStart = -91445760000000000LL;
@@ -88,7 +36,7 @@ protected:
     // The level lists of the audio layers with effects, in track and item order.
     std::vector<Keyed> AudioLevels(const std::string& name)
     {
-        reader = std::make_unique<LayerReader>(Fixture(name));
+        reader = std::make_unique<LayerReader>(Fixture(name).string());
         EXPECT_TRUE(reader->Run()) << name;
         std::vector<Keyed> out;
         for (const LayerOf& l : Layers(*reader)) {
@@ -112,13 +60,13 @@ TEST_F(RealFixturesTest, MediaComposerClipGainAndAutomation)
     // clip gains of +3, +8 (a one-point curve), +2, +1.5 and +6 dB.
     const std::vector<Keyed> expected{
         {{kStart, "0.5"}, {30 * frame, "0.500000"}, {43 * frame, "0.002466"}, {59 * frame, "0.500000"}},
-        // A gain curve of four points beside an amplitude of +3 dB (which comes first in the file's
-        // parameter set): the amplitude is the base of the curve, on a clip trimmed to frame 40.
+        // A gain curve of four points times an amplitude of +3 dB, on a clip trimmed to frame 40:
+        // the point at -90.4 dB gives -87.4 dB.
         {{kStart, "0.5"},
          {kStart, "0.705435"},
          {40 * frame, "0.705435"},
-         {51 * frame, "0.206910"},
-         {60 * frame, "1.635247"},
+         {51 * frame, "0.000022"},
+         {60 * frame, "2.018210"},
          {69 * frame, "0.705435"}},
         {{kStart, "0.5"}, {43 * frame, "1.251991"}},
         {{kStart, "0.5"}, {kStart, "0.629463"}},
@@ -134,10 +82,10 @@ TEST_F(RealFixturesTest, ResolveNestedGains)
     const int64_t frame = UnitsToTicks(1, Rational{24, 1});
     const std::vector<Keyed> levels = AudioLevels("DR_Audio_Levels.aaf");
     ASSERT_EQ(levels.size(), 8u);
-    // Flat automation around a clip gain of -98.98 dB: the inner group's constant at the start
-    // time, before the outer group's timed points.
-    EXPECT_EQ(levels[0], (Keyed{{kStart, "0.5"}, {kStart, "0.000006"}, {0, "0.500000"}, {72 * frame, "0.500000"}}));
-    EXPECT_EQ(levels[1], (Keyed{{kStart, "0.5"}, {kStart, "0.997631"}, {0, "0.500000"}, {72 * frame, "0.500000"}}));
+    // Flat automation around a clip gain of -98.98 dB: the clip stays silent at every point; the
+    // inner group's constant at the start time, before the product's timed points.
+    EXPECT_EQ(levels[0], (Keyed{{kStart, "0.5"}, {kStart, "0.000006"}, {0, "0.000006"}, {72 * frame, "0.000006"}}));
+    EXPECT_EQ(levels[1], (Keyed{{kStart, "0.5"}, {kStart, "0.997631"}, {0, "0.997631"}, {72 * frame, "0.997631"}}));
     // Automation of 42 points, one per listed frame, in time order; +10 dB from frame 31 to 38.
     const Keyed& automation = levels[2];
     ASSERT_EQ(automation.size(), 43u);
@@ -147,9 +95,13 @@ TEST_F(RealFixturesTest, ResolveNestedGains)
     EXPECT_EQ(automation[42], (std::pair<int64_t, std::string>{72 * frame, "0.500000"}));
     for (size_t i = 2; i < automation.size(); ++i)
         EXPECT_LT(automation[i - 1].first, automation[i].first) << i;
+    // The same automation times a clip gain of +3 dB: +13 dB from frame 31 to 38.
+    ASSERT_EQ(levels[3].size(), 44u);
     EXPECT_EQ(levels[3][1], (std::pair<int64_t, std::string>{kStart, "0.706269"}));
+    EXPECT_EQ(levels[3][2], (std::pair<int64_t, std::string>{0, "0.706269"}));
+    EXPECT_EQ(levels[3][21], (std::pair<int64_t, std::string>{31 * frame, "2.233418"}));
     // The second track's clips: the same gains around a channel combiner, which is dropped.
-    EXPECT_EQ(levels[4], (Keyed{{kStart, "0.5"}, {kStart, "0.000006"}, {0, "0.500000"}, {46 * frame, "0.500000"}}));
+    EXPECT_EQ(levels[4], (Keyed{{kStart, "0.5"}, {kStart, "0.000006"}, {0, "0.000006"}, {46 * frame, "0.000006"}}));
     EXPECT_EQ(levels[6].size(), 31u);
     for (size_t l = 0; l < levels.size(); ++l)
         for (size_t i = 2; i < levels[l].size(); ++i)
@@ -194,7 +146,7 @@ TEST_F(RealFixturesTest, ProToolsGainAtTheClipEnds)
 
 TEST_F(RealFixturesTest, MotionControlSpeed)
 {
-    reader = std::make_unique<LayerReader>(Fixture("MC_Audio_Warp.aaf"));
+    reader = std::make_unique<LayerReader>(Fixture("MC_Audio_Warp.aaf").string());
     ASSERT_TRUE(reader->Run());
     int videoClips = 0;
     for (const LayerOf& l : Layers(*reader)) {

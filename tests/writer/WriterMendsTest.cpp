@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "Model/AAFLibrary.h"
+#include "Platform/KSLFile.h"
 #include "Model/AudioHeaderCodec.h"
 
 using namespace writertest;
@@ -81,12 +82,13 @@ TEST(WriterFrame, AReadOnlyOutputIsReportedAndLeftAsItWas)
     TempDir dir;
     fs::path out = dir / "out.aaf";
     Save(out, {'o', 'l', 'd'});
+    // A read-only file, or (for a user who may write anyway) a replacement the system refuses.
     ::chmod(out.c_str(), 0444);
-    if (::access(out.c_str(), W_OK) == 0)
-        GTEST_SKIP() << "running with rights that write read-only files";
+    KSL::FileFaults::Inject(KSL::FileFaults::kMove, U16(out.filename().string()));
     TestExporter exporter(out, false);
     ASSERT_TRUE(exporter.Create());
     EXPECT_LT(exporter.CloseFile(), 0);
+    KSL::FileFaults::Clear();
     ASSERT_EQ(exporter.messages.shown.size(), 1u);
     EXPECT_NE(U8(exporter.messages.shown[0]).find("Cannot overwrite"), std::string::npos);
     EXPECT_EQ(Load(out).size(), 3u);

@@ -104,14 +104,16 @@ void ApplyFrameHold(ProjectDocument& importer, VideoClip& clip, TessAAF::Composi
 {
     clip.SetInPoint(0);
     clip.SetOutPoint(layer.GetLengthTicks());
-    const int64_t start = layer.GetSourceStart();
+    // The held frame, counted in the composition's frames.
+    const Rational rate = composition.GetEditRate();
+    const int64_t start = TicksToUnits(layer.GetSourceStart(), rate);
     if (start == 0) {
         clip.SetFrameHold(1);
-    } else if (start == layer.GetLength() - 1) {
+    } else if (start == TicksToUnits(layer.GetLength(), rate) - 1) {
         clip.SetFrameHold(2);
     } else {
         clip.SetFrameHold(3);
-        MarkerObject marker(importer, UnitsToTicks(start, composition.GetEditRate()), u"0", Text());
+        MarkerObject marker(importer, layer.GetSourceStart(), u"0", Text());
         clip.AddMarker(marker);
     }
 }

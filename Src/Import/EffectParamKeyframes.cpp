@@ -71,13 +71,14 @@ std::optional<double> ControlPointTime(const AAF::ControlPoint& point)
     return double(t.numerator) / double(t.denominator);
 }
 
-int64_t ParamKeyframeTime(const TessAAF::Layer& layer, const TessAAF::Composition& composition, double t)
+int64_t ParamKeyframeTime(const TessAAF::Layer& layer, const TessAAF::Composition&, double t)
 {
-    const double units = std::trunc(double(layer.GetSourceStart()) + double(layer.GetSourceLength()) * t);
+    // In extended precision, so that a fraction of an hour-long clip still lands on its tick.
+    const long double ticks = static_cast<long double>(layer.GetSourceStart()) +
+                              std::round(static_cast<long double>(layer.GetSourceLength()) * t);
     // Times from a damaged file may lie far outside the clip; keep them representable.
-    constexpr double kLimit = 9.0e18;
-    const int64_t whole = !(units < kLimit) ? int64_t(kLimit) : !(units > -kLimit) ? -int64_t(kLimit) : int64_t(units);
-    return UnitsToTicks(whole, composition.GetEditRate());
+    constexpr long double kLimit = 9.0e18L;
+    return !(ticks < kLimit) ? int64_t(kLimit) : !(ticks > -kLimit) ? -int64_t(kLimit) : int64_t(ticks);
 }
 
 void AddParamKeyframes(KeyframeList& list, const AAF::Param* param, const TessAAF::Layer& layer,
@@ -168,7 +169,7 @@ Text PointText(double x, double y)
 void AppendLayerEffectWarning(const char* key, const AAF::Effect& effect, const TessAAF::Composition& composition,
                               const TessAAF::Layer& layer, uint32_t trackIndex)
 {
-    const int64_t start = layer.GetStart();
+    const int64_t start = TicksToUnits(layer.GetStart(), composition.GetEditRate());
     TessAAF::AppendImportTimelineWarning(key, effect.GetName(), composition.GetSequenceName(),
                                          static_cast<int32_t>(trackIndex + 1), start,
                                          FramesToTimecodeText(start, composition.GetFrameRate(), composition.IsDropFrame()));

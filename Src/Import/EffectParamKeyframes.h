@@ -72,8 +72,8 @@ uint16_t ParamByteOrder(const AAF::Param* param);
 
 // A control point's time as a fraction of the clip; none for a zero denominator.
 std::optional<double> ControlPointTime(const AAF::ControlPoint& point);
-// The tick time of a fraction t of the layer: UnitsToTicks(trunc(S + L * t)) at the composition's
-// edit rate, S and L the layer's source start and length in edit units.
+// The tick time of a fraction t of the layer: S + L x t rounded to the tick, S and L the layer's
+// source start and length in ticks.
 int64_t ParamKeyframeTime(const TessAAF::Layer& layer, const TessAAF::Composition& composition, double t);
 
 // Where the keyframe of a constant parameter goes: it replaces the start keyframe, or it is

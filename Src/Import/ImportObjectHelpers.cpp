@@ -222,6 +222,11 @@ std::optional<double> RationalFraction(const Rational& rational)
     return static_cast<double>(rational.numerator) / static_cast<double>(rational.denominator);
 }
 
+int64_t CompositionFrames(const TessAAF::Composition& composition, int64_t ticks)
+{
+    return TicksToUnits(ticks, composition.GetEditRate());
+}
+
 void AppendTrackEffectWarning(const char* key, const AAF::Effect& effect, const TessAAF::Composition& composition,
                               uint32_t trackIndex)
 {

@@ -127,6 +127,8 @@ std::optional<double> RationalFraction(const Rational& rational);
 
 // A warning about an effect on a whole track (position 0): "@0" the effect's name, "@1" the
 // sequence name, "@2" the track number from 1, "@3" 0, "@4" the timecode text of 0.
+// A position in ticks as the composition's frames, the unit the warnings show.
+int64_t CompositionFrames(const TessAAF::Composition& composition, int64_t ticks);
 void AppendTrackEffectWarning(const char* key, const AAF::Effect& effect, const TessAAF::Composition& composition,
                               uint32_t trackIndex);
 

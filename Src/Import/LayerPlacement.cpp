@@ -31,13 +31,13 @@ void Trim(TessAAF::Layer& layer, const TessAAF::Transition* previous, const Tess
     }
 }
 
-void StoreTicks(TessAAF::Layer& layer, const TessAAF::Composition& composition)
+// The model's positions are ticks already (AAF::TrackItem).
+void StoreTicks(TessAAF::Layer& layer, const TessAAF::Composition&)
 {
-    const Rational rate = composition.GetEditRate();
-    layer.SetSourceInTicks(UnitsToTicks(layer.GetSourceStart(), rate));
-    layer.SetSourceLengthTicks(UnitsToTicks(layer.GetSourceLength(), rate));
-    layer.SetStartTicks(UnitsToTicks(layer.GetStart(), rate));
-    layer.SetLengthTicks(UnitsToTicks(layer.GetLength(), rate));
+    layer.SetSourceInTicks(layer.GetSourceStart());
+    layer.SetSourceLengthTicks(layer.GetSourceLength());
+    layer.SetStartTicks(layer.GetStart());
+    layer.SetLengthTicks(layer.GetLength());
 }
 
 } // namespace

@@ -19,7 +19,7 @@ namespace {
 
 // Keyframes of every Mono Audio Pan effect of the track, in effect order. Values and point times
 // that cannot be read (too short, zero denominator) are left out.
-void CollectPanKeyframes(const TessAAF::Composition& composition, const AAF::Track& track, KeyframeList& list)
+void CollectPanKeyframes(const TessAAF::Composition&, const AAF::Track& track, KeyframeList& list)
 {
     for (const AAF::Effect* effect : track.GetEffects()) {
         if (!effect || effect->GetID() != kMonoAudioPanEffectID)
@@ -37,10 +37,10 @@ void CollectPanKeyframes(const TessAAF::Composition& composition, const AAF::Tra
                 if (!v || !t)
                     continue;
                 // A position beyond the 64-bit range (a damaged time) is left out too.
-                const double units = std::trunc(static_cast<double>(track.GetEndPosition()) * *t);
-                if (!(units > -9.2e18 && units < 9.2e18))
+                const long double at = std::round(static_cast<long double>(track.GetEndPosition()) * *t);
+                if (!(at > -9.2e18L && at < 9.2e18L))
                     continue;
-                const int64_t ticks = UnitsToTicks(static_cast<int64_t>(units), composition.GetEditRate());
+                const int64_t ticks = static_cast<int64_t>(at);
                 list.AddKeyframe(new Keyframe(ObjectXml::Double(*v), u"", ticks));
             }
         }

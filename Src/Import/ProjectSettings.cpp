@@ -48,7 +48,8 @@ void FindSettingsElements(ProjectDocument& importer, std::vector<XmlUtils::Eleme
 bool UpdateProjectSettings(ProjectDocument& importer, double frameRate, double audioSampleRate, uint32_t frameWidth,
                            uint32_t frameHeight, Ratio pixelAspectRatio)
 {
-    const int64_t frameTicks = frameRate > 99.0 ? kTicksPerFrameNTSC : RateToTicksPerUnit(frameRate);
+    // Frame rates up to the audio rates (100, 119.88, 120) are frame rates; an audio rate is not.
+    const int64_t frameTicks = IsAudioRate(frameRate) ? kTicksPerFrameNTSC : RateToTicksPerUnit(frameRate);
     const int64_t sampleTicks = RateToTicksPerUnit(audioSampleRate);
     const Text frameTicksText = Int64ToText(frameTicks);
     const Text sampleTicksText = Int64ToText(sampleTicks);

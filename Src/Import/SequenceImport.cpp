@@ -20,9 +20,9 @@
 namespace TessAAFImport {
 namespace {
 
-Text TimecodeText(const TessAAF::Composition& c, int64_t position)
+Text TimecodeText(const TessAAF::Composition& c, int64_t ticks)
 {
-    return FramesToTimecodeText(position, c.GetFrameRate(), c.IsDropFrame());
+    return FramesToTimecodeText(CompositionFrames(c, ticks), c.GetFrameRate(), c.IsDropFrame());
 }
 
 TessAAF::Layer* AsLayer(AAF::TrackItem* item) { return dynamic_cast<TessAAF::Layer*>(item); }
@@ -78,7 +78,7 @@ bool ImportSequence(ProjectDocument& importer, const ChannelCountMap& channelCou
                     if (!MapVideoTransition(*transition))
                         TessAAF::AppendImportTimelineWarning(TessAAF::Msg::CantImportTransition, transition->GetName(),
                                                              composition.GetName(), static_cast<int32_t>(t + 1),
-                                                             transition->GetStart(),
+                                                             CompositionFrames(composition, transition->GetStart()),
                                                              TimecodeText(composition, transition->GetStart()));
                     ApplyTransitionLevel(*transition);
                     VideoTransitionObject object(importer, composition, *transition);
@@ -155,7 +155,7 @@ bool ImportSequence(ProjectDocument& importer, const ChannelCountMap& channelCou
                 } else if (TessAAF::Transition* transition = AsTransition(items[j])) {
                     TessAAF::AppendImportTimelineWarning(TessAAF::Msg::CantImportAudioTransition, transition->GetName(),
                                                          composition.GetName(), static_cast<int32_t>(a + 1),
-                                                         transition->GetStart(),
+                                                         CompositionFrames(composition, transition->GetStart()),
                                                          TimecodeText(composition, transition->GetStart()));
                 }
             }

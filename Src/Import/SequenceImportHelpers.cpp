@@ -74,7 +74,7 @@ void ComputeCompositionDuration(TessAAF::Composition& composition)
     };
     scan(composition.GetVideoTracks());
     scan(composition.GetAudioTracks());
-    composition.SetEndTicks(UnitsToTicks(end, composition.GetEditRate()));
+    composition.SetEndTicks(end);
 }
 
 void ApplyTransitionLevel(TessAAF::Transition& transition)

@@ -44,7 +44,7 @@ SequenceObject::SequenceObject(ProjectDocument& importer, TessAAF::Composition& 
 
     mMarkers = std::make_unique<MarkersObject>(importer);
     for (const AAF::Marker* m : composition.GetMarkers()) {
-        MarkerObject marker(importer, UnitsToTicks(m->GetPosition(), composition.GetEditRate()), m->GetName(),
+        MarkerObject marker(importer, m->GetPosition(), m->GetName(),
                             m->GetComment());
         mMarkers->AddMarker(marker);
     }

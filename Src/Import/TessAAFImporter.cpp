@@ -54,16 +54,13 @@ void Importer::AddComposition(AAF::Composition* composition)
     auto* c = dynamic_cast<TessAAF::Composition*>(composition);
     if (!c)
         return;
-    // The reader places items at the project rate. A composition whose own rate is an audio rate
-    // (its last timeline slot is a sound slot at 48000/1) takes the project rate, its length
-    // converted, so that item positions are not read as samples.
+    // A composition of sound slots alone has an audio rate as its own: its frames, timecode and
+    // clip frame rates are shown at the project rate instead (its positions are ticks already).
     const Rational rate = c->GetEditRate();
-    const Rational project = AAF::NormalizeProjectRate(GetFrameRateRational());
-    if (rate.numerator > 0 && rate.denominator > 0 && double(rate.numerator) / rate.denominator > 99.0 &&
-        project.numerator > 0 && project.denominator > 0) {
-        c->SetLength(TicksToUnits(UnitsToTicks(c->GetLength(), rate), double(project.numerator) / project.denominator));
+    const Rational project = AAF::ReduceRational(GetFrameRateRational());
+    if (rate.numerator > 0 && rate.denominator > 0 && IsAudioRate(RateValue(rate)) && project.numerator > 0 &&
+        project.denominator > 0)
         c->SetEditRate(project);
-    }
     ComputeCompositionDuration(*c);
     c->UpdateDerived();
     c->SetID(UIntToText(static_cast<uint32_t>(GetCompositions().size() - 1)));

@@ -12,7 +12,7 @@ using namespace ObjectXml;
 int64_t VideoSettingsObject::FrameTicks(const ProjectDocument& importer, const TessAAF::Composition& composition)
 {
     const double rate = composition.GetFrameRate();
-    return RateToTicksPerUnit(rate > 99.0 ? ImportFormat(importer).GetFrameRate() : rate);
+    return RateToTicksPerUnit(IsAudioRate(rate) ? ImportFormat(importer).GetFrameRate() : rate);
 }
 
 VideoSettingsObject::VideoSettingsObject(ProjectDocument& importer, const TessAAF::Composition& composition)

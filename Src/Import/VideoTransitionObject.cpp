@@ -9,11 +9,10 @@ namespace TessAAFImport {
 
 using namespace ObjectXml;
 
-VideoTransitionObject::VideoTransitionObject(ProjectDocument& importer, const TessAAF::Composition& composition,
+VideoTransitionObject::VideoTransitionObject(ProjectDocument& importer, const TessAAF::Composition&,
                                              const TessAAF::Transition& transition)
     : ProjectObject(importer)
 {
-    const auto rate = composition.GetEditRate();
     Element* e = WriteHeader(importer, u"VideoTransitionTrackItem", u"3eeaed31-f78e-4144-b8e8-077656517181", u"5");
     Value(e, u"Reverse", Bool(transition.IsReversed()));
     Value(e, u"Direction", UInt(transition.GetDirection()));
@@ -29,13 +28,13 @@ VideoTransitionObject::VideoTransitionObject(ProjectDocument& importer, const Te
     Value(e, u"SwitchSources", u"false");
 
     Element* item = Level(e, u"TransitionTrackItem", u"2");
-    Value(item, u"Alignment", Int(UnitsToTicks(transition.GetCutPoint(), rate)));
+    Value(item, u"Alignment", Int(transition.GetCutPoint()));
     Value(item, u"MatchName", transition.GetMatchName());
     Element* trackItem = Level(item, u"TrackItem", u"3");
-    Value(trackItem, u"End", Int(UnitsToTicks(transition.GetStart() + transition.GetLength(), rate)));
+    Value(trackItem, u"End", Int(transition.GetStart() + transition.GetLength()));
     Level(trackItem, u"Node", u"1");
     Value(trackItem, u"Type", u"2");
-    Value(trackItem, u"Start", Int(UnitsToTicks(transition.GetStart(), rate)));
+    Value(trackItem, u"Start", Int(transition.GetStart()));
     Value(trackItem, u"MediaType", kVideoMediaType);
     Value(trackItem, u"TrackIndex", UInt(transition.GetTrackIndex()));
     Value(trackItem, u"TrackRefCount", u"1");

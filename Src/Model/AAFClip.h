@@ -36,6 +36,7 @@ public:
     const MobID& GetMediaMobID() const { return mMediaMobID; }
     void SetMediaMobID(const MobID& id) { mMediaMobID = id; }
 
+    // Ticks (AAF::TrackItem).
     int64_t GetSourceStart() const { return mSourceStart; }
     void SetSourceStart(int64_t start) { mSourceStart = start; }
     int64_t GetSourceLength() const { return mSourceLength; }

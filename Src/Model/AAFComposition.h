@@ -39,6 +39,8 @@ public:
     // Through FrameRateToRational; a rejected rate (0 or less) changes nothing: false.
     bool SetEditRateFromDouble(double rate);
 
+    // Ticks, like every position of the model (AAF::TrackItem); the edit rate is the rate its
+    // frames and timecode are shown at.
     int64_t GetLength() const { return mLength; }
     void SetLength(int64_t length) { mLength = length; }
     bool IsDropFrame() const { return mDropFrame; }

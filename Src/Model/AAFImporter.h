@@ -204,12 +204,14 @@ private:
     struct WalkState;
     bool AskQuestion(const kvocore::UTF16String& title, const kvocore::UTF16String& text);
     kvocore::UTF16String ChooseAudioSaveFile(const kvocore::UTF16String& title, const kvocore::UTF16String& format);
-    // Track positions: the cursor of a track in the slot's edit units.
+    // Track positions: the cursor of a track in the slot's edit units; the track's end position
+    // and every position of the model are its ticks.
     int64_t TrackCursor(const Track& track) const;
     void SetTrackCursor(Track& track, int64_t cursor);
     bool KnownMasterMob(const MobID& id);
-    int64_t ToProject(int64_t slotPosition) const;
-    int64_t ProjectLength(int64_t slotPosition, int64_t length) const;
+    // A slot position, and the length of [position, position + length), in ticks.
+    int64_t SlotTicks(int64_t slotPosition) const;
+    int64_t SlotLengthTicks(int64_t slotPosition, int64_t length) const;
     void AddTrackToComposition(Composition& composition, const kvocore::UTF16String& kind, Track* track);
 
     std::map<MobID, uint32_t, MobIDOrder> mChannelCounts;

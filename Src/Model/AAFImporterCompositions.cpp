@@ -424,10 +424,12 @@ int32_t Importer::ReadCompositions()
                     SnapNTSCEditRate(r);
                     if (r.denominator != 0) {
                         double d = double(r.numerator) / double(r.denominator);
-                        if (d < 99.0 && !IsFrameRateSet())
+                        if (IsAudioRate(d)) {
+                            if (!IsAudioSampleRateSet())
+                                SetAudioSampleRate(r);
+                        } else if (!IsFrameRateSet()) {
                             SetFrameRate(d);
-                        else if (d > 99.0 && !IsAudioSampleRateSet())
-                            SetAudioSampleRate(r);
+                        }
                     }
                     break;
                 }
@@ -481,6 +483,9 @@ void Importer::ReadCompositionMob(IAAFMob* mob)
     bool isCompositionMob = static_cast<bool>(As<IAAFCompositionMob>(mob));
     std::vector<std::pair<Marker*, Rational>> markers;
     int32_t skip = 0;
+    // The composition's rate is that of its last timecode or picture slot, else of its last
+    // timeline slot; its length is the last timeline slot's, in ticks.
+    bool frameRateSlotSeen = false;
 
     Ptr<IEnumAAFMobSlots> slots;
     Check(mob->GetSlots(&slots));
@@ -493,7 +498,7 @@ void Importer::ReadCompositionMob(IAAFMob* mob)
             Rational r = ToModel(rate);
             SnapNTSCEditRate(r);
             mSlotEditRate = ReduceRational(r);
-            mWalk->toProject = EditRateMap(mSlotEditRate, NormalizeProjectRate(GetFrameRateRational()));
+            mWalk->slotRate = mSlotEditRate;
             Ptr<IAAFSegment> segment;
             Check(slot->GetSegment(&segment));
             Required(segment, "segment");
@@ -502,8 +507,11 @@ void Importer::ReadCompositionMob(IAAFMob* mob)
             DataKind kind = RequireDataKind(segment.get());
             const UTF16String& kindText = kind.picture ? kPictureKind : kSoundKind;
             if (isCompositionMob) {
-                composition->SetEditRate(mSlotEditRate);
-                composition->SetLength(length);
+                const bool frameRateSlot = kind.picture || kind.timecode;
+                if (frameRateSlot || !frameRateSlotSeen)
+                    composition->SetEditRate(mSlotEditRate);
+                frameRateSlotSeen = frameRateSlotSeen || frameRateSlot;
+                composition->SetLength(UnitsToTicks(length, mSlotEditRate));
             }
             aafTimecode_t tc;
             Ptr<IAAFPulldown> pulldown = As<IAAFPulldown>(segment);
@@ -571,10 +579,11 @@ void Importer::ReadCompositionMob(IAAFMob* mob)
 
     if (IsClipComposition(mob) || !isCompositionMob)
         return;
-    // Marker positions count in their event slot's edit units; the composition counts in its own.
+    // Marker positions count in their event slot's edit units (the composition's when the slot's
+    // rate is unusable) and become ticks.
     for (auto& [marker, rate] : markers) {
-        if (rate.numerator > 0 && rate.denominator > 0)
-            marker->SetPosition(EditRateMap(rate, composition->GetEditRate()).Position(marker->GetPosition()));
+        const Rational markerRate = rate.numerator > 0 && rate.denominator > 0 ? rate : composition->GetEditRate();
+        marker->SetPosition(UnitsToTicks(marker->GetPosition(), markerRate));
     }
     composition->SetID(NextSerialText());
     mWalk->Reset();

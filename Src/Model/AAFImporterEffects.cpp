@@ -260,7 +260,7 @@ void Importer::ReadClipEffectInput(IAAFSegment* segment, bool last, IAAFOperatio
             // One clip under the effect stands for the effect's whole length: a speed change's
             // input counts source frames, which must not move the items after it.
             if (single && hasLength && mWalk->placed.count(&clip)) {
-                clip.SetLength(ProjectLength(start, groupLength));
+                clip.SetLength(SlotLengthTicks(start, groupLength));
                 SetTrackCursor(track, start + groupLength);
             }
             (void)AddClipEffect(clip, group);

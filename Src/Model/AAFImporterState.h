@@ -22,8 +22,8 @@ struct Importer::WalkState {
     std::set<const Clip*> placed;
     // Scope slots whose segments are being read through a scope reference: (entry, slot).
     std::set<std::pair<size_t, uint32_t>> visiting;
-    // Slot rate -> project rate of the slot being read.
-    EditRateMap toProject;
+    // Edit rate of the slot being read: its positions become ticks at this rate.
+    Rational slotRate{0, 1};
     // The composition mob being read (for warnings).
     Composition* composition = nullptr;
     // Master mob ids of the owned sources (the first knownMastersCount of them).

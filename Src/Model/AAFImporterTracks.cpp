@@ -32,14 +32,14 @@ int64_t Importer::TrackCursor(const Track& track) const
 void Importer::SetTrackCursor(Track& track, int64_t cursor)
 {
     mWalk->cursors[&track] = cursor;
-    track.SetEndPosition(ToProject(cursor));
+    track.SetEndPosition(SlotTicks(cursor));
 }
 
-int64_t Importer::ToProject(int64_t slotPosition) const { return mWalk->toProject.Position(slotPosition); }
+int64_t Importer::SlotTicks(int64_t slotPosition) const { return UnitsToTicks(slotPosition, mWalk->slotRate); }
 
-int64_t Importer::ProjectLength(int64_t slotPosition, int64_t length) const
+int64_t Importer::SlotLengthTicks(int64_t slotPosition, int64_t length) const
 {
-    return mWalk->toProject.Length(slotPosition, length);
+    return UnitsLengthToTicks(slotPosition, length, mWalk->slotRate);
 }
 
 void Importer::AddTrackToComposition(Composition& composition, const UTF16String& kind, Track* track)
@@ -52,19 +52,21 @@ void Importer::AddTrackToComposition(Composition& composition, const UTF16String
 
 // A clip that is dropped still takes its place on the track: a gap of its length.
 static void WarnClipDropped(const Composition* composition, const UTF16String& item, int32_t trackNumber,
-                            int64_t position)
+                            int64_t ticks)
 {
     UTF16String sequence = composition ? composition->GetName() : UTF16String();
-    double rate = 30000.0 / 1001.0;
+    Rational r{30000, 1001};
     bool drop = true;
     int64_t tcStart = 0;
     if (composition) {
-        Rational r = composition->GetEditRate();
-        if (r.numerator > 0 && r.denominator > 0)
-            rate = double(r.numerator) / r.denominator;
+        if (composition->GetEditRate().numerator > 0 && composition->GetEditRate().denominator > 0)
+            r = composition->GetEditRate();
         drop = composition->IsDropFrame();
         tcStart = composition->GetTimecodeStart();
     }
+    // Shown in the composition's frames.
+    const double rate = RateValue(r);
+    const int64_t position = TicksToUnits(ticks, r);
     TessAAF::AppendImportTimelineWarning(ReaderMsg::ClipMediaMissing, item, sequence, trackNumber, position,
                                          FramesToTimecodeText(tcStart + position, rate, drop));
 }
@@ -125,9 +127,9 @@ int32_t Importer::ReadSequenceComponent(Composition& composition, const UTF16Str
         // The transition overlaps the items on both sides: it starts its length before the cursor.
         int64_t end = TrackCursor(track);
         int64_t start = end - length;
-        item->SetStart(ToProject(start));
-        item->SetLength(ProjectLength(start, length));
-        item->SetCutPoint(ProjectLength(start, cut));
+        item->SetStart(SlotTicks(start));
+        item->SetLength(SlotLengthTicks(start, length));
+        item->SetCutPoint(SlotLengthTicks(start, cut));
         track.AddItem(static_cast<TrackItem*>(item.release()));
         SetTrackCursor(track, start);
         return 0;
@@ -269,7 +271,7 @@ int32_t Importer::ReadSourceClip(IAAFSourceClip* sourceClip, Clip& clip, Track& 
             tracks = IsPictureText(kind) ? mWalk->composition->GetVideoTracks().size()
                                          : mWalk->composition->GetAudioTracks().size();
         WarnClipDropped(mWalk->composition, MobIDToText(ToModel(ref.sourceID)), static_cast<int32_t>(tracks + 1),
-                        ToProject(cursor));
+                        SlotTicks(cursor));
         SetTrackCursor(track, cursor + slotLength);
         return result;
     };
@@ -326,13 +328,13 @@ int32_t Importer::ReadSourceClip(IAAFSourceClip* sourceClip, Clip& clip, Track& 
             }
         }
         clip.SetMediaMobID(media);
-        // The reference counts in the slot's edit units, like the clip's lengths before conversion.
-        clip.SetSourceStart(ToProject(ref.startTime));
-        clip.SetStart(ToProject(cursor));
-        clip.SetLength(ProjectLength(cursor, slotLength));
+        // The reference counts in the slot's edit units, like the clip's lengths.
+        clip.SetSourceStart(SlotTicks(ref.startTime));
+        clip.SetStart(SlotTicks(cursor));
+        clip.SetLength(SlotLengthTicks(cursor, slotLength));
         aafLength_t own = 0;
         own = detail::ComponentLength(sourceClip);
-        clip.SetSourceLength(ProjectLength(cursor, own));
+        clip.SetSourceLength(SlotLengthTicks(cursor, own));
         track.AddItem(&clip);
         mWalk->placed.insert(&clip);
         SetTrackCursor(track, cursor + slotLength);

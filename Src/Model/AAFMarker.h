@@ -12,7 +12,7 @@ public:
 
     const kvocore::UTF16String& GetName() const { return mName; }
     void SetName(const kvocore::UTF16String& name) { mName = name; }
-    // Position in the composition's edit units.
+    // Position in ticks.
     int64_t GetPosition() const { return mPosition; }
     void SetPosition(int64_t position) { mPosition = position; }
     const kvocore::UTF16String& GetComment() const { return mComment; }

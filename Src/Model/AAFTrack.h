@@ -26,6 +26,7 @@ public:
     const std::vector<Effect*>& GetEffects() const { return mEffects; }
     uint32_t GetEffectCount() const { return static_cast<uint32_t>(mEffects.size()); }
 
+    // Ticks (AAF::TrackItem).
     int64_t GetEndPosition() const { return mEndPosition; }
     void SetEndPosition(int64_t position) { mEndPosition = position; }
     // Audio channel type of an audio track: 0 mono, 1 stereo, 2 5.1.

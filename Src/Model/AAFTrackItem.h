@@ -1,4 +1,6 @@
-// AAF::TrackItem: base of clips and transitions, placed in edit units.
+// AAF::TrackItem: base of clips and transitions. Positions and lengths in the model are host
+// ticks (254016000000 a second): the reader turns each slot's edit units into ticks once, exactly
+// (UnitsToTicks), and the writer turns them back at the rate of the slot it writes (TicksToUnits).
 #pragma once
 #include <cstdint>
 

@@ -12,6 +12,7 @@ public:
     Transition() { SetNumberInputs(2); }
     ~Transition() override = default;
 
+    // Ticks from the transition's start.
     int64_t GetCutPoint() const { return mCutPoint; }
     void SetCutPoint(int64_t cutPoint) { mCutPoint = cutPoint; }
 

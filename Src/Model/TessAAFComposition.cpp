@@ -5,7 +5,7 @@
 namespace TessAAF {
 
 Composition::Composition()
-    : mDurationTicks(UnitsToTicks(GetLength(), GetEditRate())),
+    : mDurationTicks(GetLength()),
       mFrameRate(RateValue(GetEditRate()))
 {
 }
@@ -13,7 +13,7 @@ Composition::Composition()
 void Composition::UpdateDerived()
 {
     mFrameRate = RateValue(GetEditRate());
-    mDurationTicks = UnitsToTicks(GetLength(), GetEditRate());
+    mDurationTicks = GetLength();
     mSequenceName = GetName();
 }
 

@@ -12,8 +12,8 @@ public:
     Composition();
     ~Composition() override = default;
 
-    // Frame rate = edit rate as a double, duration ticks = UnitsToTicks(length,
-    // edit rate), sequence name = name. The import calls it once the reader filled
+    // Frame rate = edit rate as a double, duration ticks = the length (ticks),
+    // sequence name = name. The import calls it once the reader filled
     // the composition.
     void UpdateDerived();
 

@@ -46,6 +46,10 @@ Rational FrameRateToRational(double frameRate);
 // True when FrameRateToRational accepts the rate.
 bool IsUsableFrameRate(double frameRate);
 
+// Rates from this one up are audio sample rates; below it, frame rates (also 100, 119.88, 120).
+inline constexpr double kLowestAudioRate = 1000.0;
+inline bool IsAudioRate(double rate) { return rate >= kLowestAudioRate; }
+
 // Snaps edit rates near 29.97, 23.976 and 59.94 to 30000/1001, 24000/1001, 60000/1001.
 void SnapNTSCEditRate(Rational& rate);
 

@@ -174,10 +174,10 @@ TEST_F(ClipValuesTest, VaryingPositionInTimeOrder)
     Varying(*effect, kPositionOffsetX, {{0, 1, -1, 1}, {1, 1, 1, 1}});
     Varying(*effect, kPositionOffsetY, {{1, 2, 1, 1}});
     const Lists lists = Apply(effect, 10, 41);
-    // Times on the trimmed clip: source start 10 + 41 x t.
+    // Times on the trimmed clip: source start 10 + 41 x t, exact (30.5 frames at t = 1/2).
     EXPECT_EQ(lists.position, (Keyed{{kStart, "0.5:0.5"},
                                      {10 * kFrame, "0.000000:1.000000"},
-                                     {30 * kFrame, "0.500000:1.000000"},
+                                     {30 * kFrame + kFrame / 2, "0.500000:1.000000"},
                                      {51 * kFrame, "1.000000:1.000000"}}));
 }
 
@@ -204,8 +204,9 @@ TEST_F(ClipValuesTest, VaryingScaleRotationAndAvidMotion)
     Varying(*pip, kLevel, {{0, 1, 0, 1}, {1, 1, 1, 1}});
     lists = Apply(pip);
     EXPECT_EQ(lists.position, (Keyed{{kStart, "0.5:0.5"}, {0, "0.500000:0.500000"}, {31 * kFrame, "1.000000:0.500000"}}));
-    EXPECT_EQ(lists.scaleX, (Keyed{{kStart, "100.0"}, {15 * kFrame, "100.000000"}}));
-    EXPECT_EQ(lists.scaleY, (Keyed{{kStart, "100.0"}, {15 * kFrame, "50.000000"}}));
+    // Half of 31 frames: between two frames.
+    EXPECT_EQ(lists.scaleX, (Keyed{{kStart, "100.0"}, {15 * kFrame + kFrame / 2, "100.000000"}}));
+    EXPECT_EQ(lists.scaleY, (Keyed{{kStart, "100.0"}, {15 * kFrame + kFrame / 2, "50.000000"}}));
     EXPECT_EQ(lists.opacity, (Keyed{{kStart, "100.0"}, {0, "0.000000"}, {31 * kFrame, "100.000000"}}));
 }
 
@@ -319,7 +320,7 @@ TEST_F(AudioValuesTest, GainCurveWithThreePoints)
     EXPECT_EQ(Apply(effect, 10, 41), (Keyed{{kStart, "0.5"},
                                             {kStart, "0.250594"},
                                             {10 * kFrame, "0.250594"},
-                                            {30 * kFrame, "0.375369"},
+                                            {30 * kFrame + kFrame / 2, "0.375369"},
                                             {51 * kFrame, "0.125594"}}));
     EXPECT_EQ(TessAAFImport::GainToLevel(2.0), 0.5 * std::pow(10.0, 6.0 / 20.0));
 }

@@ -104,15 +104,16 @@ MobID Mob(uint8_t n)
 std::unique_ptr<TessAAF::Layer> Layer(const TessAAF::Composition& composition, int64_t start, int64_t length,
                                       int64_t sourceStart, int64_t sourceLength, const MobID& media)
 {
+    // The model counts in ticks; the arguments are the composition's frames.
     auto layer = std::make_unique<TessAAF::Layer>();
-    layer->SetStart(start);
-    layer->SetLength(length);
-    layer->SetSourceStart(sourceStart);
-    layer->SetSourceLength(sourceLength);
+    const Rational rate = composition.GetEditRate();
+    layer->SetStart(UnitsToTicks(start, rate));
+    layer->SetLength(UnitsToTicks(length, rate));
+    layer->SetSourceStart(UnitsToTicks(sourceStart, rate));
+    layer->SetSourceLength(UnitsToTicks(sourceLength, rate));
     layer->SetMediaMobID(media);
     layer->SetSourceMobID(media);
     layer->SetName(u"Clip");
-    const Rational rate = composition.GetEditRate();
     layer->SetStartTicks(UnitsToTicks(start, rate));
     layer->SetLengthTicks(UnitsToTicks(length, rate));
     layer->SetSourceInTicks(UnitsToTicks(sourceStart, rate));

@@ -115,15 +115,17 @@ TEST_F(RealFixturesTest, ProToolsGainAtTheClipEnds)
 {
     struct Case {
         const char* file;
-        int64_t firstUnits, lastUnits; // the control points' times, in edit units at 30/1
+        int64_t firstTicks, lastTicks, lengthTicks; // the control points' times, the clip's length
     };
-    // Both points at full gain on the clip's in and out points: its media from second 1 to 2,
-    // counted at the project's 30/1 like the clip's start and length (the slots run at 44100 Hz).
-    const Case cases[] = {{"PT_AIFF_External.aaf", 30, 60}, {"PT_WAV_External.aaf", 30, 60},
+    const int64_t second = kTicksPerSecondT;
+    // Both points at full gain on the clip's in and out points: its media from second 1 to 2 (the
+    // slots run at 44100 Hz).
+    const Case cases[] = {{"PT_AIFF_External.aaf", second, 2 * second, second},
+                          {"PT_WAV_External.aaf", second, 2 * second, second},
                           // Media from 0 for two seconds of a 16000 Hz slot; the last point lies at
                           // 88200/32000 of the clip, beyond its end, as the file has it (88200 is
-                          // the two seconds in 44100 Hz samples).
-                          {"PT_PCM_Internal.aaf", 0, 165}};
+                          // the two seconds in 44100 Hz samples): 5.5125 s, not cut to a frame.
+                          {"PT_PCM_Internal.aaf", 0, 2 * second * 88200 / 32000, 2 * second}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         Reset();
@@ -135,11 +137,10 @@ TEST_F(RealFixturesTest, ProToolsGainAtTheClipEnds)
             if (!l.video && !l.layer->GetEffects().empty())
                 layer = l.layer;
         ASSERT_NE(layer, nullptr);
-        EXPECT_EQ(layer->GetSourceStart(), c.firstUnits);
-        EXPECT_EQ(layer->GetSourceLength(), c.firstUnits == 0 ? 60 : 30);
-        const Rational rate{30, 1};
-        EXPECT_EQ(levels[0][1], (std::pair<int64_t, std::string>{UnitsToTicks(c.firstUnits, rate), "0.500000"}));
-        EXPECT_EQ(levels[0][2], (std::pair<int64_t, std::string>{UnitsToTicks(c.lastUnits, rate), "0.500000"}));
+        EXPECT_EQ(layer->GetSourceStart(), c.firstTicks);
+        EXPECT_EQ(layer->GetSourceLength(), c.lengthTicks);
+        EXPECT_EQ(levels[0][1], (std::pair<int64_t, std::string>{c.firstTicks, "0.500000"}));
+        EXPECT_EQ(levels[0][2], (std::pair<int64_t, std::string>{c.lastTicks, "0.500000"}));
         EXPECT_EQ(Log(), "");
     }
 }

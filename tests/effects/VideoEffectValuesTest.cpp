@@ -115,10 +115,11 @@ TEST_F(VideoValuesTest, ShortValuesCountAsAbsent)
 TEST_F(VideoValuesTest, VaryingCropOnTrimmedClip)
 {
     AAF::Effect* effect = Effect(kVideoCrop);
-    // Source start 100 and length 51: t = 1/2 lies at trunc(125.5) = 125.
+    // Source start 100 and length 51: t = 1/2 lies at 125.5 frames, not cut to a frame.
     Varying(*effect, kCropLeft, {{0, 1, -1, 1}, {1, 2, 0, 1}, {1, 1, 1, 1}});
     EXPECT_EQ(Convert(TessAAFImport::ConvertCrop, effect, 100, 51)[0],
-              Timed("Left", {{100 * kFrame, "0.000000"}, {125 * kFrame, "50.000000"}, {151 * kFrame, "100.000000"}}));
+              Timed("Left", {{100 * kFrame, "0.000000"}, {125 * kFrame + kFrame / 2, "50.000000"},
+                             {151 * kFrame, "100.000000"}}));
 }
 
 TEST_F(VideoValuesTest, AvidCropBlobs)
@@ -202,8 +203,9 @@ TEST_F(VideoValuesTest, CornerPinWithOneSideVarying)
     ASSERT_EQ(written.size(), 4u);
     EXPECT_EQ(written[0], StartOnly("Upper Left", "0.000000:0.000000"));
     EXPECT_EQ(written[1], Timed("Upper Right", {{0, "1.000000:0.000000"}, {31 * kFrame, "0.000000:0.000000"}}));
-    EXPECT_EQ(written[2], Timed("Lower Left", {{0, "1.000000:1.000000"}, {15 * kFrame, "1.000000:0.500000"}, {31 * kFrame, "1.000000:0.000000"}}));
-    EXPECT_EQ(written[3], Timed("Lower Right", {{0, "1.000000:1.000000"}, {15 * kFrame, "0.500000:0.500000"}, {31 * kFrame, "0.000000:0.000000"}}));
+    const int64_t half = 15 * kFrame + kFrame / 2; // t = 1/2 of 31 frames
+    EXPECT_EQ(written[2], Timed("Lower Left", {{0, "1.000000:1.000000"}, {half, "1.000000:0.500000"}, {31 * kFrame, "1.000000:0.000000"}}));
+    EXPECT_EQ(written[3], Timed("Lower Right", {{0, "1.000000:1.000000"}, {half, "0.500000:0.500000"}, {31 * kFrame, "0.000000:0.000000"}}));
 }
 
 TEST_F(VideoValuesTest, ChromaKeyDefaults)

@@ -53,12 +53,12 @@ TEST(Importer, AudioRateCompositionKeepsClipTimes)
     std::vector<int64_t> ticks;
     for (const AAF::TrackItem* item : c->GetAudioTracks()[0]->GetItems())
         if (dynamic_cast<const TessAAF::Layer*>(item))
-            ticks.push_back(UnitsToTicks(item->GetStart(), c->GetEditRate()));
+            ticks.push_back(item->GetStart());
     ASSERT_EQ(ticks.size(), 4u);
-    // Positions reach the importer at the project rate (24/1 here), so within a frame.
+    // The composition shows its picture slot's frames (24/1); positions are exact ticks.
     EXPECT_EQ(c->GetEditRate(), (Rational{24, 1}));
     for (size_t i = 0; i < 4; ++i)
-        EXPECT_LT(std::llabs(ticks[i] - samples[i] * 5292000), kTicksPerSecondT / 24) << "clip " << i;
+        EXPECT_EQ(ticks[i], samples[i] * 5292000) << "clip " << i;
     // The sequence is as long as its material: 754000 samples.
     EXPECT_EQ(c->GetDurationTicks(), 754000LL * 5292000);
 }
@@ -154,14 +154,16 @@ TEST(Importer, SequenceWithLinkedClipsAndUnsupportedTransitions)
     auto* c = static_cast<TessAAF::Composition*>(importer.NewComposition());
     c->SetName(u"Cut");
     c->SetEditRate(Rational{25, 1});
-    c->SetLength(200);
+    // The model counts in ticks; the times below are frames at 25/1.
+    auto f = [](int64_t frames) { return UnitsToTicks(frames, Rational{25, 1}); };
+    c->SetLength(f(200));
     auto layer = [&](int64_t start, int64_t length) {
         auto* l = static_cast<TessAAF::Layer*>(importer.NewClip());
         l->SetMediaMobID(media);
         l->SetSourceMobID(media);
-        l->SetStart(start);
-        l->SetLength(length);
-        l->SetSourceLength(length);
+        l->SetStart(f(start));
+        l->SetLength(f(length));
+        l->SetSourceLength(f(length));
         return l;
     };
     auto* video = static_cast<TessAAF::Track*>(importer.NewTrack());
@@ -174,9 +176,9 @@ TEST(Importer, SequenceWithLinkedClipsAndUnsupportedTransitions)
     const int32_t three = 3;
     number->SetValue(reinterpret_cast<const uint8_t*>(&three), 4);
     wipe->AddParam(number);
-    wipe->SetStart(90);
-    wipe->SetLength(20);
-    wipe->SetCutPoint(10);
+    wipe->SetStart(f(90));
+    wipe->SetLength(f(20));
+    wipe->SetCutPoint(f(10));
     video->AddItem(wipe);
     video->AddItem(layer(90, 110));
     c->AddVideoTrack(video);
@@ -184,8 +186,8 @@ TEST(Importer, SequenceWithLinkedClipsAndUnsupportedTransitions)
     audio->AddItem(layer(0, 100));
     auto* fade = static_cast<TessAAF::Transition*>(importer.NewTransition());
     fade->SetName(u"Fade");
-    fade->SetStart(150);
-    fade->SetLength(10);
+    fade->SetStart(f(150));
+    fade->SetLength(f(10));
     audio->AddItem(fade);
     c->AddAudioTrack(audio);
     importer.AddComposition(c);

@@ -161,11 +161,12 @@ TEST(SequenceImportHelpers, ChannelTypesAndDuration)
 
     TessAAF::Composition c;
     c.SetEditRate(Rational{25, 1});
-    c.SetLength(100);
+    const Rational pal{25, 1};
+    c.SetLength(UnitsToTicks(100, pal));
     auto* track = new TessAAF::Track();
     auto* layer = new TessAAF::Layer();
-    layer->SetStart(90);
-    layer->SetLength(30);
+    layer->SetStart(UnitsToTicks(90, pal));
+    layer->SetLength(UnitsToTicks(30, pal));
     track->AddItem(layer);
     c.AddAudioTrack(track);
     c.AddVideoTrack(new TessAAF::Track()); // an empty track changes nothing

@@ -6,6 +6,7 @@
 #include "Import/ClipProjectItemObject.h"
 #include "Import/ProjectDocument.h"
 #include "Import/SequenceObject.h"
+#include "Model/TimeConversion.h"
 #include "Model/AAFMarker.h"
 #include "Model/TessAAFComposition.h"
 #include "import/ImportTestSupport.h"
@@ -47,14 +48,14 @@ TEST(SequenceObject, NumbersSequencesAndKeepsTheTemplateCounter)
         composition.SetName(U8(c.name));
         composition.SetEditRate(c.rate);
         composition.SetDropFrame(c.drop);
-        composition.SetLength(250);
+        composition.SetLength(UnitsToTicks(250, c.rate));
         composition.SetTimecodeFPS(30);
         composition.SetTimecodeStart(108000); // one hour at 30 frames per second
         MobID mob{};
         mob.material.Data1 = static_cast<uint32_t>(n);
         composition.SetMobID(mob);
         if (n == 1)
-            composition.AddMarker(new AAF::Marker(u"Marker", 10, u"note"));
+            composition.AddMarker(new AAF::Marker(u"Marker", UnitsToTicks(10, c.rate), u"note"));
         composition.UpdateDerived();
         ClipProjectItemObject item(doc, composition);
         doc.AddItem(item.GetObjectID());

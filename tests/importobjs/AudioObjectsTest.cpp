@@ -284,7 +284,7 @@ TEST_F(ImportObjectsTest, TrackPanFromPanEffects)
         SCOPED_TRACE(c.what);
         Reset();
         AAF::Track track;
-        track.SetEndPosition(100);
+        track.SetEndPosition(100 * 8475667200LL); // ticks: 100 frames at 30000/1001
         c.build(track);
         TessAAFImport::AudioClipTrackObject object(*importer, composition, 0, 0, &track);
         TrackChain chain = ReadTrackChain(*importer, Object(object.GetObjectID()));

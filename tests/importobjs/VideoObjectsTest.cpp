@@ -132,10 +132,11 @@ TEST_F(ImportObjectsTest, VideoStreamOfFootage)
 
 TEST_F(ImportObjectsTest, VideoTransitionTrackItem)
 {
+    // The model's times are ticks: 100, 30 and 15 frames at 30000/1001.
     TessAAF::Transition t;
-    t.SetStart(100);
-    t.SetLength(30);
-    t.SetCutPoint(15);
+    t.SetStart(100 * 8475667200LL);
+    t.SetLength(30 * 8475667200LL);
+    t.SetCutPoint(15 * 8475667200LL);
     t.SetMatchName(u"QRVX Wipe");
     t.SetDisplayName(u"Wipe");
     t.SetStartPercent(0.25);

@@ -70,7 +70,7 @@ TEST(TessAAFModel, CompositionDerivedValues)
     EXPECT_DOUBLE_EQ(comp.GetFrameRate(), 30000.0 / 1001.0);
     EXPECT_EQ(comp.GetDurationTicks(), 0);
     comp.SetEditRate(Rational{25, 1});
-    comp.SetLength(50);
+    comp.SetLength(50 * 10160640000LL); // ticks: the model's times are host times
     comp.SetName(u"Seq");
     comp.UpdateDerived();
     EXPECT_DOUBLE_EQ(comp.GetFrameRate(), 25.0);

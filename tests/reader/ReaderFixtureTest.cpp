@@ -11,6 +11,7 @@
 #include "Model/AAFMarker.h"
 #include "Model/AAFVaryingParam.h"
 #include "Model/AudioHeaderCodec.h"
+#include "Model/TimeConversion.h"
 #include "ReaderRecorder.h"
 
 using namespace readertest;
@@ -71,6 +72,12 @@ std::vector<ExpectedItem> ItemsOf(const ptree& track)
     return out;
 }
 
+Rational RateOf(const std::string& text)
+{
+    const size_t slash = text.find('/');
+    return Rational{std::stoi(text.substr(0, slash)), slash == std::string::npos ? 1 : std::stoi(text.substr(slash + 1))};
+}
+
 void CheckTrack(const AAF::Track& track, const ptree& expected, const std::string& where)
 {
     SCOPED_TRACE(where);
@@ -83,21 +90,28 @@ void CheckTrack(const AAF::Track& track, const ptree& expected, const std::strin
         return a.type == "transition" && b.type != "transition";
     });
     ASSERT_EQ(items.size(), want.size());
+    // The note counts in the track's edit units; the model in ticks, exactly.
+    Rational rate = RateOf(expected.get<std::string>("edit_rate"));
+    SnapNTSCEditRate(rate);
+    auto ticks = [&](int64_t units) {
+        return static_cast<int64_t>(static_cast<__int128>(units) * kTicksPerSecondT * rate.denominator /
+                                    rate.numerator);
+    };
     for (size_t i = 0; i < items.size(); ++i) {
         SCOPED_TRACE("item " + std::to_string(i));
-        EXPECT_EQ(items[i]->GetStart(), want[i].pos);
-        EXPECT_EQ(items[i]->GetLength(), want[i].length);
+        EXPECT_EQ(items[i]->GetStart(), ticks(want[i].pos));
+        EXPECT_EQ(items[i]->GetLength(), ticks(want[i].length));
         if (want[i].type == "transition") {
             auto* t = dynamic_cast<const AAF::Transition*>(items[i]);
             ASSERT_NE(t, nullptr);
-            EXPECT_EQ(t->GetCutPoint(), want[i].cut);
+            EXPECT_EQ(t->GetCutPoint(), ticks(want[i].cut));
         } else {
             auto* c = dynamic_cast<const AAF::Clip*>(items[i]);
             ASSERT_NE(c, nullptr);
             EXPECT_EQ(static_cast<int>(c->GetEffectCount()), want[i].effects);
             if (want[i].effects == 0 && want[i].node->get_optional<int64_t>("source_start") &&
                 want[i].node->get<std::string>("source_class", "") == "MasterMob") {
-                EXPECT_EQ(c->GetSourceStart(), want[i].node->get<int64_t>("source_start"));
+                EXPECT_EQ(c->GetSourceStart(), ticks(want[i].node->get<int64_t>("source_start")));
             }
             // Effects: the outermost first, each with as many parameters as the note lists.
             const ptree* p = want[i].node;
@@ -153,7 +167,9 @@ void CheckComposition(const RecordingImporter& reader, const ptree& comp)
         size_t i = 0;
         for (const auto& [k, m] : *markers) {
             (void)k;
-            EXPECT_EQ(c->GetMarkers()[i]->GetPosition(), m.get<int64_t>("position"));
+            // Frames of the composition's rate in the note, ticks in the model.
+            EXPECT_EQ(c->GetMarkers()[i]->GetPosition(),
+                      UnitsToTicks(m.get<int64_t>("position"), RateOf(comp.get<std::string>("edit_rate"))));
             EXPECT_EQ(U8(c->GetMarkers()[i]->GetComment()), m.get<std::string>("comment"));
             ++i;
         }
@@ -273,9 +289,10 @@ TEST(ReaderFixtures, DamagedFilesAsTheirNotesSay)
                 auto clips = Clips(*c->GetVideoTracks()[0]);
                 ASSERT_EQ(clips.size(), 2u);
                 EXPECT_EQ(clips[0]->GetStart(), 0);
-                EXPECT_EQ(clips[1]->GetStart(), 100);
-                EXPECT_EQ(clips[1]->GetLength(), 50);
-                EXPECT_EQ(c->GetVideoTracks()[0]->GetEndPosition(), 150);
+                const Rational rate = RateOf(comp.get<std::string>("edit_rate"));
+                EXPECT_EQ(clips[1]->GetStart(), UnitsToTicks(100, rate));
+                EXPECT_EQ(clips[1]->GetLength(), UnitsToTicks(50, rate));
+                EXPECT_EQ(c->GetVideoTracks()[0]->GetEndPosition(), UnitsToTicks(150, rate));
             }
             EXPECT_NE(reader.log.find("Cannot find the media of clip"), std::string::npos);
         } else {

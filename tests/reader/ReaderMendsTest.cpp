@@ -138,14 +138,17 @@ TEST_F(ReaderMends, DroppedClipLeavesAGapAndAWarning)
     ASSERT_EQ(c->GetVideoTracks().size(), 1u);
     auto clips = Clips(*c->GetVideoTracks()[0]);
     ASSERT_EQ(clips.size(), 2u);
+    const int64_t frame = 10160640000; // ticks at 25/1
     EXPECT_EQ(clips[0]->GetStart(), 0);
-    EXPECT_EQ(clips[1]->GetStart(), 100);
-    EXPECT_EQ(c->GetVideoTracks()[0]->GetEndPosition(), 150);
+    EXPECT_EQ(clips[1]->GetStart(), 100 * frame);
+    EXPECT_EQ(c->GetVideoTracks()[0]->GetEndPosition(), 150 * frame);
     EXPECT_NE(r.log.find("Cannot find the media of clip"), std::string::npos) << r.log;
     EXPECT_NE(r.log.find("Position: 50"), std::string::npos) << r.log;
 }
 
-TEST_F(ReaderMends, TransitionsAndNestedClipsAreConvertedToTheProjectRate)
+// Sound slots at 48000/1 in a 25 fps composition keep their sample positions, transitions and
+// clips of nested scopes too (they were once cut to the project's frames).
+TEST_F(ReaderMends, TransitionsAndNestedClipsKeepTheirSamplePositions)
 {
     {
         FileBuilder b(U(File("t.aaf")));
@@ -172,17 +175,18 @@ TEST_F(ReaderMends, TransitionsAndNestedClipsAreConvertedToTheProjectRate)
     const AAF::Track& track = *c->GetAudioTracks()[0];
     auto transitions = Transitions(track);
     ASSERT_EQ(transitions.size(), 1u);
-    EXPECT_EQ(transitions[0]->GetStart(), 20);   // 38400 samples
-    EXPECT_EQ(transitions[0]->GetLength(), 5);   // 9600 samples
-    EXPECT_EQ(transitions[0]->GetCutPoint(), 2); // 4800 samples: frame 22.5 from 20
+    const int64_t sample = 5292000; // ticks at 48000/1
+    EXPECT_EQ(transitions[0]->GetStart(), 38400 * sample);
+    EXPECT_EQ(transitions[0]->GetLength(), 9600 * sample);
+    EXPECT_EQ(transitions[0]->GetCutPoint(), 4800 * sample); // half a frame past frame 22
     auto clips = Clips(track);
     ASSERT_EQ(clips.size(), 2u);
-    EXPECT_EQ(clips[1]->GetStart(), 20);
-    EXPECT_EQ(clips[1]->GetLength(), 25);
-    EXPECT_EQ(track.GetEndPosition(), 45);
+    EXPECT_EQ(clips[1]->GetStart(), 38400 * sample);
+    EXPECT_EQ(clips[1]->GetLength(), 48000 * sample);
+    EXPECT_EQ(track.GetEndPosition(), 86400 * sample);
     auto nested = Clips(*c->GetAudioTracks()[1]);
     ASSERT_EQ(nested.size(), 1u);
-    EXPECT_EQ(nested[0]->GetLength(), 12);
+    EXPECT_EQ(nested[0]->GetLength(), 24000 * sample); // 12.5 frames
 }
 
 TEST_F(ReaderMends, PositionsOfManyShortClipsDoNotDrift)
@@ -208,8 +212,8 @@ TEST_F(ReaderMends, PositionsOfManyShortClipsDoNotDrift)
     ASSERT_EQ(c->GetAudioTracks().size(), 1u);
     auto clips = Clips(*c->GetAudioTracks()[0]);
     ASSERT_EQ(clips.size(), static_cast<size_t>(n));
-    EXPECT_EQ(clips.back()->GetStart(), (n - 1) * len * 25 / 48000);
-    EXPECT_EQ(c->GetAudioTracks()[0]->GetEndPosition(), n * len * 25 / 48000);
+    EXPECT_EQ(clips.back()->GetStart(), (n - 1) * len * 5292000);
+    EXPECT_EQ(c->GetAudioTracks()[0]->GetEndPosition(), n * len * 5292000);
     EXPECT_EQ(clips.back()->GetStart() + clips.back()->GetLength(), c->GetAudioTracks()[0]->GetEndPosition());
 }
 
@@ -243,14 +247,15 @@ TEST_F(ReaderMends, AClipStandsOnItsTrackOnce)
     ASSERT_EQ(first.size(), 2u);
     EXPECT_EQ(first[0]->GetSourceStart(), 0);
     EXPECT_EQ(first[0]->GetEffectCount(), 1u);
-    EXPECT_EQ(first[1]->GetStart(), 50);
-    EXPECT_EQ(c->GetVideoTracks()[0]->GetEndPosition(), 70);
+    const int64_t frame = 10160640000; // ticks at 25/1
+    EXPECT_EQ(first[1]->GetStart(), 50 * frame);
+    EXPECT_EQ(c->GetVideoTracks()[0]->GetEndPosition(), 70 * frame);
     auto second = Clips(*c->GetVideoTracks()[1]);
     ASSERT_EQ(second.size(), 2u);
     EXPECT_EQ(second[0]->GetStart(), 0);
-    EXPECT_EQ(second[0]->GetLength(), 20);
-    EXPECT_EQ(second[1]->GetStart(), 20);
-    EXPECT_EQ(second[1]->GetLength(), 30);
+    EXPECT_EQ(second[0]->GetLength(), 20 * frame);
+    EXPECT_EQ(second[1]->GetStart(), 20 * frame);
+    EXPECT_EQ(second[1]->GetLength(), 30 * frame);
 }
 
 TEST_F(ReaderMends, CyclesInScopesAndSourceChainsEnd)
@@ -693,7 +698,7 @@ TEST_F(ReaderMends, ChannelIDsOutOfRangeArePassedOver)
     EXPECT_EQ(clips[0]->GetChannelIDs(), (std::vector<uint32_t>{0}));
 }
 
-TEST_F(ReaderMends, MarkersCountInTheCompositionsEditRate)
+TEST_F(ReaderMends, MarkersCountInTheirEventSlotsEditRate)
 {
     {
         FileBuilder b(U(File("t.aaf")));
@@ -719,7 +724,7 @@ TEST_F(ReaderMends, MarkersCountInTheCompositionsEditRate)
     const AAF::Composition* c = r.Composition("Seq");
     ASSERT_NE(c, nullptr);
     ASSERT_EQ(c->GetMarkers().size(), 1u);
-    EXPECT_EQ(c->GetMarkers()[0]->GetPosition(), 50);
+    EXPECT_EQ(c->GetMarkers()[0]->GetPosition(), 100 * (254016000000LL / 50)); // two seconds
     EXPECT_EQ(U8(c->GetMarkers()[0]->GetComment()), "half way");
 }
 

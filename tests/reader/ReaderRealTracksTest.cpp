@@ -100,20 +100,23 @@ bool ItemsOf(const ptree& segment, const std::set<std::string>& mobs, std::vecto
     return true;
 }
 
-void CheckTrack(const AAF::Track& track, const std::vector<Want>& want, const AAF::EditRateMap& map)
+void CheckTrack(const AAF::Track& track, const std::vector<Want>& want, Rational rate)
 {
     const auto& items = track.GetItems();
     ASSERT_EQ(items.size(), want.size());
+    // Positions are ticks: units x T x den / num at the slot's own rate.
+    auto ticks = [&](int64_t units) {
+        return static_cast<int64_t>(static_cast<__int128>(units) * kTicksPerSecondT * rate.denominator /
+                                    rate.numerator);
+    };
     for (size_t i = 0; i < items.size(); ++i) {
         SCOPED_TRACE("item " + std::to_string(i));
-        // Positions convert from the slot's units to the project rate; a length is the difference
-        // of its two converted ends.
-        EXPECT_EQ(items[i]->GetStart(), map.Position(want[i].pos));
-        EXPECT_EQ(items[i]->GetLength(), map.Length(want[i].pos, want[i].length));
+        EXPECT_EQ(items[i]->GetStart(), ticks(want[i].pos));
+        EXPECT_EQ(items[i]->GetLength(), ticks(want[i].length));
         if (want[i].transition) {
             auto* t = dynamic_cast<const AAF::Transition*>(items[i]);
             ASSERT_NE(t, nullptr);
-            EXPECT_EQ(t->GetCutPoint(), map.Length(want[i].pos, want[i].cut));
+            EXPECT_EQ(t->GetCutPoint(), ticks(want[i].cut));
         } else {
             EXPECT_NE(dynamic_cast<const AAF::Clip*>(items[i]), nullptr);
         }
@@ -137,7 +140,6 @@ TEST(ReaderRealTracks, ClipsAndTransitionsMatchTheDump)
         boost::property_tree::read_json(json.string(), note);
         RecordingImporter reader(file);
         ASSERT_TRUE(reader.Run());
-        Rational project = AAF::NormalizeProjectRate(reader.GetFrameRateRational());
         std::set<std::string> mobs;
         for (const auto& [k, mob] : note.get_child("mobs")) {
             (void)k;
@@ -190,8 +192,7 @@ TEST(ReaderRealTracks, ClipsAndTransitionsMatchTheDump)
                     // The slot rate as the reader takes it: NTSC-like rates snapped, lowest terms.
                     Rational rate = ParseRate(s.get<std::string>("edit_rate"));
                     SnapNTSCEditRate(rate);
-                    AAF::EditRateMap map(AAF::ReduceRational(rate), project);
-                    CheckTrack(*tracks[i], want, map);
+                    CheckTrack(*tracks[i], want, rate);
                 }
                 EXPECT_EQ(slot >= slots.size(), true) << "slots left without a track";
             };

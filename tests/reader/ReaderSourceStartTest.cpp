@@ -1,5 +1,5 @@
-// A clip's source start on a sound slot whose rate is not the project's: it is counted in the
-// project's edit units, as the clip's start and lengths are.
+// A clip's source start on a sound slot whose rate is not the project's: it becomes ticks at the
+// slot's own rate, exactly, as the clip's start and lengths do.
 #include <gtest/gtest.h>
 
 #include "ReaderFileBuilder.h"
@@ -22,7 +22,7 @@ protected:
 
 } // namespace
 
-TEST_F(ReaderSourceStart, SampleUnitsBecomeProjectUnits)
+TEST_F(ReaderSourceStart, SampleUnitsBecomeExactTicks)
 {
     struct Case {
         const char* label;
@@ -31,15 +31,15 @@ TEST_F(ReaderSourceStart, SampleUnitsBecomeProjectUnits)
         aafRational_t timecodeRate;
         aafLength_t filler, length;
         aafPosition_t sourceStart;
-        int64_t start, projectLength, projectSourceStart;
     };
     const Case cases[] = {
         // One second at 44100 Hz in a 30 fps project: from source second 1, one second long.
-        {"44100 Hz at 30/1", {44100, 1}, 30, {30, 1}, 44100, 44100, 44100, 30, 30, 30},
-        {"16000 Hz at 30/1", {16000, 1}, 30, {30, 1}, 16000, 32000, 8000, 30, 60, 15},
-        // 48048 samples are exactly 30 frames at 30000/1001.
-        {"48000 Hz at 30000/1001", {48000, 1}, 30, {30000, 1001}, 0, 48048, 48048, 0, 30, 30},
-        {"equal rates", {25, 1}, 25, {25, 1}, 10, 40, 7, 10, 40, 7},
+        {"44100 Hz at 30/1", {44100, 1}, 30, {30, 1}, 44100, 44100, 44100},
+        {"16000 Hz at 30/1", {16000, 1}, 30, {30, 1}, 16000, 32000, 8000},
+        {"48000 Hz at 30000/1001", {48000, 1}, 30, {30000, 1001}, 0, 48048, 48048},
+        // Between frames: 1919 samples are 39.98 ms, 48047 samples one short of 25.025 frames.
+        {"48000 Hz at 25/1", {48000, 1}, 25, {25, 1}, 1919, 48047, 1},
+        {"equal rates", {25, 1}, 25, {25, 1}, 10, 40, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -73,12 +73,13 @@ TEST_F(ReaderSourceStart, SampleUnitsBecomeProjectUnits)
         ASSERT_EQ(comp->GetAudioTracks().size(), 1u);
         auto clips = Clips(*comp->GetAudioTracks()[0]);
         ASSERT_EQ(clips.size(), 2u);
+        auto ticks = [&](int64_t units) { return units * (254016000000LL / c.slotRate.numerator); };
         for (size_t i = 0; i < clips.size(); ++i) {
             SCOPED_TRACE(i);
-            EXPECT_EQ(clips[i]->GetStart(), c.start + int64_t(i) * c.projectLength);
-            EXPECT_EQ(clips[i]->GetLength(), c.projectLength);
-            EXPECT_EQ(clips[i]->GetSourceLength(), c.projectLength);
-            EXPECT_EQ(clips[i]->GetSourceStart(), c.projectSourceStart);
+            EXPECT_EQ(clips[i]->GetStart(), ticks(c.filler + int64_t(i) * c.length));
+            EXPECT_EQ(clips[i]->GetLength(), ticks(c.length));
+            EXPECT_EQ(clips[i]->GetSourceLength(), ticks(c.length));
+            EXPECT_EQ(clips[i]->GetSourceStart(), ticks(c.sourceStart));
         }
     }
 }

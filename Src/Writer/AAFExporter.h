@@ -185,8 +185,15 @@ protected:
     ExportMediaQueries& Media() const;
     void ShowMessage(const kvocore::UTF16String& title, const kvocore::UTF16String& text);
 
+    // The model's positions are ticks (AAF::TrackItem); the composition being written counts its
+    // slots in units of its edit rate. A position, and the length of [start, start + length), as
+    // those units: lengths are differences of converted ends, so items laid end to end stay so.
+    int64_t Units(int64_t ticks) const;
+    int64_t UnitsLength(int64_t start, int64_t length) const;
+
     std::map<kvocore::UTF16String, MobID> mMobIDs;
     std::map<kvocore::UTF16String, bool> mHasVideo;
+    Rational mUnitsRate{25, 1};
     std::map<kvocore::UTF16String, MobID> mTapeMobIDs;
     bool mEmbedAudio = false;
     std::set<kvocore::UTF16String> mUsedMediaUMIDs;

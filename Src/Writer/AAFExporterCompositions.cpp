@@ -55,8 +55,13 @@ uint32_t ClipChannel(const Clip& clip, size_t slotIndex, uint32_t trackChannel)
 
 } // namespace
 
+int64_t Exporter::Units(int64_t ticks) const { return TicksToEditUnits(ticks, mUnitsRate); }
+
+int64_t Exporter::UnitsLength(int64_t start, int64_t length) const { return Units(start + length) - Units(start); }
+
 int32_t Exporter::WriteComposition(Composition& composition)
 {
+    mUnitsRate = composition.GetEditRate();
     try {
         Ptr<IAAFCompositionMob> compositionMob = Create<IAAFCompositionMob>(mDictionary, kAAFClassID_CompositionMob);
         Ptr<IAAFMob> mob = Need<IAAFMob>(compositionMob);
@@ -84,18 +89,18 @@ int32_t Exporter::WriteComposition(Composition& composition)
                     Check(Need<IAAFTypeDefInt>(int64Type)->CreateValue(&value, sizeof value, &pv));
                     Check(Need<IAAFObject>(mob)->SetPropertyValue(property.get(), pv.get()));
                 };
-                setInt64(kSubclipBegin, u"SubclipBegin", first->GetStart());
+                setInt64(kSubclipBegin, u"SubclipBegin", Units(first->GetStart()));
                 setInt64(kSubclipFullLength, u"SubclipFullLength", composition.GetSubclipFullLength());
                 auto [videoIn, audioIn, videoOut, audioOut] = MarkTicks(composition);
                 auto attribute = [&](const char16_t* name, int64_t value) {
                     Check(mob->AppendAttribute(name, kvocore::utility::AsciiToUTF16(std::to_string(value)).c_str()));
                 };
                 if (videoIn != kInvalidTicks)
-                    attribute(u"_IN", TicksToEditUnits(videoIn, rate) + first->GetStart());
+                    attribute(u"_IN", TicksToEditUnits(videoIn, rate) + Units(first->GetStart()));
                 if (videoOut != kInvalidTicks)
-                    attribute(u"_OUT", TicksToEditUnits(videoOut, rate) + first->GetStart());
-                attribute(u"_START", first->GetStart());
-                attribute(u"_END", first->GetStart() + first->GetLength());
+                    attribute(u"_OUT", TicksToEditUnits(videoOut, rate) + Units(first->GetStart()));
+                attribute(u"_START", Units(first->GetStart()));
+                attribute(u"_END", Units(first->GetStart() + first->GetLength()));
             }
         } else {
             Check(mob->SetUsageCode(kAAFUsage_TopLevel));
@@ -114,11 +119,11 @@ int32_t Exporter::WriteComposition(Composition& composition)
             double value = rate.denominator ? double(rate.numerator) / double(rate.denominator) : 0.0;
             if (std::fabs(value - 23.976023976023978) < 0.0001) {
                 Check(WriteTimecodeSlot(mob.get(), counter, Rational{30000, 1001}, composition.IsDropFrame(),
-                                        ConvertPulldownPosition(composition.GetLength(), 0, 1), u"TC1", start));
-                WritePulldownSlot(mDictionary, mob.get(), counter - 2, composition.GetLength(),
+                                        ConvertPulldownPosition(Units(composition.GetLength()), 0, 1), u"TC1", start));
+                WritePulldownSlot(mDictionary, mob.get(), counter - 2, Units(composition.GetLength()),
                                   ToModel(kAAFDataDef_Timecode));
             } else {
-                Check(WriteTimecodeSlot(mob.get(), counter, rate, composition.IsDropFrame(), composition.GetLength(),
+                Check(WriteTimecodeSlot(mob.get(), counter, rate, composition.IsDropFrame(), Units(composition.GetLength()),
                                         u"TC1", start));
             }
         }
@@ -138,7 +143,7 @@ int32_t Exporter::WriteVideoTracks(IAAFMob* mob, Composition& composition, uint3
             Ptr<IAAFNestedScope> scope = Create<IAAFNestedScope>(mDictionary, kAAFClassID_NestedScope);
             Ptr<IAAFSegment> segment = Need<IAAFSegment>(scope);
             Check(segment->SetDataDef(DataDef(kPicture, false)));
-            Check(segment->SetLength(composition.GetLength()));
+            Check(segment->SetLength(Units(composition.GetLength())));
             Check(AppendTimelineSlot(mob, rate, segment.get(), counter, u"", 1, kInvalidTicks, kInvalidTicks));
             for (Track* track : composition.GetVideoTracks())
                 Check(WriteVideoSequence(scope.get(), *track, composition));
@@ -151,9 +156,9 @@ int32_t Exporter::WriteVideoTracks(IAAFMob* mob, Composition& composition, uint3
         aafSourceRef_t ref;
         ref.sourceID = ToLayer(composition.GetSubclipSourceMobID());
         ref.sourceSlotID = 1;
-        ref.startTime = clip->GetStart();
+        ref.startTime = Units(clip->GetStart());
         Ptr<IAAFSourceClip> sourceClip = Create<IAAFSourceClip>(mDictionary, kAAFClassID_SourceClip);
-        Check(sourceClip->Initialize(DataDef(kPicture, false), clip->GetLength(), ref));
+        Check(sourceClip->Initialize(DataDef(kPicture, false), UnitsLength(clip->GetStart(), clip->GetLength()), ref));
         Check(AppendTimelineSlot(mob, rate, Need<IAAFSegment>(sourceClip).get(), counter, u"V1", 1,
                                  videoIn != kInvalidTicks ? TicksToEditUnits(videoIn, rate) : kInvalidTicks,
                                  videoOut != kInvalidTicks ? TicksToEditUnits(videoOut, rate) : kInvalidTicks));
@@ -227,9 +232,9 @@ int32_t Exporter::WriteAudioTrack(IAAFMob* mob, Composition& composition, Track&
         aafSourceRef_t ref;
         ref.sourceID = ToLayer(composition.GetSubclipSourceMobID());
         ref.sourceSlotID = counter;
-        ref.startTime = clip->GetStart();
+        ref.startTime = Units(clip->GetStart());
         Ptr<IAAFSourceClip> sourceClip = Create<IAAFSourceClip>(mDictionary, kAAFClassID_SourceClip);
-        Check(sourceClip->Initialize(DataDef(kSound, false), clip->GetLength(), ref));
+        Check(sourceClip->Initialize(DataDef(kSound, false), UnitsLength(clip->GetStart(), clip->GetLength()), ref));
         Check(AppendTimelineSlot(mob, rate, Need<IAAFSegment>(sourceClip).get(), counter, u"A" + Decimal(counter - 1),
                                  counter - 1,
                                  audioIn != kInvalidTicks ? TicksToEditUnits(audioIn, rate) : kInvalidTicks,
@@ -258,11 +263,11 @@ void Exporter::WriteSequenceItems(IAAFSequence* sequence, Track& track, Composit
 {
     const auto& items = track.GetItems();
     if (items.empty()) {
-        Check(AppendFiller(sequence, composition.GetLength(), kind));
+        Check(AppendFiller(sequence, Units(composition.GetLength()), kind));
         return;
     }
-    if (items.front()->GetStart() > 0)
-        Check(AppendFiller(sequence, items.front()->GetStart(), kind));
+    if (Units(items.front()->GetStart()) > 0)
+        Check(AppendFiller(sequence, Units(items.front()->GetStart()), kind));
     bool picture = IsPictureText(kind);
     for (size_t i = 0; i < items.size(); ++i) {
         TrackItem* item = items[i];
@@ -288,13 +293,15 @@ void Exporter::WriteSequenceItems(IAAFSequence* sequence, Track& track, Composit
             }
         } else if (auto* transition = dynamic_cast<Transition*>(item)) {
             if (i == 0)
-                Check(AppendFiller(sequence, transition->TrackItem::GetLength(), kind));
+                Check(AppendFiller(sequence, UnitsLength(transition->GetStart(), transition->TrackItem::GetLength()),
+                                   kind));
             Check(WriteTransition(sequence, *transition, kind));
         }
         if (i + 1 < items.size()) {
-            int64_t end = item->GetStart() + item->GetLength();
-            if (items[i + 1]->GetStart() > end)
-                Check(AppendFiller(sequence, items[i + 1]->GetStart() - end, kind));
+            const int64_t end = Units(item->GetStart() + item->GetLength());
+            const int64_t next = Units(items[i + 1]->GetStart());
+            if (next > end)
+                Check(AppendFiller(sequence, next - end, kind));
         }
     }
 }
@@ -309,13 +316,13 @@ int32_t Exporter::WriteSourceClip(IAAFSequence* sequence, Clip& clip, const UTF1
         aafSourceRef_t ref;
         ref.sourceID = ToLayer(mobID);
         ref.sourceSlotID = picture ? 1 : (hasVideo ? channel + 1 : channel);
-        ref.startTime = clip.IsStill() ? 0 : clip.GetSourceStart();
+        ref.startTime = clip.IsStill() ? 0 : Units(clip.GetSourceStart());
         Ptr<IAAFSourceClip> sourceClip = Create<IAAFSourceClip>(mDictionary, kAAFClassID_SourceClip);
         Check(sourceClip->SetSourceReference(ref));
         Check(SetChannelIDs(sourceClip.get(), clip, channelType, channel, hasVideo));
         Ptr<IAAFComponent> component = Need<IAAFComponent>(sourceClip);
         Check(component->SetDataDef(DataDef(kind, false)));
-        Check(component->SetLength(clip.GetLength()));
+        Check(component->SetLength(UnitsLength(clip.GetStart(), clip.GetLength())));
         Check(sequence->AppendComponent(component.get()));
         return 0;
     } catch (int32_t r) {
@@ -348,7 +355,7 @@ int32_t Exporter::WriteMarkerSlot(IAAFMob* mob, Composition& composition, const 
         Ptr<IAAFCommentMarker> comment = Create<IAAFCommentMarker>(mDictionary, kAAFClassID_CommentMarker);
         Ptr<IAAFEvent> event = Need<IAAFEvent>(comment);
         Check(event->SetDataDef(TimecodeDataDef()));
-        Check(event->SetPosition(marker.GetPosition()));
+        Check(event->SetPosition(Units(marker.GetPosition())));
         Check(event->SetComment(marker.GetComment().c_str()));
         Ptr<IAAFSequence> sequence = Create<IAAFSequence>(mDictionary, kAAFClassID_Sequence);
         Check(sequence->Initialize(TimecodeDataDef()));

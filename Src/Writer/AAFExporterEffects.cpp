@@ -68,13 +68,13 @@ int32_t Exporter::WriteEffectClip(IAAFOperationGroup** holder, IAAFSequence* seq
             if (e->GetIsTimeWarp())
                 insideTimeWarp = true;
         }
-        int64_t length = insideTimeWarp ? clip.GetSourceLength() : clip.GetLength();
+        int64_t length = UnitsLength(clip.GetStart(), insideTimeWarp ? clip.GetSourceLength() : clip.GetLength());
         Check(group->Initialize(DataDef(kind, true), length, operationDef.get()));
 
         if (effect.GetNumberInputs() > 1) {
             Ptr<IAAFSequence> scopeSequence = Create<IAAFSequence>(mDictionary, kAAFClassID_Sequence);
             Check(scopeSequence->Initialize(DataDef(kind, false)));
-            Check(AppendScopeReference(scopeSequence.get(), clip.GetSourceLength(), kind));
+            Check(AppendScopeReference(scopeSequence.get(), UnitsLength(clip.GetStart(), clip.GetSourceLength()), kind));
             Check(group->AppendInputSegment(Need<IAAFSegment>(scopeSequence).get()));
         }
         if (isLast) {
@@ -85,11 +85,11 @@ int32_t Exporter::WriteEffectClip(IAAFOperationGroup** holder, IAAFSequence* seq
             aafSourceRef_t ref;
             ref.sourceID = ToLayer(mobID);
             ref.sourceSlotID = IsPictureText(kind) ? 1 : (hasVideo ? channel + 1 : channel);
-            ref.startTime = clip.IsStill() ? 0 : clip.GetSourceStart();
+            ref.startTime = clip.IsStill() ? 0 : Units(clip.GetSourceStart());
             Ptr<IAAFSourceClip> sourceClip = Create<IAAFSourceClip>(mDictionary, kAAFClassID_SourceClip);
             Check(SetChannelIDs(sourceClip.get(), clip, channelType, channel, hasVideo));
-            Check(sourceClip->Initialize(DataDef(kind, true), clip.GetLength(), ref));
-            Check(Need<IAAFComponent>(sourceClip)->SetLength(clip.GetSourceLength()));
+            Check(sourceClip->Initialize(DataDef(kind, true), UnitsLength(clip.GetStart(), clip.GetLength()), ref));
+            Check(Need<IAAFComponent>(sourceClip)->SetLength(UnitsLength(clip.GetStart(), clip.GetSourceLength())));
             Check(clipSequence->AppendComponent(Need<IAAFComponent>(sourceClip).get()));
             Check(group->AppendInputSegment(Need<IAAFSegment>(clipSequence).get()));
         }
@@ -117,7 +117,7 @@ int32_t Exporter::WriteEffect(IAAFOperationGroup** holder, IAAFSegment* input, I
         Ptr<IAAFOperationDef> operationDef;
         Check(RegisterOperationDef(effect.GetID(), effect.GetName(), effect.GetName(), 1, effect.GetIsTimeWarp() != 0,
                                    int32_t(effect.GetNumberInputs()), current, operationDef.out()));
-        int64_t length = track.GetEndPosition();
+        int64_t length = Units(track.GetEndPosition());
         if (length <= 0)
             Check(input->GetLength(&length));
         Check(group->Initialize(DataDef(kind, true), length, operationDef.get()));
@@ -149,9 +149,10 @@ int32_t Exporter::WriteTransition(IAAFSequence* sequence, Transition& transition
         Check(RegisterOperationDef(transition.GetID(), transition.GetName(), transition.GetName(), 1,
                                    transition.GetIsTimeWarp() != 0, int32_t(transition.GetNumberInputs()), current,
                                    operationDef.out()));
-        int64_t length = transition.TrackItem::GetLength();
+        const int64_t length = UnitsLength(transition.GetStart(), transition.TrackItem::GetLength());
         Check(group->Initialize(DataDef(kind, true), length, operationDef.get()));
-        Check(object->Initialize(DataDef(kind, true), length, transition.GetCutPoint(), group.get()));
+        Check(object->Initialize(DataDef(kind, true), length, UnitsLength(transition.GetStart(), transition.GetCutPoint()),
+                                 group.get()));
         (void)AddParameters(group.get(), operationDef.get(), transition);
         Check(sequence->AppendComponent(Need<IAAFComponent>(object).get()));
         return 0;

@@ -72,8 +72,9 @@ TEST_F(ReaderClipChains, SubclipStartBehindAnEffect)
         ASSERT_EQ(comp->GetAudioTracks().size(), 1u);
         const auto clips = Clips(*comp->GetAudioTracks()[0]);
         ASSERT_EQ(clips.size(), 1u);
-        // The subclip starts at frame 30 of its media; the clip plays it from its own start.
-        EXPECT_EQ(clips[0]->GetSourceStart(), 30 + c.outerStart);
+        // The subclip starts at frame 30 of its media; the clip plays it from its own start (ticks
+        // at 25/1).
+        EXPECT_EQ(clips[0]->GetSourceStart(), (30 + c.outerStart) * 10160640000LL);
         EXPECT_FALSE(clips[0]->GetMediaMobID() == MobID{});
     }
 }

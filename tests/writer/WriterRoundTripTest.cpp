@@ -49,8 +49,8 @@ Project SmallProject()
     a2->SetChannelType(0);
     a2->AddLayer(MakeClip("10", 10, 100, 50, {2}, 2));
     seq->AddAudioTrack(a2);
-    seq->AddMarker(new AAF::Marker(u"Start", 12, u"first shot"));
-    seq->AddMarker(new AAF::Marker(u"End", 390, u"last"));
+    seq->AddMarker(new AAF::Marker(u"Start", Frames(12), u"first shot"));
+    seq->AddMarker(new AAF::Marker(u"End", Frames(390), u"last"));
     p.compositions.push_back(std::move(seq));
     return p;
 }
@@ -101,9 +101,9 @@ TEST_P(RoundTrip, WhatReachesTheReaderEqualsTheModel)
     ASSERT_EQ(vclips.size(), 4u);
     const int64_t starts[] = {10, 110, 180, 300}, lengths[] = {100, 90, 100, 80}, sources[] = {50, 300, 500, 0};
     for (size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(vclips[i]->GetStart(), starts[i]) << i;
-        EXPECT_EQ(vclips[i]->GetLength(), lengths[i]) << i;
-        EXPECT_EQ(vclips[i]->GetSourceStart(), sources[i]) << i;
+        EXPECT_EQ(vclips[i]->GetStart(), Frames(starts[i])) << i;
+        EXPECT_EQ(vclips[i]->GetLength(), Frames(lengths[i])) << i;
+        EXPECT_EQ(vclips[i]->GetSourceStart(), Frames(sources[i])) << i;
         EXPECT_EQ(vclips[i]->GetSourceMobID(), exporter.GetMobIDs().at(u"10")) << i;
     }
     ASSERT_EQ(vclips[2]->GetEffectCount(), 1u);
@@ -124,7 +124,7 @@ TEST_P(RoundTrip, WhatReachesTheReaderEqualsTheModel)
         if (auto* t = dynamic_cast<const AAF::Transition*>(item)) {
             ++transitions;
             EXPECT_EQ(t->GetID(), kDissolve);
-            EXPECT_EQ(t->TrackItem::GetLength(), 20);
+            EXPECT_EQ(t->TrackItem::GetLength(), Frames(20));
         }
     EXPECT_EQ(transitions, 1u);
 
@@ -134,15 +134,15 @@ TEST_P(RoundTrip, WhatReachesTheReaderEqualsTheModel)
     auto a2 = Clips(*cut->GetAudioTracks()[1]);
     ASSERT_EQ(a1.size(), 2u);
     ASSERT_EQ(a2.size(), 1u);
-    EXPECT_EQ(a1[0]->GetStart(), 10);
-    EXPECT_EQ(a1[1]->GetStart(), 150);
-    EXPECT_EQ(a1[1]->GetSourceStart(), 20);
+    EXPECT_EQ(a1[0]->GetStart(), Frames(10));
+    EXPECT_EQ(a1[1]->GetStart(), Frames(150));
+    EXPECT_EQ(a1[1]->GetSourceStart(), Frames(20));
     EXPECT_EQ(a1[1]->GetSourceMobID(), exporter.GetMobIDs().at(u"11"));
 
     // Markers.
     ASSERT_EQ(cut->GetMarkers().size(), 2u);
     EXPECT_EQ(U8(cut->GetMarkers()[0]->GetName()), "Start");
-    EXPECT_EQ(cut->GetMarkers()[0]->GetPosition(), 12);
+    EXPECT_EQ(cut->GetMarkers()[0]->GetPosition(), Frames(12));
     EXPECT_EQ(U8(cut->GetMarkers()[1]->GetComment()), "last");
 }
 

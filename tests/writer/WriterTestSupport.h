@@ -23,6 +23,7 @@
 #include "Model/AAFVaryingParam.h"
 #include "Model/TessAAFComposition.h"
 #include "Model/TessAAFFootage.h"
+#include "Model/TimeConversion.h"
 #include "Model/TessAAFLayer.h"
 #include "Model/TessAAFTrack.h"
 #include "Model/TessAAFTransition.h"
@@ -115,15 +116,18 @@ inline std::unique_ptr<TessAAF::Footage> MakeFootage(const std::string& id, cons
     return f;
 }
 
+// The model counts in ticks; the builders take frames at 25/1, the compositions' rate here.
+inline int64_t Frames(int64_t frames) { return UnitsToTicks(frames, Rational{25, 1}); }
+
 inline TessAAF::Layer* MakeClip(const std::string& source, int64_t start, int64_t length, int64_t sourceStart,
                                 std::vector<uint32_t> channels = {}, uint32_t channelCount = 0)
 {
     auto* l = new TessAAF::Layer();
     l->SetSourceID(U16(source));
-    l->SetStart(start);
-    l->SetLength(length);
-    l->SetSourceStart(sourceStart);
-    l->SetSourceLength(length);
+    l->SetStart(Frames(start));
+    l->SetLength(Frames(length));
+    l->SetSourceStart(Frames(sourceStart));
+    l->SetSourceLength(Frames(length));
     l->SetChannelIDs(channels);
     l->SetChannelCount(channelCount);
     return l;
@@ -132,9 +136,9 @@ inline TessAAF::Layer* MakeClip(const std::string& source, int64_t start, int64_
 inline TessAAF::Transition* MakeTransition(int64_t start, int64_t length, const AUID& op)
 {
     auto* t = new TessAAF::Transition();
-    t->SetStart(start);
-    t->TrackItem::SetLength(length);
-    t->SetCutPoint(length / 2);
+    t->SetStart(Frames(start));
+    t->TrackItem::SetLength(Frames(length));
+    t->SetCutPoint(Frames(length / 2));
     t->SetID(op);
     t->SetName(u"Dissolve");
     t->SetNumberInputs(2);
@@ -148,7 +152,7 @@ inline std::unique_ptr<TessAAF::Composition> MakeComposition(const std::string& 
     c->SetID(U16(id));
     c->SetName(U16(name));
     c->SetEditRate(rate);
-    c->SetLength(length);
+    c->SetLength(UnitsToTicks(length, rate));
     c->SetDropFrame(false);
     return c;
 }

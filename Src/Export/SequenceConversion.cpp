@@ -10,16 +10,18 @@
 namespace TessAAFExport {
 namespace {
 
-// Host ticks to the composition's edit units, exactly (the inverse of the import's units to
-// ticks).
-int64_t Units(const TessAAF::Composition& composition, int64_t ticks)
+// Host ticks as the composition's frames, exactly (the inverse of the import's frames to ticks).
+// The model itself keeps ticks (AAF::TrackItem); the writer turns them into each slot's units.
+int64_t Frames(const TessAAF::Composition& composition, int64_t ticks)
 {
     return TicksToUnits(ticks, composition.GetEditRate());
 }
 
+// The warning shows the position in the composition's frames.
 void TimelineWarning(const char* key, const TessAAF::Composition& composition, const TessAAF::Track& track,
-                     const Text& item, int32_t trackIndex, int64_t position)
+                     const Text& item, int32_t trackIndex, int64_t ticks)
 {
+    const int64_t position = Frames(composition, ticks);
     TessAAF::AppendExportTimelineWarning(key, item, composition.GetSequenceName(), track.GetName(), trackIndex + 1,
                                          position,
                                          FramesToTimecodeText(position, composition.GetFrameRate(),
@@ -28,19 +30,19 @@ void TimelineWarning(const char* key, const TessAAF::Composition& composition, c
 
 bool IsNTSCFamily(Rational rate) { return rate == Rational{30000, 1001} || rate == Rational{60000, 1001}; }
 
-// The media length of a media source in units: its content boundaries, else a stream's duration.
-int64_t MediaUnits(const TessAAF::Composition& composition, const MediaSource& source, bool videoFirst, bool& known)
+// The media length of a media source in ticks: its content boundaries, else a stream's duration.
+int64_t MediaTicks(const MediaSource& source, bool videoFirst, bool& known)
 {
     known = true;
     if (source.GetContent().HasBothBoundaries())
-        return Units(composition, (source.GetEndBoundary() - source.GetStartBoundary()).GetTicks());
+        return (source.GetEndBoundary() - source.GetStartBoundary()).GetTicks();
     const MediaRecord& media = source.GetMedia();
     if (videoFirst && media.GetVideoStream())
-        return Units(composition, media.GetVideoStream()->GetDuration());
+        return media.GetVideoStream()->GetDuration();
     if (media.GetAudioStream())
-        return Units(composition, media.GetAudioStream()->GetDuration());
+        return media.GetAudioStream()->GetDuration();
     if (!videoFirst && media.GetVideoStream())
-        return Units(composition, media.GetVideoStream()->GetDuration());
+        return media.GetVideoStream()->GetDuration();
     known = false;
     return 0;
 }
@@ -77,7 +79,7 @@ bool Exporter::ConvertSequence(const Text& id, TessAAF::Composition& composition
         else
             composition.SetDropFrame(IsNTSCFamily(composition.GetEditRate()));
         ConvertAudioTracks(record, composition, project, 0, 0, 1.0);
-        const int64_t length = Units(composition, composition.GetDurationTicks());
+        const int64_t length = composition.GetDurationTicks();
         composition.SetLength(length);
         composition.SetName(composition.GetSequenceName());
 
@@ -91,8 +93,8 @@ bool Exporter::ConvertSequence(const Text& id, TessAAF::Composition& composition
         if (const MarkerListRecord* markers = record.GetMarkers()) {
             for (const Text& markerID : markers->GetMarkerIDs()) {
                 MarkerRecord marker(project.FindObject(markerID), project);
-                const int64_t position = Units(composition, marker.GetTime());
-                if (IsLegacyFormat() && position > length - 1)
+                const int64_t position = marker.GetTime();
+                if (IsLegacyFormat() && Frames(composition, position) > Frames(composition, length) - 1)
                     continue;
                 composition.AddMarker(new AAF::Marker(marker.GetName(), position, marker.GetComments()));
             }
@@ -128,7 +130,7 @@ bool Exporter::ConvertVideoTracks(const SequenceRecord& sequence, TessAAF::Compo
                 const VideoClipRecord* clip = sub ? sub->GetVideoClip() : nullptr;
                 if (!HasClipParts(item, clip)) {
                     TimelineWarning(TessAAF::Msg::CantExportClipWithoutSource, composition, *track, ItemName(item),
-                                    item.GetTrackIndex(), Units(composition, item.GetStart()));
+                                    item.GetTrackIndex(), item.GetStart());
                     continue;
                 }
                 auto layer = std::make_unique<TessAAF::Layer>();
@@ -176,7 +178,7 @@ bool Exporter::ConvertAudioTracks(const SequenceRecord& sequence, TessAAF::Compo
                 const AudioClipRecord* clip = sub ? sub->GetAudioClip() : nullptr;
                 if (!HasClipParts(item, clip)) {
                     TimelineWarning(TessAAF::Msg::CantExportAudioClipWithoutSource, composition, *track,
-                                    ItemName(item), item.GetTrackIndex(), Units(composition, item.GetStart()));
+                                    ItemName(item), item.GetTrackIndex(), item.GetStart());
                     continue;
                 }
                 auto layer = std::make_unique<TessAAF::Layer>();
@@ -233,15 +235,14 @@ bool Exporter::ConvertVideoClipTiming(const TessAAF::Track& track, TessAAF::Comp
     const bool variable = clip.GetTimeRemapping() && !clip.GetTimeRemapping()->HasNoKeyframes();
     if (item.GetEnd() > composition.GetDurationTicks())
         composition.SetDurationTicks(item.GetEnd());
-    // Ends are converted, not lengths, so that clips laid end to end stay so.
-    const int64_t start = Units(composition, item.GetStart());
-    const int64_t length = Units(composition, item.GetEnd()) - start;
-    int64_t sourceIn = Units(composition, clip.GetInPoint().GetTicks());
-    const int64_t sourceLength = Units(composition, clip.GetOutPoint().GetTicks()) - sourceIn;
+    const int64_t start = item.GetStart();
+    const int64_t length = item.GetEnd() - start;
+    int64_t sourceIn = clip.GetInPoint().GetTicks();
+    const int64_t sourceLength = clip.GetOutPoint().GetTicks() - sourceIn;
     const auto* media = dynamic_cast<const MediaSource*>(clip.GetSource());
     if (clip.GetPlayBackwards() && media) {
         bool known = false;
-        const int64_t mediaLength = MediaUnits(composition, *media, true, known);
+        const int64_t mediaLength = MediaTicks(*media, true, known);
         if (known)
             sourceIn = mediaLength - sourceLength - sourceIn;
     }
@@ -263,8 +264,8 @@ bool Exporter::ConvertVideoClipTiming(const TessAAF::Track& track, TessAAF::Comp
             mediaTicks = media->GetMedia().GetVideoStream()->GetDuration();
     }
     if (clip.GetPlayBackwards())
-        layer.SetSourceStart(Units(composition, mediaTicks) - sourceLength - sourceIn);
-    int64_t available = Units(composition, mediaTicks);
+        layer.SetSourceStart(mediaTicks - sourceLength - sourceIn);
+    int64_t available = mediaTicks;
     if (sourceIn >= 0)
         available -= sourceIn;
     if (available < static_cast<int64_t>(std::trunc(double(length) / speed))) {
@@ -283,10 +284,10 @@ bool Exporter::ConvertAudioClipTiming(const TessAAF::Track& track, TessAAF::Comp
 {
     if (item.GetEnd() > composition.GetDurationTicks())
         composition.SetDurationTicks(item.GetEnd());
-    const int64_t start = Units(composition, item.GetStart());
-    const int64_t length = Units(composition, item.GetEnd()) - start;
-    const int64_t sourceIn = Units(composition, clip.GetInPoint().GetTicks());
-    const int64_t sourceLength = Units(composition, clip.GetOutPoint().GetTicks()) - sourceIn;
+    const int64_t start = item.GetStart();
+    const int64_t length = item.GetEnd() - start;
+    const int64_t sourceIn = clip.GetInPoint().GetTicks();
+    const int64_t sourceLength = clip.GetOutPoint().GetTicks() - sourceIn;
     const auto len = static_cast<int64_t>(std::trunc(double(length) / speed));
     layer.SetStart(static_cast<int64_t>(std::trunc(double(start) / speed + double(offset))));
     layer.SetLength(len);
@@ -309,8 +310,8 @@ bool Exporter::ConvertAudioClipTiming(const TessAAF::Track& track, TessAAF::Comp
         mediaTicks = static_cast<int64_t>(std::trunc(float(nested->GetOriginalDuration()) / s));
     }
     if (clip.GetPlayBackwards())
-        layer.SetSourceStart(Units(composition, mediaTicks) - sourceLength - sourceIn);
-    int64_t available = Units(composition, mediaTicks);
+        layer.SetSourceStart(mediaTicks - sourceLength - sourceIn);
+    int64_t available = mediaTicks;
     if (sourceIn >= 0)
         available -= sourceIn;
     if (available < len) {
@@ -349,7 +350,7 @@ bool Exporter::ConvertVideoEffects(const VideoClipTrackItemRecord& item, TessAAF
         bool decided = false;
         int64_t length = 0;
         if (headMade && twoSidedTail) {
-            length = Units(composition, tail->GetEnd()) - Units(composition, head->GetStart());
+            length = tail->GetEnd() - head->GetStart();
             decided = true;
         } else if (headMade) {
             length = extended;

@@ -225,12 +225,13 @@ bool Exporter::ConvertMarkedClip(const TessAAF::Footage& footage, TessAAF::Compo
 
     const bool hasIn = footage.GetClipIn() != kvomediatypes::kTime_Invalid;
     const bool hasOut = footage.GetClipOut() != kvomediatypes::kTime_Invalid;
-    const int64_t start = hasIn ? TicksToUnits(footage.GetClipIn().GetTicks(), rate) : footage.GetSourceStart();
-    int64_t length = footage.GetLength();
+    // The footage counts in its frames, the model in ticks.
+    const int64_t start = hasIn ? footage.GetClipIn().GetTicks() : UnitsToTicks(footage.GetSourceStart(), rate);
+    int64_t length = UnitsToTicks(footage.GetLength(), rate);
     if (hasOut)
-        length = TicksToUnits(footage.GetClipOut().GetTicks(), rate) - start;
+        length = footage.GetClipOut().GetTicks() - start;
     else if (hasIn)
-        length = footage.GetLength() - start; // only an in point: up to the end of the media
+        length = UnitsToTicks(footage.GetLength(), rate) - start; // only an in point: up to the end of the media
     kvomediatypes::TickTime videoIn, audioIn, videoOut, audioOut;
     footage.GetInPoints(videoIn, audioIn);
     footage.GetOutPoints(videoOut, audioOut);

@@ -290,7 +290,7 @@ TEST_F(AudioValuesTest, NestedGainsMultiply)
          {{kStart, "0.5"}, {kStart, "0.250000"}, {0, "0.250000"}, {31 * kFrame, "0.125000"}}},
         // Two curves at the union of their times, each linear between its points and held beyond them.
         {"curve inside curve", {{0, 1, 1, 1}, {1, 1, 1, 2}}, {{1, 2, 2, 1}}, 0, 0,
-         {{kStart, "0.5"}, {0, "1.000000"}, {15 * kFrame, "0.750000"}, {31 * kFrame, "0.500000"}}},
+         {{kStart, "0.5"}, {0, "1.000000"}, {15 * kFrame + kFrame / 2, "0.750000"}, {31 * kFrame, "0.500000"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

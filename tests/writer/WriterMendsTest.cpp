@@ -451,7 +451,7 @@ TEST(WriterEffects, GroupsInsideATimeWarpPlayTheSourceLength)
     auto seq = MakeComposition("20", "Seq", 50);
     auto* v = new TessAAF::Track();
     auto* clip = MakeClip("10", 0, 50, 0);
-    clip->SetSourceLength(100); // played at twice the speed
+    clip->SetSourceLength(Frames(100)); // played at twice the speed
     clip->AddEffect(MakeEffect(kSpeed, "Speed", 1, 1));
     auto* blur = MakeEffect(kBlur, "Blur");
     AUID unknownType = MakeAUID(0x99999999, 0x99999999, 0x99999999, 0x99999999);

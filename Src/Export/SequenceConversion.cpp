@@ -140,6 +140,7 @@ bool Exporter::ConvertVideoTracks(const SequenceRecord& sequence, TessAAF::Compo
                 layer->SetNestedSequence(nested);
                 if (!nested) {
                     layer->SetSourceID(master.GetID());
+                    PlayFromSubclipStart(*layer, composition, master.GetID());
                     if (mStillSources[master.GetID()])
                         layer->SetStill(true);
                 } else if (const auto* source = dynamic_cast<const SequenceSource*>(clip->GetSource())) {
@@ -198,6 +199,7 @@ bool Exporter::ConvertAudioTracks(const SequenceRecord& sequence, TessAAF::Compo
                 layer->SetNestedSequence(master.HasSequenceSource());
                 if (media) {
                     layer->SetSourceID(master.GetID());
+                    PlayFromSubclipStart(*layer, composition, master.GetID());
                     const AudioStreamRecord* stream = media->GetMedia().GetAudioStream();
                     layer->SetChannelCount(stream ? stream->GetChannelCount() : 0);
                     if (mStillSources[master.GetID()])
@@ -321,6 +323,14 @@ bool Exporter::ConvertAudioClipTiming(const TessAAF::Track& track, TessAAF::Comp
     TimelineWarning(s < 1.0f ? TessAAF::Msg::ExportFilledStretchedAudio : TessAAF::Msg::ExportTrimmedStretchedAudio,
                     composition, track, layer.GetClipName(), item.GetTrackIndex(), layer.GetStart());
     return true;
+}
+
+void Exporter::PlayFromSubclipStart(TessAAF::Layer& layer, const TessAAF::Composition& composition,
+                                    const Text& masterClipID) const
+{
+    auto it = mSubclipStarts.find(masterClipID);
+    if (it != mSubclipStarts.end())
+        layer.SetSourceStart(layer.GetSourceStart() - Units(composition, it->second));
 }
 
 void Exporter::AudioChannelIndices(const AudioClipRecord& clip, TessAAF::Layer& layer)

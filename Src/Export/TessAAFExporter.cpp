@@ -115,6 +115,8 @@ bool Exporter::ConvertProject(const XmlUtils::Document& document)
         }
         if (ok) {
             for (auto& footage : partial) {
+                if (footage->GetClipIn() != kvomediatypes::kTime_Invalid)
+                    mSubclipStarts[footage->GetIDText()] = footage->GetClipIn().GetTicks();
                 auto twin = std::find_if(uniqueFootage.begin(), uniqueFootage.end(), [&](const TessAAF::Footage* f) {
                     return f->GetMediaPath() == footage->GetMediaPath();
                 });

@@ -91,6 +91,10 @@ public:
     void SetUnmarkedFrameRate(double rate);
 
 protected:
+    // A clip of a master clip written as a subclip composition plays that composition, whose
+    // start is the master clip's in point: the source start is counted from there.
+    void PlayFromSubclipStart(TessAAF::Layer& layer, const TessAAF::Composition& composition,
+                              const Text& masterClipID) const;
     // Sequences in dependency order; a cycle is broken, with a warning, where it closes.
     void OrderCompositions();
 
@@ -102,6 +106,9 @@ protected:
     std::vector<std::unique_ptr<TessAAF::Footage>> mOtherFootage;
     // The sequences each composition nests, on video and audio tracks.
     std::map<Text, std::vector<Text>> mSequenceUses;
+    // The clip in point (ticks) of each master clip written as a subclip composition: clips that
+    // play it count their source start from there.
+    std::map<Text, int64_t> mSubclipStarts;
     // The project's video rate, for sequences without a rate of their own.
     double mProjectFrameRate = 0.0;
 };

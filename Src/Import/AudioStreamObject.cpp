@@ -7,9 +7,11 @@ namespace TessAAFImport {
 
 using namespace ObjectXml;
 
-AudioStreamObject::AudioStreamObject(ProjectDocument& importer, const TessAAF::Footage& footage) : ProjectObject(importer)
+AudioStreamObject::AudioStreamObject(ProjectDocument& importer, const TessAAF::Footage& footage, uint32_t channels)
+    : ProjectObject(importer)
 {
-    const uint32_t channels = footage.GetChannelCount();
+    if (channels == 0)
+        channels = footage.GetChannelCount();
     mChannelType = channels == 1 ? 0 : channels == 6 ? 2 : 1;
     Element* e = WriteHeader(importer, u"AudioStream", u"0b5cf52f-2b85-4863-890b-8844b64ecfe9", u"5");
     Value(e, u"Duration", Int(footage.GetDurationTicks()));

@@ -13,7 +13,8 @@ namespace TessAAFImport {
 
 class AudioStreamObject : public ProjectObject {
 public:
-    AudioStreamObject(ProjectDocument& importer, const TessAAF::Footage& footage);
+    // channels: the stream's channel count, or 0 for the footage's.
+    AudioStreamObject(ProjectDocument& importer, const TessAAF::Footage& footage, uint32_t channels = 0);
 
     uint32_t GetChannelType() const { return mChannelType; }
 

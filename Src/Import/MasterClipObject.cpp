@@ -50,10 +50,10 @@ MasterClipObject::MasterClipObject(ProjectDocument& importer, const std::vector<
         if (s.HasAudio() && !HasMXFExtension(mName)) {
             mAudioClips.push_back(std::make_shared<AudioClip>(importer, s, *mMedia.back()));
         } else if (s.HasAudio()) {
-            // An MXF file holds one stream per audio channel.
+            // An MXF file holds one stream per audio channel, each a mono stream.
             for (uint32_t c = 0; c < s.GetChannelCount(); ++c) {
                 const uint32_t stream = static_cast<uint32_t>(mMedia.size());
-                mMedia.push_back(std::make_shared<MediaObject>(importer, s, s.GetMediaPath(), stream));
+                mMedia.push_back(std::make_shared<MediaObject>(importer, s, s.GetMediaPath(), stream, 1));
                 mAudioClips.push_back(std::make_shared<AudioClip>(importer, s, *mMedia.back()));
             }
         }

@@ -28,7 +28,7 @@ Text GeneratedMediaCode(const Text& path)
 }
 
 MediaObject::MediaObject(ProjectDocument& importer, const TessAAF::Footage& source, const Text& mediaPath,
-                         uint32_t streamNumber)
+                         uint32_t streamNumber, uint32_t audioChannels)
     : ProjectObject(importer)
 {
     const size_t sep = mediaPath.rfind(KSL::PathUtils::kPathSeparator);
@@ -43,7 +43,7 @@ MediaObject::MediaObject(ProjectDocument& importer, const TessAAF::Footage& sour
         XmlUtils::AppendReference(children, u"Child", mVideoStream->GetObjectID());
     }
     if (source.HasAudio()) {
-        mAudioStream = std::make_unique<AudioStreamObject>(importer, source);
+        mAudioStream = std::make_unique<AudioStreamObject>(importer, source, audioChannels);
         XmlUtils::AppendReference(children, u"Child", mAudioStream->GetObjectID());
     }
 

@@ -20,7 +20,9 @@ Text GeneratedMediaCode(const Text& path);
 
 class MediaObject : public ProjectObject {
 public:
-    MediaObject(ProjectDocument& importer, const TessAAF::Footage& source, const Text& mediaPath, uint32_t streamNumber);
+    // audioChannels: the channel count of its audio stream, or 0 for the source's.
+    MediaObject(ProjectDocument& importer, const TessAAF::Footage& source, const Text& mediaPath, uint32_t streamNumber,
+                uint32_t audioChannels = 0);
     ~MediaObject();
 
     const Text& GetTitle() const { return mTitle; }

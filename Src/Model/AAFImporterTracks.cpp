@@ -302,7 +302,9 @@ int32_t Importer::ReadSourceClip(IAAFSourceClip* sourceClip, Clip& clip, Track& 
         MobID media{};
         if (!clipComposition) {
             media = FindSlotSourceMobID(mobID, ref.sourceSlotID);
-            if (media == MobID{})
+            // A nested sequence is found by its own mob id; its slot may start with a filler or
+            // hold its tracks in a nested scope.
+            if (media == MobID{} && !clip.IsNestedSequence())
                 return drop(-1);
         } else {
             Ptr<IAAFSourceClip> inner;

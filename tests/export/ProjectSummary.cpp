@@ -1,0 +1,135 @@
+#include "export/ProjectSummary.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "Export/EffectRecords.h"
+#include "Export/ExportProject.h"
+#include "Export/SequenceRecords.h"
+#include "Import/XmlUtils.h"
+
+namespace ExportTest {
+namespace {
+
+using namespace TessAAFExport;
+
+std::string U8(const Text& t) { return kvocore::utility::UTF16ToUTF8(t); }
+
+std::string MasterClipLine(ExportProject& project, const MasterClipRecord& master, const SummaryOptions& options)
+{
+    std::ostringstream out;
+    out << "master '" << U8(master.GetName()) << "'";
+    uint32_t channels = 0;
+    for (const Text& id : master.GetSourceIDs()) {
+        Source* source = project.GetSource(id);
+        if (const auto* media = dynamic_cast<MediaSource*>(source)) {
+            out << " [" << U8(media->GetStreamKind()) << " '" << U8(media->GetMedia().GetMediaPath()) << "'";
+            if (const auto* v = media->GetMedia().GetVideoStream())
+                out << " v" << v->GetFrameRate() << " " << (options.mediaDurations ? v->GetDuration() : 0);
+            if (const auto* a = media->GetMedia().GetAudioStream()) {
+                out << " a" << a->GetFrameRate() << " " << (options.mediaDurations ? a->GetDuration() : 0);
+                if (media->IsAudio())
+                    channels += a->GetChannelCount();
+            }
+            out << "]";
+        } else if (dynamic_cast<SequenceSource*>(source)) {
+            out << " [sequence]";
+        }
+    }
+    out << " channels " << channels;
+    return out.str();
+}
+
+template <typename ItemRecord>
+std::string ItemLine(const ItemRecord& item, const SummaryOptions& options)
+{
+    std::ostringstream out;
+    out << "    clip " << item.GetStart() << "-" << item.GetEnd();
+    if (const SubClipRecord* sub = item.GetSubClip()) {
+        if (const ClipRecord* clip = sub->GetClip())
+            out << " in " << (options.inPoints ? clip->GetRawInPoint().GetTicks() : 0) << " out "
+                << (options.outPoints ? clip->GetRawOutPoint().GetTicks() : 0)
+                << (clip->GetPlayBackwards() ? " backwards" : "");
+        if (options.clipSources)
+            out << " from '" << U8(sub->GetMasterClip()->GetName()) << "'";
+    }
+    return out.str();
+}
+
+template <typename ItemRecord>
+void TransitionLines(const ItemRecord& item, std::vector<std::string>& lines)
+{
+    if (const auto* head = item.GetHeadTransition())
+        lines.push_back("    transition '" + U8(head->GetMatchName()) + "' " + std::to_string(head->GetStart()) + "-" +
+                        std::to_string(head->GetEnd()));
+}
+
+} // namespace
+
+std::vector<std::string> SummariseProject(const std::filesystem::path& path, const SummaryOptions& options)
+{
+    std::unique_ptr<XmlUtils::Document> doc;
+    if (!XmlUtils::ParseFile(kvocore::utility::UTF8ToUTF16(path.string()), doc))
+        return {"unreadable project " + path.string()};
+    ExportProject project(*doc, nullptr);
+    std::vector<std::string> masters;
+    for (const auto& [id, e] : project.ObjectsInKeyOrder(u"MasterClip")) {
+        MasterClipRecord master(e, project);
+        master.ResolveElements(project);
+        masters.push_back(MasterClipLine(project, master, options));
+    }
+    std::sort(masters.begin(), masters.end());
+
+    std::vector<std::pair<std::string, std::vector<std::string>>> sequences;
+    for (const auto& [id, e] : project.ObjectsInKeyOrder(u"Sequence")) {
+        SequenceRecord sequence(e, project);
+        std::vector<std::string> lines;
+        TrackGroupRecord video(sequence.GetVideoTrackGroup(), project);
+        lines.push_back("  rate " + std::to_string(video.GetFrameRate()));
+        int64_t end = 0;
+        for (const Element* t : video.GetTracks()) {
+            VideoTrackRecord track(t, project);
+            lines.push_back("  video '" + U8(track.GetName()) + "'");
+            for (const Element* i : track.GetTrackItems()) {
+                VideoClipTrackItemRecord item(i, project);
+                end = std::max(end, item.GetEnd());
+                lines.push_back(ItemLine(item, options));
+                if (options.transitions)
+                    TransitionLines(item, lines);
+            }
+        }
+        TrackGroupRecord audio(sequence.GetAudioTrackGroup(), project);
+        for (const Element* t : audio.GetTracks()) {
+            if (!options.audioTracks)
+                break;
+            AudioTrackRecord track(t, project);
+            lines.push_back("  audio '" + U8(track.GetName()) + "' type " + std::to_string(track.GetChannelType()));
+            for (const Element* i : track.GetTrackItems()) {
+                AudioClipTrackItemRecord item(i, project);
+                end = std::max(end, item.GetEnd());
+                lines.push_back(ItemLine(item, options));
+                if (options.transitions)
+                    TransitionLines(item, lines);
+            }
+        }
+        if (options.markers && sequence.GetMarkers()) {
+            for (const Text& m : sequence.GetMarkers()->GetMarkerIDs()) {
+                MarkerRecord marker(project.FindObject(m), project);
+                if (!options.markersPastEnd && marker.GetTime() >= end)
+                    continue;
+                lines.push_back("  marker '" + U8(marker.GetName()) + "' " + std::to_string(marker.GetTime()) + " '" +
+                                U8(marker.GetComments()) + "'");
+            }
+        }
+        sequences.emplace_back("sequence '" + U8(sequence.GetName()) + "'", std::move(lines));
+    }
+    std::stable_sort(sequences.begin(), sequences.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> out = masters;
+    for (auto& [name, lines] : sequences) {
+        out.push_back(name);
+        out.insert(out.end(), lines.begin(), lines.end());
+    }
+    return out;
+}
+
+} // namespace ExportTest

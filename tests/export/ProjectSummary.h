@@ -1,0 +1,27 @@
+// A normalised text of a host project for comparisons across a round trip: master clips with
+// their names, media paths, channels and rates; sequences with their tracks, every clip track
+// item's start, end, in and out points and source, transitions and markers. Object ids, which
+// differ between two imports, are left out; objects are named.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ExportTest {
+
+// What the summary holds; a false field leaves that part out.
+struct SummaryOptions {
+    bool transitions = true;
+    bool markers = true;
+    bool markersPastEnd = true; // markers at or past their sequence's end
+    bool inPoints = true;       // of clip track items
+    bool outPoints = true;
+    bool clipSources = true;    // the master clip a track item plays
+    bool mediaDurations = true; // of the master clips' streams
+    bool audioTracks = true;
+};
+
+// One line per master clip (sorted), then per sequence (sorted by name) its track lines.
+std::vector<std::string> SummariseProject(const std::filesystem::path& project, const SummaryOptions& options);
+
+} // namespace ExportTest

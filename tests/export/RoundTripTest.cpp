@@ -1,0 +1,170 @@
+// Import, export (current and legacy form), import again: the second project equals the first
+// on a normalised comparison, apart from the known differences listed below.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "Export/ExportRun.h"
+#include "Host/ConversionLog.h"
+#include "Host/ProgressReporter.h"
+#include "Import/ImportRun.h"
+#include "export/ExportedFileChecks.h"
+#include "export/ProjectSummary.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+kvocore::UTF16String U16(const fs::path& p) { return kvocore::utility::UTF8ToUTF16(p.string()); }
+const fs::path kModule = fs::path(TESS_SOURCE_DIR) / "Resources/module.so"; // the template beside it
+
+// What a round trip does not keep: the fixtures it concerns (none: every fixture), the forms,
+// what of the summary it leaves out, and why.
+enum class Part { kTransitions, kMarkersPastEnd, kInPoints, kOutPoints, kClipSources, kMediaDurations, kAudioTracks };
+struct KnownDifference {
+    std::vector<std::string> fixtures;
+    bool current;
+    bool legacy;
+    std::vector<Part> parts;
+    const char* reason;
+};
+const KnownDifference kKnownDifferences[] = {
+    {{}, true, true, {Part::kTransitions},
+     "transitions are written by the effect conversions, which come with their own step"},
+    {{}, false, true, {Part::kMarkersPastEnd}, "the legacy form drops markers at or past the end of their sequence"},
+    {{"e_speed_change.aaf", "MC_Audio_Warp.aaf"}, true, true, {Part::kOutPoints},
+     "speed changes and time warps are effects (their own step); clips are exported at normal speed"},
+    {{"g_subclip_adjusted_clip.aaf"}, true, true, {Part::kClipSources},
+     "the adjusted clip's flip is an effect (its own step): it comes back as a plain subclip of the same "
+     "range, and the reader takes identical subclips as one"},
+    {{"DR_Multichannel_5.1_single_source.aaf", "DR_Stereo_Clip_Positioning.aaf"}, true, true, {Part::kOutPoints},
+     "an audio clip's source length is exported as its timeline length; these clips' out points differ "
+     "from their lengths by a frame"},
+    {{"DR_Multichannel_5.1_single_source.aaf", "DR_Stereo_Clip_Positioning.aaf"}, false, true,
+     {Part::kMediaDurations},
+     "the legacy form counts audio-only media in video frames (the export's frame rate), so their "
+     "durations come back in whole frames"},
+    {{"MC_Fades.aaf", "PT_Multichannel_5.1_multi_source.aaf"}, true, true, {Part::kMediaDurations},
+     "media durations that are not a whole number of samples come back rounded to one"},
+    {{"MC_Audio_Warp.aaf"}, true, true, {Part::kAudioTracks},
+     "a clip that plays several channels of its media on a mono track is written as one sound slot per "
+     "channel, which the import reads as tracks of their own"},
+    {{"MC_Audio_Levels.aaf"}, true, false, {Part::kInPoints, Part::kOutPoints},
+     "clips of an audio-only subclip: the subclip counts in samples and the reader adds its start to "
+     "the clip's start in frames without converting"},
+};
+
+ExportTest::SummaryOptions OptionsFor(const std::string& fixture, bool legacy)
+{
+    ExportTest::SummaryOptions o;
+    for (const KnownDifference& d : kKnownDifferences) {
+        if (!(legacy ? d.legacy : d.current))
+            continue;
+        if (!d.fixtures.empty() && std::find(d.fixtures.begin(), d.fixtures.end(), fixture) == d.fixtures.end())
+            continue;
+        for (Part p : d.parts) {
+            switch (p) {
+            case Part::kTransitions: o.transitions = false; break;
+            case Part::kMarkersPastEnd: o.markersPastEnd = false; break;
+            case Part::kInPoints: o.inPoints = false; break;
+            case Part::kOutPoints: o.outPoints = false; break;
+            case Part::kClipSources: o.clipSources = false; break;
+            case Part::kMediaDurations: o.mediaDurations = false; break;
+            case Part::kAudioTracks: o.audioTracks = false; break;
+            }
+        }
+    }
+    return o;
+}
+
+std::vector<fs::path> Fixtures()
+{
+    std::vector<fs::path> out;
+    for (const char* dir : {"aaf/real", "aaf/synthetic"}) {
+        const fs::path d = fs::path(TESS_SHARED_FIXTURES) / dir;
+        if (!fs::is_directory(d))
+            continue;
+        for (const auto& e : fs::directory_iterator(d))
+            if (e.path().extension() == ".aaf")
+                out.push_back(e.path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The project with every media file moved under root as an empty placeholder, so that the
+// reader finds each file where its locator says (media that is not there is looked for down
+// the source chain, which the comparison is not about).
+void PlaceMedia(const fs::path& project, const fs::path& root)
+{
+    std::stringstream text;
+    text << std::ifstream(project).rdbuf();
+    const std::string xml = text.str();
+    static const std::regex kPath("<FilePath>([^<]+)</FilePath>");
+    std::map<std::string, std::string> moved;
+    std::string out;
+    size_t last = 0;
+    for (std::sregex_iterator it(xml.begin(), xml.end(), kPath), end; it != end; ++it) {
+        const std::string path = (*it)[1];
+        auto [entry, fresh] = moved.emplace(path, std::string());
+        if (fresh) {
+            const std::string name = path.substr(path.find_last_of("/\\") + 1);
+            const fs::path placed = root / (std::to_string(moved.size()) + "_" + name);
+            std::ofstream(placed).put('\0');
+            entry->second = placed.string();
+        }
+        out += xml.substr(last, size_t(it->position()) - last) + "<FilePath>" + entry->second + "</FilePath>";
+        last = size_t(it->position() + it->length());
+    }
+    out += xml.substr(last);
+    std::ofstream(project, std::ios::trunc) << out;
+}
+
+std::string Lines(const std::vector<std::string>& lines)
+{
+    std::string s;
+    for (const auto& l : lines)
+        s += l + "\n";
+    return s;
+}
+
+} // namespace
+
+TEST(RoundTrip, EveryFixtureComesBackTheSame)
+{
+    const auto fixtures = Fixtures();
+    if (fixtures.empty())
+        GTEST_SKIP() << "no shared fixtures";
+    const fs::path dir = fs::temp_directory_path() / ("export_roundtrip_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    for (const fs::path& aaf : fixtures) {
+        SCOPED_TRACE(aaf.filename().string());
+        const fs::path first = dir / "first.xml";
+        TessAAF::ClearConversionLog();
+        ASSERT_EQ(TessAAFImport::RunImport(U16(aaf), U16(first), U16(kModule), nullptr), 0);
+        const fs::path media = dir / ("media_" + aaf.stem().string());
+        fs::create_directories(media);
+        PlaceMedia(first, media);
+        for (bool legacy : {false, true}) {
+            SCOPED_TRACE(legacy ? "legacy" : "current");
+            const fs::path exported = dir / (legacy ? "legacy.aaf" : "current.aaf");
+            const fs::path second = dir / (legacy ? "legacy.xml" : "current.xml");
+            ExportSettings settings;
+            settings.SetLegacyFormat(legacy);
+            ASSERT_TRUE(TessAAFExport::ExportAAFToFile(U16(first), U16(exported), &settings, nullptr));
+            const auto problems = ExportTest::ExportedFileProblems(exported.string());
+            EXPECT_TRUE(problems.empty()) << problems.front();
+            ASSERT_EQ(TessAAFImport::RunImport(U16(exported), U16(second), U16(kModule), nullptr), 0);
+            const auto options = OptionsFor(aaf.filename().string(), legacy);
+            EXPECT_EQ(Lines(ExportTest::SummariseProject(second, options)),
+                      Lines(ExportTest::SummariseProject(first, options)));
+        }
+    }
+    TessAAF::ClearConversionLog();
+    fs::remove_all(dir);
+}

@@ -325,12 +325,12 @@ bool Exporter::ConvertAudioClipTiming(const TessAAF::Track& track, TessAAF::Comp
     return true;
 }
 
-void Exporter::PlayFromSubclipStart(TessAAF::Layer& layer, const TessAAF::Composition& composition,
+void Exporter::PlayFromSubclipStart(TessAAF::Layer& layer, const TessAAF::Composition&,
                                     const Text& masterClipID) const
 {
     auto it = mSubclipStarts.find(masterClipID);
     if (it != mSubclipStarts.end())
-        layer.SetSourceStart(layer.GetSourceStart() - Units(composition, it->second));
+        layer.SetSourceStart(layer.GetSourceStart() - it->second);
 }
 
 void Exporter::AudioChannelIndices(const AudioClipRecord& clip, TessAAF::Layer& layer)

@@ -44,7 +44,9 @@ template <typename ItemRecord>
 std::string ItemLine(const ItemRecord& item, const SummaryOptions& options)
 {
     std::ostringstream out;
-    out << "    clip " << item.GetStart() << "-" << item.GetEnd();
+    out << "    clip ";
+    if (options.clipTimes)
+        out << item.GetStart() << "-" << item.GetEnd();
     if (const SubClipRecord* sub = item.GetSubClip()) {
         if (const ClipRecord* clip = sub->GetClip())
             out << " in " << (options.inPoints ? clip->GetRawInPoint().GetTicks() : 0) << " out "

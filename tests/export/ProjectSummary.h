@@ -14,6 +14,7 @@ struct SummaryOptions {
     bool transitions = true;
     bool markers = true;
     bool markersPastEnd = true; // markers at or past their sequence's end
+    bool clipTimes = true;      // start and end of clip track items
     bool inPoints = true;       // of clip track items
     bool outPoints = true;
     bool clipSources = true;    // the master clip a track item plays

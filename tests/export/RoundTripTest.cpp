@@ -25,7 +25,7 @@ const fs::path kModule = fs::path(TESS_SOURCE_DIR) / "Resources/module.so"; // t
 
 // What a round trip does not keep: the fixtures it concerns (none: every fixture), the forms,
 // what of the summary it leaves out, and why.
-enum class Part { kTransitions, kMarkersPastEnd, kInPoints, kOutPoints, kClipSources, kMediaDurations, kAudioTracks };
+enum class Part { kClipTimes, kTransitions, kMarkersPastEnd, kInPoints, kOutPoints, kClipSources, kMediaDurations, kAudioTracks };
 struct KnownDifference {
     std::vector<std::string> fixtures;
     bool current;
@@ -42,9 +42,10 @@ const KnownDifference kKnownDifferences[] = {
     {{"g_subclip_adjusted_clip.aaf"}, true, true, {Part::kClipSources},
      "the adjusted clip's flip is an effect (its own step): it comes back as a plain subclip of the same "
      "range, and the reader takes identical subclips as one"},
-    {{"DR_Multichannel_5.1_single_source.aaf", "DR_Stereo_Clip_Positioning.aaf"}, true, true, {Part::kOutPoints},
-     "an audio clip's source length is exported as its timeline length; these clips' out points differ "
-     "from their lengths by a frame"},
+    {{"DR_Multichannel_5.1_single_source.aaf", "DR_Stereo_Clip_Positioning.aaf"}, true, true,
+     {Part::kClipTimes, Part::kOutPoints},
+     "audio clips placed between video frames: a composition's sound slots count in its edit rate, so "
+     "sample-accurate places and lengths come back on whole frames"},
     {{"DR_Multichannel_5.1_single_source.aaf", "DR_Stereo_Clip_Positioning.aaf"}, false, true,
      {Part::kMediaDurations},
      "the legacy form counts audio-only media in video frames (the export's frame rate), so their "
@@ -69,6 +70,7 @@ ExportTest::SummaryOptions OptionsFor(const std::string& fixture, bool legacy)
             continue;
         for (Part p : d.parts) {
             switch (p) {
+            case Part::kClipTimes: o.clipTimes = false; break;
             case Part::kTransitions: o.transitions = false; break;
             case Part::kMarkersPastEnd: o.markersPastEnd = false; break;
             case Part::kInPoints: o.inPoints = false; break;

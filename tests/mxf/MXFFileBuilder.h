@@ -371,7 +371,7 @@ struct Standard {
 inline Standard MakeStandard(FileBuilder& b, const Layout& layout = {})
 {
     Standard s;
-    auto track = [&](Set& package, uint32_t id, const ID16& def, int32_t rateN, int32_t rateD, int64_t duration,
+    auto track = [&](uint32_t id, const ID16& def, int32_t rateN, int32_t rateD, int64_t duration,
                      const UMID32* source, uint32_t sourceTrack, Set** outTrack, Set** outSeq, Set** outClip) {
         Set& clip = b.Add(source ? kSourceClip : kTimecode);
         clip.Label(0x0201, def).I64(0x0202, duration);
@@ -395,12 +395,12 @@ inline Standard MakeStandard(FileBuilder& b, const Layout& layout = {})
 
     Set& material = b.Add(kMaterialPackage);
     s.material = &material;
-    std::vector<ID16> mTracks{track(material, tc, kTimecodeDef, 25, 1, 10, nullptr, 0, nullptr, nullptr, nullptr)};
+    std::vector<ID16> mTracks{track(tc, kTimecodeDef, 25, 1, 10, nullptr, 0, nullptr, nullptr, nullptr)};
     if (layout.picture)
-        mTracks.push_back(track(material, pic, kPictureDef, 25, 1, 10, &s.fileUID, pic, nullptr, nullptr, nullptr));
+        mTracks.push_back(track(pic, kPictureDef, 25, 1, 10, &s.fileUID, pic, nullptr, nullptr, nullptr));
     for (int i = 0; i < layout.soundTracks; ++i) {
         Set *t, *q, *c;
-        mTracks.push_back(track(material, firstSound + i, kSoundDef, 48000, 1, 19200, &s.fileUID, firstSound + i, &t,
+        mTracks.push_back(track(firstSound + i, kSoundDef, 48000, 1, 19200, &s.fileUID, firstSound + i, &t,
                                 &q, &c));
         s.materialSoundTracks.push_back(t);
         s.materialSoundSequences.push_back(q);
@@ -410,11 +410,11 @@ inline Standard MakeStandard(FileBuilder& b, const Layout& layout = {})
 
     Set& file = b.Add(kSourcePackage);
     s.file = &file;
-    std::vector<ID16> fTracks{track(file, tc, kTimecodeDef, 25, 1, 10, nullptr, 0, nullptr, nullptr, nullptr)};
+    std::vector<ID16> fTracks{track(tc, kTimecodeDef, 25, 1, 10, nullptr, 0, nullptr, nullptr, nullptr)};
     if (layout.picture)
-        fTracks.push_back(track(file, pic, kPictureDef, 25, 1, 10, &s.tapeUID, 1, nullptr, nullptr, nullptr));
+        fTracks.push_back(track(pic, kPictureDef, 25, 1, 10, &s.tapeUID, 1, nullptr, nullptr, nullptr));
     for (int i = 0; i < layout.soundTracks; ++i)
-        fTracks.push_back(track(file, firstSound + i, kSoundDef, 48000, 1, 19200, &s.tapeUID, 1 + i, nullptr, nullptr,
+        fTracks.push_back(track(firstSound + i, kSoundDef, 48000, 1, 19200, &s.tapeUID, 1 + i, nullptr, nullptr,
                                 nullptr));
     std::vector<ID16> subs;
     if (layout.picture) {

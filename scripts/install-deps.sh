@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need; does nothing when all are present.
 set -euo pipefail
 pkgs=(cmake g++ make pkg-config libxerces-c-dev libboost-dev libgtest-dev libgmock-dev
-      libbenchmark-dev libgsf-bin python3-olefile)
+      libbenchmark-dev libgsf-bin python3-olefile ffmpeg mediainfo)
 [ "${1:-}" = "--fuzz" ] && pkgs+=(clang libclang-rt-14-dev)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,5 +1,6 @@
 // Compound file (structured storage) container: reading and writing.
 #pragma once
+#include <functional>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -100,6 +101,10 @@ public:
     void SetStream(uint32_t stream, std::vector<uint8_t> data);
     // Replaces the stream's bytes with a copy of size bytes at data.
     void SetStream(uint32_t stream, const void* data, size_t size);
+    // The stream's bytes read from source while the file is written, in pieces: (offset, buffer,
+    // size) -> true when all size bytes were read. The source must outlive the save.
+    using StreamSource = std::function<bool(uint64_t, void*, size_t)>;
+    void SetStreamSource(uint32_t stream, uint64_t size, StreamSource source);
     uint64_t StreamSize(uint32_t stream) const;
 
     // The first recorded misuse, empty when there is none.

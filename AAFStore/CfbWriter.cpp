@@ -45,6 +45,8 @@ struct Node {
     uint32_t owned = kNotOwned;
     const uint8_t* bytes = nullptr;
     uint64_t size = 0;
+    // Or read from a source while the file is written (into Impl::sources).
+    uint32_t source = kNotOwned;
 };
 
 // Memory for the writer's large pieces. Pieces from the second on are mapped with their pages
@@ -304,6 +306,7 @@ struct Writer::Impl {
     std::map<ClassId, uint32_t> clsidIndex{{ClassId{}, 0}};
     uint32_t clsidSeen[64] = {}; // by a hash of the id: its index, when it is that id
     std::vector<std::vector<uint8_t>> owned;
+    std::vector<Writer::StreamSource> sources;
     Blocks blocks;
     std::string error;
 
@@ -658,7 +661,20 @@ bool Writer::Impl::Emit(Sink& sink)
     for (size_t i = 0; i < nodes.size(); ++i) {
         const Node& n = nodes[i];
         if (n.type != EntryType::Stream || n.size < kMiniStreamCutoff) continue;
-        sink.Write(Data(n), n.size);
+        if (n.source != kNotOwned) {
+            // Read piece by piece into the sink's own buffer: the stream is never whole in memory.
+            constexpr uint64_t kPiece = uint64_t(1) << 18;
+            for (uint64_t at = 0; at < n.size;) {
+                const size_t piece = size_t(std::min(kPiece, n.size - at));
+                if (!sources[n.source](at, sink.Space(piece), piece)) {
+                    Misuse("stream " + Utf16ToUtf8(std::u16string(Name(n))) + " could not be read");
+                    return false;
+                }
+                at += piece;
+            }
+        } else {
+            sink.Write(Data(n), n.size);
+        }
         sink.Zeros(CeilDiv(n.size, S) * S - n.size);
     }
     sink.Flush();
@@ -711,6 +727,7 @@ void Writer::Append(uint32_t stream, const void* data, size_t size)
     }
     if (size == 0) return;
     Node& n = mImpl->nodes[stream];
+    n.source = kNotOwned;
     auto& d = mImpl->Own(n);
     const uint8_t* p = static_cast<const uint8_t*>(data);
     d.insert(d.end(), p, p + size);
@@ -724,6 +741,7 @@ void Writer::SetStream(uint32_t stream, std::vector<uint8_t> data)
         return;
     }
     Node& n = mImpl->nodes[stream];
+    n.source = kNotOwned;
     n.bytes = nullptr;
     n.size = data.size();
     if (n.owned == kNotOwned) {
@@ -741,6 +759,7 @@ void Writer::SetStream(uint32_t stream, const void* data, size_t size)
         return;
     }
     Node& n = mImpl->nodes[stream];
+    n.source = kNotOwned;
     if (n.owned != kNotOwned) {
         std::vector<uint8_t>().swap(mImpl->owned[n.owned]);
         n.owned = kNotOwned;
@@ -751,6 +770,34 @@ void Writer::SetStream(uint32_t stream, const void* data, size_t size)
     uint8_t* copy = mImpl->blocks.Take(size);
     std::memcpy(copy, data, size);
     n.bytes = copy;
+}
+
+void Writer::SetStreamSource(uint32_t stream, uint64_t size, StreamSource source)
+{
+    if (!mImpl->IsStream(stream)) {
+        mImpl->Misuse("SetStreamSource: entry " + std::to_string(stream) + " is not a stream");
+        return;
+    }
+    if (size < kMiniStreamCutoff) {
+        // Small streams live in the mini stream, which is laid out from memory.
+        std::vector<uint8_t> data(static_cast<size_t>(size));
+        if (size && !source(0, data.data(), data.size())) {
+            mImpl->Misuse("SetStreamSource: the stream could not be read");
+            return;
+        }
+        SetStream(stream, std::move(data));
+        return;
+    }
+    Node& n = mImpl->nodes[stream];
+    n.source = kNotOwned;
+    if (n.owned != kNotOwned) {
+        std::vector<uint8_t>().swap(mImpl->owned[n.owned]);
+        n.owned = kNotOwned;
+    }
+    n.bytes = nullptr;
+    n.size = size;
+    n.source = uint32_t(mImpl->sources.size());
+    mImpl->sources.push_back(std::move(source));
 }
 
 uint64_t Writer::StreamSize(uint32_t stream) const

@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 #include <utility>
 
 namespace aafstore {
@@ -81,15 +85,101 @@ void* Refill(size_t c) {
 
 // ---------------------------------------------------------------- DataStream
 
-DataStream::DataStream() = default;
-DataStream::~DataStream() = default;
+namespace {
 
-uint64_t DataStream::Size() const { return mInMemory ? mBytes.size() : mSourceSize; }
+// An unnamed temporary file: in TMPDIR (else /tmp), gone when closed.
+int OpenSpillFile() {
+    const char* dir = std::getenv("TMPDIR");
+    std::string base = dir && *dir ? dir : "/tmp";
+#ifdef O_TMPFILE
+    int fd = ::open(base.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+#endif
+    std::string templ = base + "/aafstream-XXXXXX";
+    int made = ::mkstemp(templ.data());
+    if (made >= 0) ::unlink(templ.c_str());
+    return made;
+}
+
+bool WriteAllAt(int fd, const void* data, size_t size, uint64_t offset) {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        ssize_t n = ::pwrite(fd, p, size, off_t(offset));
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        size -= size_t(n);
+        offset += uint64_t(n);
+    }
+    return true;
+}
+
+} // namespace
+
+DataStream::DataStream() = default;
+DataStream::~DataStream() { Unspill(); }
+
+DataStream::DataStream(const DataStream& o)
+    : byteOrder(o.byteOrder), mSource(o.mSource), mEntry(o.mEntry), mSourceSize(o.mSourceSize), mBytes(o.mBytes),
+      mInMemory(o.mInMemory) {
+    if (o.mSpill >= 0) {
+        // A copy holds its bytes in memory.
+        Bytes all;
+        (void)o.ReadAll(all);
+        mBytes = std::move(all);
+        mInMemory = true;
+        mSource.reset();
+    }
+}
+
+DataStream& DataStream::operator=(const DataStream& o) {
+    if (this != &o) {
+        DataStream copy(o);
+        Unspill();
+        byteOrder = copy.byteOrder;
+        mSource = std::move(copy.mSource);
+        mEntry = copy.mEntry;
+        mSourceSize = copy.mSourceSize;
+        mBytes = std::move(copy.mBytes);
+        mInMemory = copy.mInMemory;
+    }
+    return *this;
+}
+
+void DataStream::Unspill() {
+    if (mSpill >= 0) ::close(mSpill);
+    mSpill = -1;
+    mSpillSize = 0;
+}
+
+uint64_t DataStream::Size() const {
+    if (mSpill >= 0) return mSpillSize;
+    return mInMemory ? mBytes.size() : mSourceSize;
+}
 
 bool DataStream::Read(uint64_t offset, void* buffer, size_t size, size_t* got) const {
     *got = 0;
     if (offset >= Size() || size == 0) return true;
     size_t n = size_t(std::min<uint64_t>(size, Size() - offset));
+    if (mSpill >= 0) {
+        uint8_t* p = static_cast<uint8_t*>(buffer);
+        size_t done = 0;
+        while (done < n) {
+            ssize_t r = ::pread(mSpill, p + done, n - done, off_t(offset + done));
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) return false;
+            if (r == 0) {
+                // A hole at the end of a grown stream reads as zeros.
+                std::memset(p + done, 0, n - done);
+                break;
+            }
+            done += size_t(r);
+        }
+        *got = n;
+        return true;
+    }
     if (mInMemory) {
         std::memcpy(buffer, mBytes.data() + offset, n);
         *got = n;
@@ -99,7 +189,7 @@ bool DataStream::Read(uint64_t offset, void* buffer, size_t size, size_t* got) c
 }
 
 bool DataStream::Materialize() const {
-    if (mInMemory) return true;
+    if (mInMemory || mSpill >= 0) return true;
     Bytes bytes;
     std::string err;
     if (!mSource->ReadStream(mEntry, bytes, &err)) return false;
@@ -110,6 +200,11 @@ bool DataStream::Materialize() const {
 }
 
 bool DataStream::ReadAll(Bytes& out) const {
+    if (mSpill >= 0) {
+        out.resize(size_t(mSpillSize));
+        size_t got = 0;
+        return Read(0, out.data(), out.size(), &got) && got == out.size();
+    }
     if (mInMemory) {
         out = mBytes;
         return true;
@@ -119,20 +214,55 @@ bool DataStream::ReadAll(Bytes& out) const {
 }
 
 void DataStream::Write(uint64_t offset, const void* data, size_t size) {
-    Materialize();
-    mSource.reset();
-    mInMemory = true;
+    if (mSpill < 0) {
+        Materialize();
+        mSource.reset();
+        mInMemory = true;
+        if (offset + size > kSpillSize) {
+            int fd = OpenSpillFile();
+            if (fd >= 0 && (mBytes.empty() || WriteAllAt(fd, mBytes.data(), mBytes.size(), 0))) {
+                mSpill = fd;
+                mSpillSize = mBytes.size();
+                Bytes().swap(mBytes);
+            } else if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+    if (mSpill >= 0) {
+        if (size && !WriteAllAt(mSpill, data, size, offset)) {
+            // The disk refused: the bytes go back to memory.
+            Bytes all;
+            (void)ReadAll(all);
+            Unspill();
+            mBytes = std::move(all);
+        } else {
+            mSpillSize = std::max<uint64_t>(mSpillSize, offset + size);
+            return;
+        }
+    }
     if (offset + size > mBytes.size()) mBytes.resize(size_t(offset + size), 0);
     if (size) std::memcpy(mBytes.data() + offset, data, size);
 }
 
 void DataStream::SetBytes(Bytes bytes) {
+    Unspill();
     mSource.reset();
     mInMemory = true;
     mBytes = std::move(bytes);
 }
 
 void DataStream::Truncate(uint64_t size) {
+    if (mSpill >= 0) {
+        if (::ftruncate(mSpill, off_t(size)) == 0) {
+            mSpillSize = size;
+            return;
+        }
+        Bytes all;
+        (void)ReadAll(all);
+        Unspill();
+        mBytes = std::move(all);
+    }
     Materialize();
     mSource.reset();
     mInMemory = true;

@@ -47,11 +47,15 @@ namespace cfb { class Reader; class Writer; }
 class Store;
 
 // The bytes of a data-stream property. Read from a file, it reads lazily from that file;
-// once written to, it holds its bytes in memory.
+// once written to, it holds its bytes in memory, or, past kSpillSize, in a temporary file of its
+// own (removed when the stream goes), so that large essence is never whole in memory.
 class DataStream {
 public:
+    static constexpr uint64_t kSpillSize = uint64_t(8) << 20;
     DataStream();
     ~DataStream();
+    DataStream(const DataStream& o);
+    DataStream& operator=(const DataStream& o);
     uint64_t Size() const;
     // Reads up to size bytes at offset; *got = bytes read (0 at or past the end). False on a
     // damaged stream.
@@ -66,7 +70,10 @@ public:
 private:
     friend class Store;
     bool Materialize() const;
+    void Unspill();
     std::shared_ptr<const cfb::Reader> mSource; // reading from a file
+    int mSpill = -1;                            // the temporary file, when spilled
+    uint64_t mSpillSize = 0;
     uint32_t mEntry = 0;
     uint64_t mSourceSize = 0;
     mutable Bytes mBytes;

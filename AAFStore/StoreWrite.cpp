@@ -235,12 +235,22 @@ struct Store::Writing {
             }
             case StoredForm::DataStream: {
                 const std::u16string& name = NameFor(p.pid, 32);
-                Bytes data;
-                if (slot && slot->stream && !slot->stream->ReadAll(data)) {
-                    error = "data stream " + ToUtf8(name) + " could not be read";
-                    return false;
+                const DataStream* stream = slot ? slot->stream.get() : nullptr;
+                if (stream && stream->Size() >= DataStream::kSpillSize) {
+                    // Large streams are read piece by piece while the file is written.
+                    w.SetStreamSource(w.AddStream(storage, name), stream->Size(),
+                                      [stream](uint64_t at, void* buffer, size_t size) {
+                                          size_t got = 0;
+                                          return stream->Read(at, buffer, size, &got) && got == size;
+                                      });
+                } else {
+                    Bytes data;
+                    if (stream && !stream->ReadAll(data)) {
+                        error = "data stream " + ToUtf8(name) + " could not be read";
+                        return false;
+                    }
+                    w.SetStream(w.AddStream(storage, name), std::move(data));
                 }
-                w.SetStream(w.AddStream(storage, name), std::move(data));
                 L.values.push_back(slot && slot->stream ? slot->stream->byteOrder : 0x55);
                 PutString(L.values, name);
                 L.where[i] = {uint32_t(at), uint32_t(L.values.size() - at)};

@@ -306,6 +306,27 @@ TEST(WriterEmbedding, EssenceIsTheFileAndItsSlotComesLastWithAnIdOfItsOwn)
     EXPECT_EQ(summary[22], 2);
 }
 
+TEST(WriterEmbedding, LargeEssenceEqualsTheFile)
+{
+    TempDir media;
+    fs::path wav = media / "long.wav";
+    std::vector<uint8_t> bytes = WaveFile(2, 48000, 16, 9u << 20); // past the layer's spill size
+    Save(wav, bytes);
+    auto s = MakeFootage("1", "Long", false, 2);
+    s->SetMediaPath(U16(wav.string()));
+    Written w(false, true, {s.get()});
+    OpenedFile f(w.out);
+    Ptr<IEnumAAFEssenceData> all;
+    ASSERT_EQ(f.header->EnumEssenceData(&all), 0);
+    Ptr<IAAFEssenceData> essence;
+    ASSERT_EQ(all->NextOne(&essence), 0);
+    std::vector<uint8_t> back(bytes.size() + 1);
+    aafUInt32 got = 0;
+    ASSERT_EQ(essence->Read(aafUInt32(back.size()), back.data(), &got), 0);
+    back.resize(got);
+    EXPECT_TRUE(back == bytes);
+}
+
 TEST(WriterEmbedding, WhatCannotBeEmbeddedLeavesNoTraceButTheWarning)
 {
     TempDir media;

@@ -144,10 +144,10 @@ TEST(WriterMXF, PictureDescriptorFromTheFile)
     EXPECT_EQ(MobName(file.get()), "Video file");
 }
 
-TEST(WriterMXF, NoCodingLabelNoCompression)
+TEST(WriterMXF, NoCodingLabelNoCompressionAndMXFStaysMXFAtNTSCRates)
 {
     FakeMedia media;
-    media.formatCode = 0;
+    media.formatCode = 1; // a 59.94 family code, without a label to copy
     auto s = MXFSource(true, 0);
     Written w({s.get()}, &media);
     OpenedFile f(w.out);
@@ -155,6 +155,7 @@ TEST(WriterMXF, NoCodingLabelNoCompression)
     ASSERT_TRUE(file);
     aafUID_t compression{};
     EXPECT_EQ(DescriptorAs<IAAFCDCIDescriptor>(file.get())->GetCompression(&compression), AAFRESULT_PROP_NOT_PRESENT);
+    EXPECT_EQ(Container(file.get()), kAAFContainerDef_AAFKLV);
 }
 
 TEST(WriterMXF, PCMValuesFromTheSoundDescriptor)

@@ -327,6 +327,38 @@ TEST(WriterEmbedding, LargeEssenceEqualsTheFile)
     EXPECT_TRUE(back == bytes);
 }
 
+TEST(WriterEmbedding, AReadErrorWhileCopyingLeavesNoEssence)
+{
+    TempDir media;
+    fs::path wav = media / "voice.wav";
+    Save(wav, WaveFile(1, 48000, 16, 3u << 20));
+    // The file reads for the embedding's header check; then, while its descriptors are written,
+    // its reads start to fail.
+    struct FailingLater : AAF::ExportMediaQueries {
+        UTF16String path;
+        OmfiChunk ReadOmfiChunk(const UTF16String&, std::vector<uint8_t>& bytes) override
+        {
+            bytes.clear();
+            KSL::FileFaults::Inject(KSL::FileFaults::kRead, path);
+            return OmfiChunk::kNone;
+        }
+    } failing;
+    failing.path = U16(wav.string());
+    auto s = MakeFootage("1", "Voice", false, 1);
+    s->SetMediaPath(U16(wav.string()));
+    Written w(false, true, {s.get()}, {}, &failing);
+    KSL::FileFaults::Clear();
+    EXPECT_NE(w.log.find("error occurred when writing essence"), std::string::npos) << w.log;
+    OpenedFile f(w.out);
+    aafUInt32 essence = 0;
+    f.header->CountEssenceData(&essence);
+    EXPECT_EQ(essence, 0u);
+    EXPECT_EQ(f.Mobs(kAAFAllMob).size(), 3u); // import, file source and master mob
+    Ptr<IAAFMob> master = f.Mob(w.Id("1"));
+    ASSERT_TRUE(master);
+    EXPECT_EQ(Slots(master.get()).size(), 2u);
+}
+
 TEST(WriterEmbedding, WhatCannotBeEmbeddedLeavesNoTraceButTheWarning)
 {
     TempDir media;

@@ -90,7 +90,156 @@ void CheckSequenceLengths(const std::string& path, std::vector<std::string>& pro
     (void)file->Close();
 }
 
+std::string Name(IAAFMob* mob)
+{
+    aafUInt32 n = 0;
+    if (!mob || mob->GetNameBufLen(&n) < 0)
+        return "";
+    std::u16string s(n / 2, u'\0');
+    mob->GetName(s.data(), n);
+    return kvocore::utility::UTF16ToUTF8(std::u16string(s.c_str()));
+}
+
+std::string Name(IAAFMobSlot* slot)
+{
+    aafUInt32 n = 0;
+    if (!slot || slot->GetNameBufLen(&n) < 0)
+        return "";
+    std::u16string s(n / 2, u'\0');
+    slot->GetName(s.data(), n);
+    return kvocore::utility::UTF16ToUTF8(std::u16string(s.c_str()));
+}
+
+std::string KindOf(IAAFDataDef* def)
+{
+    aafUID_t id{};
+    if (!def || def->GetAUID(&id) < 0)
+        return "none";
+    const auto is = [&](aafUInt32 d1, aafUInt16 d2, aafUInt16 d3) {
+        return id.Data1 == d1 && id.Data2 == d2 && id.Data3 == d3;
+    };
+    if (is(0x01030202, 0x0100, 0x0000))
+        return "Picture";
+    if (is(0x01030202, 0x0200, 0x0000))
+        return "Sound";
+    if (is(0x01030201, 0x0100, 0x0000))
+        return "Timecode";
+    if (is(0x6F3C8CE1, 0x6CEF, 0x11D2))
+        return "LegacyPicture";
+    if (is(0x78E1EBE1, 0x6CEF, 0x11D2))
+        return "LegacySound";
+    if (is(0x01030201, 0x1000, 0x0000))
+        return "DescriptiveMetadata";
+    return "other";
+}
+
+std::string DescribeSegment(IAAFHeader* header, IAAFSegment* segment)
+{
+    if (auto clip = As<IAAFSourceClip>(segment)) {
+        aafSourceRef_t ref;
+        clip->GetSourceReference(&ref);
+        aafLength_t length = 0;
+        As<IAAFComponent>(segment)->GetLength(&length);
+        Ptr<IAAFMob> mob;
+        const bool found = header->LookupMob(ref.sourceID, &mob) >= 0 && mob;
+        return "clip(" + std::to_string(ref.startTime) + "," + std::to_string(length) + ",'" +
+               (found ? Name(mob.get()) : std::string("<none>")) + "'," + std::to_string(ref.sourceSlotID) + ")";
+    }
+    if (auto tc = As<IAAFTimecode>(segment)) {
+        aafTimecode_t t;
+        tc->GetTimecode(&t);
+        aafLength_t length = 0;
+        As<IAAFComponent>(segment)->GetLength(&length);
+        return "tc(" + std::to_string(t.startFrame) + "," + std::to_string(t.fps) + "," +
+               (t.drop == kAAFTcDrop ? "drop" : "nondrop") + "," + std::to_string(length) + ")";
+    }
+    if (auto event = As<IAAFEvent>(segment)) {
+        aafPosition_t p = 0;
+        event->GetPosition(&p);
+        return "marker(" + std::to_string(p) + ")";
+    }
+    if (auto scope = As<IAAFNestedScope>(segment)) {
+        std::string out = "scope[";
+        Ptr<IEnumAAFSegments> e;
+        if (scope->GetSegments(&e) >= 0 && e) {
+            Ptr<IAAFSegment> s;
+            while (e->NextOne(&s) == AAFRESULT_SUCCESS)
+                out += DescribeSegment(header, s.get()) + ";";
+        }
+        return out + "]";
+    }
+    if (auto sequence = As<IAAFSequence>(segment)) {
+        std::string out;
+        aafUInt32 n = 0;
+        sequence->CountComponents(&n);
+        for (aafUInt32 i = 0; i < n; ++i) {
+            Ptr<IAAFComponent> c;
+            sequence->GetComponentAt(i, &c);
+            if (i)
+                out += " ";
+            if (auto s = As<IAAFSegment>(c.get()); s && !As<IAAFFiller>(c.get())) {
+                out += DescribeSegment(header, s.get());
+            } else {
+                aafLength_t length = 0;
+                c->GetLength(&length);
+                out += (As<IAAFTransition>(c.get()) ? "transition(" : "filler(") + std::to_string(length) + ")";
+            }
+        }
+        return out;
+    }
+    return "segment";
+}
+
 } // namespace
+
+std::vector<std::string> DescribeAAF(const std::string& path)
+{
+    std::vector<std::string> lines;
+    Ptr<IAAFFile> file;
+    const std::u16string wide = kvocore::utility::UTF8ToUTF16(path);
+    if (AAFFileOpenExistingRead(wide.c_str(), 0, &file) < 0 || !file)
+        return {"unreadable"};
+    Ptr<IAAFHeader> header;
+    file->GetHeader(&header);
+    aafUID_t pattern{};
+    const bool hasPattern = header->GetOperationalPattern(&pattern) >= 0;
+    lines.push_back(std::string("pattern ") +
+                    (!hasPattern ? "none" : pattern.Data1 == 0x0D011201 && pattern.Data2 == 0x0100 ? "editprotocol"
+                                                                                                  : "other"));
+    Ptr<IEnumAAFMobs> mobs;
+    if (header->GetMobs(nullptr, &mobs) >= 0 && mobs) {
+        Ptr<IAAFMob> mob;
+        while (mobs->NextOne(&mob) == AAFRESULT_SUCCESS) {
+            const bool composition = As<IAAFCompositionMob>(mob.get()) != nullptr;
+            const char* kind = composition ? "composition" : As<IAAFMasterMob>(mob.get()) ? "master" : "source";
+            lines.push_back(std::string(kind) + " '" + Name(mob.get()) + "'");
+            if (!composition && !As<IAAFMasterMob>(mob.get()))
+                continue;
+            Ptr<IEnumAAFMobSlots> slots;
+            mob->GetSlots(&slots);
+            Ptr<IAAFMobSlot> slot;
+            while (slots && slots->NextOne(&slot) == AAFRESULT_SUCCESS) {
+                aafSlotID_t id = 0;
+                slot->GetSlotID(&id);
+                Ptr<IAAFDataDef> def;
+                slot->GetDataDef(&def);
+                aafRational_t rate;
+                if (auto timeline = As<IAAFTimelineMobSlot>(slot.get()))
+                    timeline->GetEditRate(&rate);
+                else if (auto event = As<IAAFEventMobSlot>(slot.get()))
+                    event->GetEditRate(&rate);
+                Ptr<IAAFSegment> segment;
+                slot->GetSegment(&segment);
+                lines.push_back("  " + std::to_string(id) + " '" + Name(slot.get()) + "' " + KindOf(def.get()) + " " +
+                                std::to_string(rate.numerator) + "/" + std::to_string(rate.denominator) + ": " +
+                                (segment ? DescribeSegment(header.get(), segment.get()) : std::string("-")));
+            }
+        }
+    }
+    header = nullptr;
+    (void)file->Close();
+    return lines;
+}
 
 std::vector<std::string> ExportedFileProblems(const std::string& path)
 {

@@ -9,4 +9,11 @@ namespace ExportTest {
 
 std::vector<std::string> ExportedFileProblems(const std::string& path);
 
+// The file as lines: "pattern editprotocol" or "pattern none"; then per mob "<kind> '<name>'"
+// and per slot of a composition mob "  <id> '<name>' <kind> <rate>: <segment>", a segment
+// written as clip(<start>,<length>,'<mob name>',<slot>), filler(<length>), scope[...],
+// tc(<start>,<fps>,drop|nondrop,<length>) or marker(<position>); kinds Picture, Sound,
+// Timecode, LegacyPicture, LegacySound, DescriptiveMetadata or other.
+std::vector<std::string> DescribeAAF(const std::string& path);
+
 } // namespace ExportTest

@@ -98,20 +98,23 @@ TEST_F(MasterClipImport, MediaAndClipsOfAGroup)
         std::vector<std::unique_ptr<TessAAF::Footage>> sources;
         std::vector<Text> streamNumbers;
         size_t videoClips, audioClips;
+        // ChannelType of each AudioStream, in document order.
+        std::vector<Text> channelTypes;
     };
     std::vector<Case> cases;
     {
-        Case c{"MXF audio: one media per channel", {}, {u"0", u"1", u"2"}, 0, 2};
+        // The per-channel media of an MXF file hold mono streams (a stereo clip came back as 4 channels).
+        Case c{"MXF audio: one media per channel", {}, {u"0", u"1", u"2"}, 0, 2, {u"1", u"0", u"0"}};
         c.sources.push_back(Source(u"sound.MXF", u"/m/sound.mxf", false, true, 2));
         cases.push_back(std::move(c));
     }
     {
-        Case c{"WAVE audio: one media", {}, {u"0"}, 0, 1};
+        Case c{"WAVE audio: one media", {}, {u"0"}, 0, 1, {u"1"}};
         c.sources.push_back(Source(u"sound.wav", u"/m/sound.wav", false, true, 2));
         cases.push_back(std::move(c));
     }
     {
-        Case c{"picture and two sounds", {}, {u"0", u"0", u"0"}, 1, 2};
+        Case c{"picture and two sounds", {}, {u"0", u"0", u"0"}, 1, 2, {u"0", u"0"}};
         c.sources.push_back(Source(u"clip", u"/m/clip.mov", true, false, 0, 1));
         c.sources.push_back(Source(u"clip", u"/m/clip_L.wav", false, true, 1, 2));
         c.sources.push_back(Source(u"clip", u"/m/clip_R.wav", false, true, 1, 3));
@@ -129,6 +132,10 @@ TEST_F(MasterClipImport, MediaAndClipsOfAGroup)
             streams.push_back(Value(m, u"StreamNumber"));
         EXPECT_EQ(streams, c.streamNumbers);
         EXPECT_EQ(Objects(doc, u"VideoClip").size(), c.videoClips);
+        std::vector<Text> types;
+        for (XmlUtils::Element* s : Objects(doc, u"AudioStream"))
+            types.push_back(Value(s, u"ChannelType"));
+        EXPECT_EQ(types, c.channelTypes);
         EXPECT_EQ(Objects(doc, u"AudioClip").size(), c.audioClips);
 
         // The master clip lists its video clip first, then the audio clips.

@@ -1,0 +1,202 @@
+#include "export/ProjectBuilder.h"
+
+namespace ExportTest {
+namespace {
+
+std::string Ref(const std::string& name, const std::string& id) { return "<" + name + " ObjectRef=\"" + id + "\"/>"; }
+std::string Val(const std::string& name, const std::string& v) { return "<" + name + ">" + v + "</" + name + ">"; }
+std::string Val(const std::string& name, int64_t v) { return Val(name, std::to_string(v)); }
+
+} // namespace
+
+ProjectBuilder::ProjectBuilder(int64_t frameTicks)
+{
+    if (frameTicks == 0)
+        return;
+    mBody += "<ProjectSettings ObjectID=\"2\">" + Ref("VideoSettings", "4") + "</ProjectSettings>";
+    mBody += "<VideoSettings ObjectID=\"4\">" + Val("FrameRate", frameTicks) + "</VideoSettings>";
+}
+
+std::string ProjectBuilder::Element(const std::string& name, const std::string& id, const std::string& body)
+{
+    mBody += "<" + name + " ObjectID=\"" + id + "\">" + body + "</" + name + ">\n";
+    return id;
+}
+
+std::string ProjectBuilder::AddMedia(const Media& m, bool forceMonoAudio, const std::string& path,
+                                     std::string& videoStream, std::string& audioStream)
+{
+    const std::string id = Next();
+    std::string body = Val("Start", m.start) + Val("FilePath", path);
+    videoStream.clear();
+    audioStream.clear();
+    if (m.video && !forceMonoAudio) {
+        videoStream = Next();
+        body += Ref("VideoStream", videoStream);
+        Element("VideoStream", videoStream,
+                Val("Duration", m.duration) + Val("FrameRate", m.frameTicks) +
+                    (m.frameRect.empty() ? "" : Val("FrameRect", m.frameRect)) + Val("RemovePulldown", "0") +
+                    (m.still ? Val("IsStill", "true") : ""));
+    }
+    if (m.audioChannelType >= 0 || forceMonoAudio) {
+        audioStream = Next();
+        body += Ref("AudioStream", audioStream);
+        Element("AudioStream", audioStream,
+                Val("Duration", m.duration) + Val("FrameRate", kSample48k) +
+                    Val("ChannelType", forceMonoAudio ? 0 : m.audioChannelType));
+    }
+    return Element("Media", id, body);
+}
+
+std::string ProjectBuilder::AddMasterClip(const MasterClip& c)
+{
+    Kept kept;
+    std::string videoStream, audioStream;
+    const std::string media = AddMedia(c.media, false, c.media.path, videoStream, audioStream);
+    const std::string content = "<Content>" + Val("EndBoundary", c.endBoundary) + Val("StartBoundary", c.startBoundary) +
+                                "</Content>";
+    std::string clips;
+    auto clip = [&](const std::string& kind, const std::string& source, int64_t in, int64_t out) {
+        const std::string id = Next();
+        std::string extra = kind == "AudioClip" ? Val("MonoAsStereo", c.monoAsStereo ? "true" : "false") : "";
+        Element(kind, id,
+                "<Clip>" + Ref("Source", source) + Val("InPoint", in) + Val("OutPoint", out) +
+                    Val("PlaybackSpeed", "1.000000") + "</Clip>" + extra);
+        clips += Ref("Clip", id);
+    };
+    if (!videoStream.empty()) {
+        kept.videoSource = Next();
+        Element("VideoMediaSource", kept.videoSource, "<MediaSource>" + Ref("Media", media) + content + "</MediaSource>");
+        clip("VideoClip", kept.videoSource, c.videoIn, c.videoOut);
+    }
+    if (!audioStream.empty()) {
+        kept.audioSource = Next();
+        Element("AudioMediaSource", kept.audioSource, "<MediaSource>" + Ref("Media", media) + content + "</MediaSource>");
+        kept.audioSources.push_back(kept.audioSource);
+        clip("AudioClip", kept.audioSource, kUnset, kUnset);
+    }
+    for (const std::string& file : c.channelFiles) {
+        Media mono = c.media;
+        mono.video = false;
+        const std::string channelMedia = AddMedia(mono, true, file, videoStream, audioStream);
+        const std::string source = Next();
+        Element("AudioMediaSource", source, "<MediaSource>" + Ref("Media", channelMedia) + content + "</MediaSource>");
+        kept.audioSources.push_back(source);
+        if (kept.audioSource.empty())
+            kept.audioSource = source;
+        clip("AudioClip", source, kUnset, kUnset);
+    }
+    std::string logging;
+    if (c.timecodeFormat >= 0) {
+        logging = Next();
+        Element("ClipLoggingInfo", logging, Val("TimecodeFormat", c.timecodeFormat) + Val("TapeName", ""));
+    }
+    kept.id = Next();
+    Element("MasterClip", kept.id,
+            Val("Name", c.name) + "<Clips>" + clips + "</Clips>" + (logging.empty() ? "" : Ref("LoggingInfo", logging)));
+    mKept.push_back(kept);
+    return kept.id;
+}
+
+std::string ProjectBuilder::AddSequenceClip(const std::string& sequenceID, const std::string& name)
+{
+    Kept kept;
+    kept.sequence = true;
+    kept.videoSource = Next();
+    Element("VideoSequenceSource", kept.videoSource,
+            "<SequenceSource>" + Ref("Sequence", sequenceID) + "</SequenceSource>" + Val("OriginalDuration", 0));
+    kept.audioSource = Next();
+    Element("AudioSequenceSource", kept.audioSource,
+            "<SequenceSource>" + Ref("Sequence", sequenceID) + "</SequenceSource>" + Val("OriginalDuration", 0));
+    const std::string videoClip = Next();
+    Element("VideoClip", videoClip, "<Clip>" + Ref("Source", kept.videoSource) + "</Clip>");
+    const std::string audioClip = Next();
+    Element("AudioClip", audioClip, "<Clip>" + Ref("Source", kept.audioSource) + "</Clip>");
+    kept.id = Next();
+    Element("MasterClip", kept.id, Val("Name", name) + "<Clips>" + Ref("Clip", videoClip) + Ref("Clip", audioClip) + "</Clips>");
+    mKept.push_back(kept);
+    return kept.id;
+}
+
+const ProjectBuilder::Kept* ProjectBuilder::Find(const std::string& id) const
+{
+    for (const Kept& k : mKept)
+        if (k.id == id)
+            return &k;
+    return nullptr;
+}
+
+std::string ProjectBuilder::AddItem(const Item& item, bool audio, int trackIndex)
+{
+    const Kept* kept = Find(item.masterClip);
+    std::string subClip;
+    if (!item.noSubClip) {
+        const std::string source = kept ? (audio ? kept->audioSource : kept->videoSource) : "404";
+        const std::string clip = Next();
+        std::string contents;
+        for (int channel : item.channels) {
+            const std::string sc = Next();
+            Element("SecondaryContent", sc, Ref("Content", source) + Val("ChannelIndex", channel));
+            contents += Ref("SecondaryContentItem", sc);
+        }
+        Element(audio ? "AudioClip" : "VideoClip", clip,
+                "<Clip>" + Ref("Source", source) + Val("InPoint", item.in) + Val("OutPoint", item.out) +
+                    Val("PlaybackSpeed", std::to_string(item.speed)) + "</Clip>" +
+                    (contents.empty() ? "" : "<SecondaryContents>" + contents + "</SecondaryContents>"));
+        subClip = Next();
+        Element("SubClip", subClip, Ref("Clip", clip) + Val("Name", "Sub " + subClip) + Ref("MasterClip", item.masterClip));
+    }
+    const std::string id = Next();
+    return Element(audio ? "AudioClipTrackItem" : "VideoClipTrackItem", id,
+                   "<ClipTrackItem>" + (subClip.empty() ? "" : Ref("SubClip", subClip)) + "<TrackItem>" +
+                       Val("End", item.end) + Val("Start", item.start) + Val("TrackIndex", trackIndex) +
+                       "</TrackItem></ClipTrackItem>");
+}
+
+std::string ProjectBuilder::AddSequence(const Sequence& s)
+{
+    auto group = [&](const std::vector<Track>& tracks, bool audio) {
+        std::string refs;
+        int index = audio ? 0 : 0;
+        for (const Track& t : tracks) {
+            std::string items;
+            for (const Item& item : t.items)
+                items += Ref("TrackItem", AddItem(item, audio, index));
+            const std::string track = Next();
+            const std::string name = t.name.empty() ? "" : "<Node><Properties>" + Val("MZ.TrackName", t.name) + "</Properties></Node>";
+            Element(audio ? "AudioClipTrack" : "VideoClipTrack", track,
+                    "<ClipTrack><Track>" + name + Val("Index", index) + "</Track><ClipItems><TrackItems>" + items +
+                        "</TrackItems></ClipItems></ClipTrack>" +
+                        (audio ? "<AudioTrack>" + Val("ChannelType", t.channelType) + "</AudioTrack>" : ""));
+            refs += Ref("Track", track);
+            ++index;
+        }
+        const std::string id = Next();
+        return Element(audio ? "AudioTrackGroup" : "VideoTrackGroup", id,
+                       "<TrackGroup><Tracks>" + refs + "</Tracks>" +
+                           (audio ? Val("FrameRate", kSample48k)
+                                  : s.frameTicks ? Val("FrameRate", s.frameTicks) : std::string()) +
+                           "</TrackGroup>");
+    };
+    const std::string video = group(s.video, false);
+    const std::string audio = group(s.audio, true);
+    std::string markerEntries;
+    for (const auto& [name, time] : s.markers) {
+        const std::string m = Next();
+        Element("Marker", m, Val("Name", name) + Val("Time", time) + Val("Comments", "c " + name));
+        markerEntries += "<Marker>" + Val("First", time) + Ref("Second", m) + "</Marker>";
+    }
+    const std::string markers = Next();
+    Element("Markers", markers, "<Markers>" + markerEntries + "</Markers>");
+    const std::string id = s.id.empty() ? Next() : s.id;
+    return Element("Sequence", id,
+                   Val("Name", s.name) +
+                       (s.noProperties ? "" : "<Node><Properties>" + s.properties + "</Properties></Node>") +
+                       "<MarkerOwner>" + Ref("Markers", markers) + "</MarkerOwner><TrackGroups>" +
+                       "<TrackGroup>" + Ref("Second", video) + "</TrackGroup><TrackGroup>" + Ref("Second", audio) +
+                       "</TrackGroup></TrackGroups>");
+}
+
+std::string ProjectBuilder::Xml() const { return "<TessaronProject Version=\"1\">\n" + mBody + "</TessaronProject>\n"; }
+
+} // namespace ExportTest

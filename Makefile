@@ -34,8 +34,8 @@ bench: build
 fuzz:
 	@bash scripts/install-deps.sh --fuzz
 	@cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DTESS_FUZZ=ON -DTESS_BENCH=OFF >/dev/null
-	@cmake --build build-fuzz -j $(JOBS) --target fuzz_aafstore fuzz_mxf
-	@echo "fuzz targets: build-fuzz/bin/fuzz_aafstore, build-fuzz/bin/fuzz_mxf (run them with a corpus folder)"
+	@cmake --build build-fuzz -j $(JOBS) --target fuzz_aafstore fuzz_mxf fuzz_project
+	@echo "fuzz targets: build-fuzz/bin/fuzz_aafstore, build-fuzz/bin/fuzz_mxf, build-fuzz/bin/fuzz_project (run them with a corpus folder)"
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz

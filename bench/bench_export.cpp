@@ -1,0 +1,147 @@
+// Whole-process import: `tessaron-host import` of the files that bench_store generates (N master
+// mobs with file and tape source mobs, one composition of N clips over four tracks with a
+// transition every tenth cut), for 1,000 and 10,000 mobs. Each import runs several times; prints
+// the best and median wall time, the largest peak resident size and its ratio to the file's size,
+// how the time grows, and the machine's load average before and after.
+//
+//   bench_import [--runs R] [N ...]     (default 7 runs of 1000 and 10000)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    double seconds = 0;
+    long peakKiB = 0;
+};
+
+// Runs argv in a child process with TMPDIR set; wall time and the child's peak resident size.
+Result RunChild(const std::vector<std::string>& args, const fs::path& tmp, const fs::path& out = {})
+{
+    Result r;
+    std::fflush(stdout);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("TMPDIR", tmp.c_str(), 1);
+        // The host's log of warnings goes to standard error; the figures matter here.
+        if (!freopen(out.empty() ? "/dev/null" : out.c_str(), "w", stdout) || !freopen("/dev/null", "w", stderr))
+            _exit(127);
+        std::vector<char*> argv;
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.peakKiB = usage.ru_maxrss;
+    return r;
+}
+
+std::string LoadAverage()
+{
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) != 3)
+        return "unknown";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
+    std::vector<int> sizes;
+    int runs = 7;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else
+            sizes.push_back(std::atoi(argv[i]));
+    }
+    if (sizes.empty())
+        sizes = {1000, 10000};
+
+    const fs::path tmp = fs::temp_directory_path() / ("bench_export_" + std::to_string(getpid()));
+    fs::create_directories(tmp);
+    std::printf("load average before: %s (%u cores)\n", LoadAverage().c_str(), std::thread::hardware_concurrency());
+    std::printf("%8s %8s %12s %6s %10s %10s %10s %12s\n", "mobs", "form", "project MB", "runs", "best s", "median s",
+                "peak MB", "peak / file");
+    double first[2] = {0, 0};
+    int firstSize = 0;
+    int failures = 0;
+    for (int n : sizes) {
+        const fs::path aaf = tmp / ("bench_store_" + std::to_string(n) + ".aaf");
+        const Result made = RunChild({(bin / "bench_store").string(), "--make", std::to_string(n)}, tmp, tmp / "made.txt");
+        const fs::path project = tmp / ("project_" + std::to_string(n) + ".xml");
+        const Result imported = RunChild({(bin / "tessaron-host").string(), "import", "--no", "--quiet", "--temp-dir",
+                                          tmp.string(), aaf.string(), project.string()},
+                                         tmp);
+        if (made.status != 0 || imported.status != 0 || !fs::exists(project)) {
+            std::fprintf(stderr, "no project of %d mobs\n", n);
+            ++failures;
+            continue;
+        }
+        fs::remove(aaf);
+        const double projectMB = double(fs::file_size(project)) / (1024.0 * 1024.0);
+        for (int legacy = 0; legacy < 2; ++legacy) {
+            const fs::path out = tmp / "out.aaf";
+            std::vector<double> times;
+            long peakKiB = 0;
+            for (int run = 0; run < runs; ++run) {
+                std::vector<std::string> args = {(bin / "tessaron-host").string(), "export", "--quiet", "--temp-dir",
+                                                 tmp.string()};
+                if (legacy)
+                    args.push_back("--legacy");
+                args.push_back(project.string());
+                args.push_back(out.string());
+                const Result r = RunChild(args, tmp);
+                if (r.status != 0 || !fs::exists(out)) {
+                    std::fprintf(stderr, "export of %d mobs failed (exit %d)\n", n, r.status);
+                    ++failures;
+                    break;
+                }
+                times.push_back(r.seconds);
+                peakKiB = std::max(peakKiB, r.peakKiB);
+                fs::remove(out);
+            }
+            if (times.empty())
+                continue;
+            std::sort(times.begin(), times.end());
+            const double median = times[times.size() / 2];
+            const double peakMB = double(peakKiB) / 1024.0;
+            std::printf("%8d %8s %12.1f %6zu %10.3f %10.3f %10.1f %11.2fx\n", n, legacy ? "legacy" : "current",
+                        projectMB, times.size(), times.front(), median, peakMB, peakMB / projectMB);
+            if (!firstSize || firstSize == n)
+                first[legacy] = median;
+            else
+                std::printf("         median time grows %.1fx from %d to %d mobs\n", median / first[legacy], firstSize, n);
+        }
+        if (!firstSize)
+            firstSize = n;
+        fs::remove(project);
+    }
+    fs::remove_all(tmp);
+    std::printf("load average after: %s\n", LoadAverage().c_str());
+    return failures ? 1 : 0;
+}

@@ -1,0 +1,65 @@
+// libFuzzer target: the export's project reader over arbitrary bytes. Text that parses into the
+// project tree is read as a project (index, records, master clips, sequences, tracks, clips), and
+// every indexed object is also read as each kind of record.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "Export/EffectRecords.h"
+#include "Export/ExportProject.h"
+#include "Export/SequenceRecords.h"
+#include "Export/LegacyExporter.h"
+#include "Host/ConversionLog.h"
+#include "Import/XmlUtils.h"
+
+using namespace TessAAFExport;
+
+namespace {
+
+void ReadAsEveryRecord(ExportProject& project, const Element* e)
+{
+    MasterClipRecord master(e, project);
+    master.ResolveElements(project);
+    (void)master.HasSequenceSource();
+    SubClipRecord sub(e, project);
+    VideoClipRecord video(e, project);
+    AudioClipRecord audio(e, project);
+    SequenceRecord sequence(e, project);
+    TrackGroupRecord group(e, project);
+    VideoTrackRecord videoTrack(e, project);
+    AudioTrackRecord audioTrack(e, project);
+    VideoClipTrackItemRecord videoItem(e, project);
+    AudioClipTrackItemRecord audioItem(e, project);
+    VideoTransitionRecord transition(e, project);
+    MarkerRecord marker(e, project);
+    ParamRecord param(e, project);
+    PanProcessorRecord pan(e, project);
+    VideoFilterComponentRecord videoFilter(e, project);
+    AudioFilterComponentRecord audioFilter(e, project);
+    ProjectSettingsRecord settings(e, project);
+    (void)project.GetSource(ElementID(e));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::unique_ptr<XmlUtils::Document> document;
+    if (!XmlUtils::ParseBuffer(std::string_view(reinterpret_cast<const char*>(data), size), document))
+        return 0;
+    TessAAF::ClearConversionLog();
+    {
+        ExportProject project(*document, nullptr);
+        for (const XmlUtils::Node* c = project.GetRoot()->getFirstChild(); c; c = c->getNextSibling())
+            if (c->getNodeType() == XmlUtils::Node::ELEMENT_NODE)
+                ReadAsEveryRecord(project, static_cast<const Element*>(c));
+    }
+    for (bool legacy : {false, true}) {
+        std::unique_ptr<Exporter> converter = legacy ? std::make_unique<LegacyExporter>(u"/nonexistent/fuzz.aaf", nullptr, nullptr)
+                                                     : std::make_unique<Exporter>(u"/nonexistent/fuzz.aaf", nullptr, nullptr);
+        (void)converter->ConvertProject(*document);
+    }
+    TessAAF::ClearConversionLog();
+    return 0;
+}

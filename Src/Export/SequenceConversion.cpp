@@ -1,5 +1,6 @@
 // Sequences, tracks and clips: TessAAFExport::Exporter's conversion of a sequence record into a
 // composition with tracks and layers.
+#include <algorithm>
 #include <cmath>
 
 #include "Export/TessAAFExporter.h"
@@ -197,6 +198,8 @@ bool Exporter::ConvertAudioTracks(const SequenceRecord& sequence, TessAAF::Compo
                     }
                 }
                 layer->SetNestedSequence(master.HasSequenceSource());
+                if (media)
+                    NumberChannelsInMasterClip(*layer, master, *media, project);
                 if (media) {
                     layer->SetSourceID(master.GetID());
                     PlayFromSubclipStart(*layer, composition, master.GetID());
@@ -331,6 +334,31 @@ void Exporter::PlayFromSubclipStart(TessAAF::Layer& layer, const TessAAF::Compos
     auto it = mSubclipStarts.find(masterClipID);
     if (it != mSubclipStarts.end())
         layer.SetSourceStart(layer.GetSourceStart() - it->second);
+}
+
+void Exporter::NumberChannelsInMasterClip(TessAAF::Layer& layer, const MasterClipRecord& master,
+                                          const MediaSource& source, ExportProject& project) const
+{
+    // A clip's channel ids count in its own media; the master mob numbers the channels of all its
+    // audio files in a row, so a clip of the second file plays channels after the first file's.
+    uint32_t before = 0;
+    for (const Text& id : master.GetSourceIDs()) {
+        if (id == source.GetID())
+            break;
+        const auto* other = dynamic_cast<const MediaSource*>(project.GetSource(id));
+        if (other && other->IsAudio())
+            if (const AudioStreamRecord* stream = other->GetMedia().GetAudioStream())
+                before += stream->GetChannelCount();
+    }
+    if (before == 0 || std::find(master.GetSourceIDs().begin(), master.GetSourceIDs().end(), source.GetID()) ==
+                           master.GetSourceIDs().end())
+        return;
+    std::vector<uint32_t> ids = layer.GetChannelIDs();
+    if (ids.empty())
+        ids.push_back(1);
+    for (uint32_t& id : ids)
+        id += before;
+    layer.SetChannelIDs(ids);
 }
 
 void Exporter::AudioChannelIndices(const AudioClipRecord& clip, TessAAF::Layer& layer)

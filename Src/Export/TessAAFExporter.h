@@ -95,6 +95,10 @@ protected:
     // start is the master clip's in point: the source start is counted from there.
     void PlayFromSubclipStart(TessAAF::Layer& layer, const TessAAF::Composition& composition,
                               const Text& masterClipID) const;
+    // Offsets the layer's channel ids by the channels of the master clip's audio files before the
+    // clip's own.
+    void NumberChannelsInMasterClip(TessAAF::Layer& layer, const MasterClipRecord& master, const MediaSource& source,
+                                    ExportProject& project) const;
     // Sequences in dependency order; a cycle is broken, with a warning, where it closes.
     void OrderCompositions();
 

@@ -296,3 +296,30 @@ TEST(ExportConversion, AudioLayersAndChannels)
     EXPECT_EQ(layers[0]->GetSourceStart(), 5 * kFrame2997);
     EXPECT_EQ(e->GetMediaSources()[0]->GetChannelCount(), 2u);
 }
+
+// A clip of a master clip's second audio file plays the master clip's second channel.
+TEST(ExportConversion, ChannelsOfSeparateAudioFiles)
+{
+    ProjectBuilder b;
+    ProjectBuilder::MasterClip m = Shot("Interview");
+    m.media.audioChannelType = -1;
+    m.channelFiles = {"/media/interview_L.wav", "/media/interview_R.wav"};
+    const std::string id = b.AddMasterClip(m);
+    ProjectBuilder::Sequence s;
+    ProjectBuilder::Item left{id, 0, 10 * kFrame2997, 0, 10 * kFrame2997, false, {0}};
+    ProjectBuilder::Item right = left;
+    right.audioSource = 1;
+    s.audio.push_back({{left}});
+    s.audio.push_back({{right}});
+    b.AddSequence(s);
+    auto e = Convert(b.Xml(), false);
+    const TessAAF::Composition* c = Named(*e, u"Sequence");
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(e->GetMediaSources().size(), 1u);
+    EXPECT_EQ(e->GetMediaSources()[0]->GetChannelCount(), 2u);
+    EXPECT_EQ(e->GetMediaSources()[0]->GetChannelPaths(),
+              (std::vector<std::u16string>{u"/media/interview_L.wav", u"/media/interview_R.wav"}));
+    ASSERT_EQ(c->GetAudioTracks().size(), 2u);
+    EXPECT_EQ(Layers(c->GetAudioTracks()[0])[0]->GetChannelIDs(), (std::vector<uint32_t>{1}));
+    EXPECT_EQ(Layers(c->GetAudioTracks()[1])[0]->GetChannelIDs(), (std::vector<uint32_t>{2}));
+}

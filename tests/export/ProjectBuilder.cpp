@@ -131,7 +131,9 @@ std::string ProjectBuilder::AddItem(const Item& item, bool audio, int trackIndex
     const Kept* kept = Find(item.masterClip);
     std::string subClip;
     if (!item.noSubClip) {
-        const std::string source = kept ? (audio ? kept->audioSource : kept->videoSource) : "404";
+        std::string source = kept ? (audio ? kept->audioSource : kept->videoSource) : "404";
+        if (kept && audio && item.audioSource < kept->audioSources.size())
+            source = kept->audioSources[item.audioSource];
         const std::string clip = Next();
         std::string contents;
         for (int channel : item.channels) {

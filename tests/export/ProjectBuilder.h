@@ -48,6 +48,7 @@ public:
         bool noSubClip = false;
         std::vector<int> channels; // audio: SecondaryContent channel indices
         float speed = 1.0f;
+        size_t audioSource = 0; // which of the master clip's audio sources an audio item plays
     };
     struct Track {
         std::vector<Item> items;

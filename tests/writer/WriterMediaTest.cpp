@@ -198,6 +198,29 @@ TEST(WriterMXF, PCMValuesFromTheSoundDescriptor)
     }
 }
 
+TEST(WriterMXF, EveryChannelFindsItsFileByTheLocatorsRule)
+{
+    FakeMedia media;
+    media.soundValues.editRate = Rational{48000, 1};
+    media.soundValues.duration = 480000;
+    media.soundValues.channelCount = 2;
+    media.soundValues.quantizationBits = 16;
+    auto s = MXFSource(false, 2);
+    s->AddChannelPath(u"/media/shot_audio.mxf"); // one file for both channels
+    Written w({s.get()}, &media);
+    OpenedFile f(w.out);
+    for (size_t channel = 0; channel < 2; ++channel) {
+        Ptr<IAAFMob> file = FileMobOf(f, w.exporter->GetMobIDs().at(u"1"), channel);
+        ASSERT_TRUE(file);
+        auto pcm = DescriptorAs<IAAFPCMDescriptor>(file.get());
+        ASSERT_TRUE(pcm) << channel;
+        aafUInt32 channels = 0;
+        EXPECT_EQ(pcm->GetChannelCount(&channels), 0) << channel;
+        aafUInt16 align = 0;
+        EXPECT_EQ(pcm->GetBlockAlign(&align), 0) << channel;
+    }
+}
+
 TEST(WriterMXF, WithoutSoundValuesAnAIFCDescriptorStandsIn)
 {
     FakeMedia media;

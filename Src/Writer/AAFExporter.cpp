@@ -339,11 +339,10 @@ int32_t Exporter::RegisterAvidArrayType(const AUID& typeID, IAAFTypeDef** out)
     for (const AvidArrayType& t : kAvidArrayTypes)
         if (t.id == ToLayer(typeID))
             entry = &t;
+    // An id not in the table has no type to register: the registration's failure.
+    if (!entry)
+        return AAFRESULT_NULL_PARAM;
     Ptr<IAAFTypeDef> registered;
-    if (!entry) {
-        AAFRESULT r = mDictionary->RegisterTypeDef(nullptr);
-        return r < 0 ? r : AAFRESULT_NULL_PARAM;
-    }
     if (mDictionary->LookupTypeDef(entry->id, &registered) < 0 || !registered) {
         Ptr<IAAFTypeDef> uint8;
         if (AAFRESULT r = mDictionary->LookupTypeDef(kAAFTypeID_UInt8, &uint8); r < 0)

@@ -182,6 +182,9 @@ protected:
     int32_t ReadSourceClip(aafstore::IAAFSourceClip* sourceClip, Clip& clip, Track& track,
                            const kvocore::UTF16String& kind, int32_t& channels);
     void FindSlotSourceClip(aafstore::IAAFMob* mob, uint32_t slotID, aafstore::IAAFSourceClip** clip);
+    // The edit rate of a timeline slot of the mob, snapped and reduced; the slot being read's
+    // when the mob has no such slot.
+    Rational SlotEditRate(aafstore::IAAFMob* mob, uint32_t slotID) const;
 
     // ---- operation groups ---------------------------------------------------------------------
     int32_t ReadOperationGroupInputs(aafstore::IAAFOperationGroup* group, Composition& composition,

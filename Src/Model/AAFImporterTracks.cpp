@@ -300,6 +300,7 @@ int32_t Importer::ReadSourceClip(IAAFSourceClip* sourceClip, Clip& clip, Track& 
         clip.SetSourceMobID(mobID);
         clip.SetSourceSlotID(ref.sourceSlotID);
         MobID media{};
+        int64_t innerStartTicks = 0; // where a clip composition's own source clip starts
         if (!clipComposition) {
             media = FindSlotSourceMobID(mobID, ref.sourceSlotID);
             // A nested sequence is found by its own mob id; its slot may start with a filler or
@@ -314,8 +315,9 @@ int32_t Importer::ReadSourceClip(IAAFSourceClip* sourceClip, Clip& clip, Track& 
                 // composition's start on.
                 aafSourceRef_t innerRef;
                 Check(inner->GetSourceReference(&innerRef));
+                // Its start counts in the clip composition's slot's units, which need not be ours.
+                innerStartTicks = UnitsToTicks(innerRef.startTime, SlotEditRate(mob.get(), ref.sourceSlotID));
                 ref.sourceSlotID = innerRef.sourceSlotID;
-                ref.startTime += innerRef.startTime;
             }
             auto it = mClipCompositions.find(mobID);
             if (it != mClipCompositions.end()) {
@@ -331,7 +333,7 @@ int32_t Importer::ReadSourceClip(IAAFSourceClip* sourceClip, Clip& clip, Track& 
         }
         clip.SetMediaMobID(media);
         // The reference counts in the slot's edit units, like the clip's lengths.
-        clip.SetSourceStart(SlotTicks(ref.startTime));
+        clip.SetSourceStart(SlotTicks(ref.startTime) + innerStartTicks);
         clip.SetStart(SlotTicks(cursor));
         clip.SetLength(SlotLengthTicks(cursor, slotLength));
         aafLength_t own = 0;
@@ -344,6 +346,20 @@ int32_t Importer::ReadSourceClip(IAAFSourceClip* sourceClip, Clip& clip, Track& 
     } catch (int32_t e) {
         return drop(e);
     }
+}
+
+Rational Importer::SlotEditRate(IAAFMob* mob, uint32_t slotID) const
+{
+    Ptr<IAAFMobSlot> slot;
+    aafRational_t rate{};
+    Ptr<IAAFTimelineMobSlot> timeline;
+    if (mob->LookupSlot(slotID, &slot) < 0 || !(timeline = As<IAAFTimelineMobSlot>(slot)) ||
+        timeline->GetEditRate(&rate) < 0)
+        return mWalk->slotRate;
+    Rational r = ToModel(rate);
+    SnapNTSCEditRate(r);
+    r = ReduceRational(r);
+    return r.numerator > 0 && r.denominator > 0 ? r : mWalk->slotRate;
 }
 
 void Importer::FindSlotSourceClip(IAAFMob* mob, uint32_t slotID, IAAFSourceClip** clip)

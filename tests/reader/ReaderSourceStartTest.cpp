@@ -83,3 +83,39 @@ TEST_F(ReaderSourceStart, SampleUnitsBecomeExactTicks)
         }
     }
 }
+
+// A subclip whose slot counts samples, played by a clip of a 25 fps slot from its frame 4: the
+// clip's source start is the subclip's start in samples plus four frames, each at its own rate.
+TEST_F(ReaderSourceStart, SubclipStartCountsAtTheSubclipsRate)
+{
+    const fs::path path = File("t.aaf");
+    {
+        FileBuilder b(U16(path.string()));
+        aafMobID_t file = b.FileMob(110, kAAFDataDef_Sound, u"/nonexistent/tone.wav");
+        SlotSpec s;
+        s.target = file;
+        s.rate = {48000, 1};
+        s.length = 480000;
+        aafMobID_t master = b.MasterMob(10, u"Tone", {s});
+        auto sub = b.Composition(20, u"Tone.Sub.01");
+        sub->SetUsageCode(kAAFUsage_SubClip);
+        b.AddSlot(sub.get(), 1, FileBuilder::Seg(b.Clip(kAAFDataDef_Sound, 96000, master, 1, 1919)), {48000, 1});
+        ASSERT_EQ(b.header->AddMob(sub.get()), AAFRESULT_SUCCESS);
+        auto comp = b.Composition(1, u"Seq");
+        b.AddSlot(comp.get(), 1,
+                  FileBuilder::Seg(b.Sequence(kAAFDataDef_Sound,
+                                              {FileBuilder::Comp(b.Clip(kAAFDataDef_Sound, 25, FileBuilder::ID(20), 1, 4))})));
+        b.AddSlot(comp.get(), 2, FileBuilder::Seg(b.Timecode(100, 0, 25)));
+        ASSERT_EQ(b.header->AddMob(comp.get()), AAFRESULT_SUCCESS);
+        b.Save();
+    }
+    RecordingImporter r(path);
+    ASSERT_TRUE(r.Run());
+    const AAF::Composition* comp = r.Composition("Seq");
+    ASSERT_NE(comp, nullptr);
+    ASSERT_EQ(comp->GetAudioTracks().size(), 1u);
+    auto clips = Clips(*comp->GetAudioTracks()[0]);
+    ASSERT_EQ(clips.size(), 1u);
+    EXPECT_EQ(clips[0]->GetSourceStart(), 1919 * 5292000LL + 4 * 10160640000LL);
+    EXPECT_EQ(clips[0]->GetLength(), 25 * 10160640000LL);
+}

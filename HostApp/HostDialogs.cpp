@@ -1,6 +1,6 @@
 // The host's dialogs, headless: the progress dialog as a bar (terminal) or plain lines, the others
 // as text on standard error, questions answered from options or on a terminal.
-#include "Host/AAFDataExchangeInterfaces.h"
+#include "Platform/AAFDataExchangeInterfaces.h"
 #include "HostApp/HostApp.h"
 #include "Platform/KSLMessaging.h"
 #include "Platform/KSLPathUtils.h"

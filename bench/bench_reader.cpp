@@ -9,7 +9,7 @@
 #include <string>
 
 #include "AAFStore/AAF.h"
-#include "Model/AAFImporter.h"
+#include "Reader/AAFImporter.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The module's dialog data-exchange objects. Each factory hands out one reference, or null.
 #pragma once
-#include "Host/AAFDataExchangeInterfaces.h"
+#include "Platform/AAFDataExchangeInterfaces.h"
 
 IAAFExportSettingsDataExchange* CreateExportSettingsDataExchange();
 IAAFProgressDialogDataExchange* CreateProgressDialogDataExchange();

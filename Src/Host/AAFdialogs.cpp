@@ -1,6 +1,7 @@
 #include "Host/AAFdialogs.h"
 #include "Host/AAFDataExchange.h"
-#include "Host/ConversionLog.h"
+#include "Core/ConversionLog.h"
+#include "Core/UserQuestions.h"
 #include "Host/ModuleGlobals.h"
 #include "Host/TessAAFBatchOperation.h"
 #include "Platform/KSLException.h"
@@ -14,6 +15,27 @@ namespace TessAAF {
 namespace {
 
 Dialogs* gInstance = nullptr;
+
+// The reader's and the writer's questions, answered by the bridge while it exists.
+class BridgeQuestions final : public UserQuestions {
+public:
+    bool AskQuestion(const UTF16String& title, const UTF16String& text) override
+    {
+        if (Dialogs* dialogs = Dialogs::Existing())
+            return dialogs->AskQuestion(title, text);
+        return false;
+    }
+
+    UTF16String ChooseAudioSaveFile(const UTF16String& title, const UTF16String& format) override
+    {
+        UTF16String path;
+        if (Dialogs* dialogs = Dialogs::Existing())
+            dialogs->ChooseAudioSaveFile(path, title, format);
+        return path;
+    }
+};
+
+BridgeQuestions gBridgeQuestions;
 std::atomic<Dialogs::Responder> gResponder{nullptr};
 thread_local const std::atomic<int32_t>* tWorkerCancelFlag = nullptr;
 
@@ -90,8 +112,10 @@ Dialogs::~Dialogs()
 
 Dialogs* Dialogs::Instance()
 {
-    if (!gInstance)
+    if (!gInstance) {
         gInstance = new Dialogs();
+        SetUserQuestions(&gBridgeQuestions);
+    }
     return gInstance;
 }
 
@@ -102,6 +126,8 @@ Dialogs* Dialogs::Existing()
 
 void Dialogs::DestroyInstance()
 {
+    if (GetUserQuestions() == &gBridgeQuestions)
+        SetUserQuestions(nullptr);
     delete gInstance;
     gInstance = nullptr;
 }

@@ -12,7 +12,7 @@
 // it was answered or until the running operation is cancelled, when the dialog's default answer
 // stands (a question: No; a save-file dialog: no path).
 #pragma once
-#include "Host/ExportSettings.h"
+#include "Core/ExportSettings.h"
 #include "Platform/KSLMessaging.h"
 #include "Platform/KSLUnknown.h"
 #include "Platform/TessaronSuites.h"

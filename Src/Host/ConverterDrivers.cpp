@@ -1,7 +1,7 @@
 #include "Host/ConverterDrivers.h"
 #include "Host/AAFdialogs.h"
-#include "Host/ConversionLog.h"
-#include "Host/ExportSettings.h"
+#include "Core/ConversionLog.h"
+#include "Core/ExportSettings.h"
 #include "Platform/KSLFile.h"
 #include "Platform/KSLPathUtils.h"
 #include <cstring>

@@ -1,5 +1,5 @@
-#include "Host/ConversionLog.h"
-#include "Host/ConversionRuns.h"
+#include "Core/ConversionLog.h"
+#include "Core/ConversionRuns.h"
 #include "Host/HostTestHooks.h"
 #include "Host/TessAAFBatchOperation.h"
 #include "Platform/KSLException.h"

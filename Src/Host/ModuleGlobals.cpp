@@ -1,5 +1,5 @@
 #include "Host/ModuleGlobals.h"
-#include "Model/AAFLibrary.h"
+#include "Core/UnloadSteps.h"
 #include <atomic>
 
 namespace TessAAF {
@@ -26,8 +26,8 @@ void ModuleUnload()
 {
     if (KSL::Module* module = gModule.exchange(nullptr))
         module->Release();
-    // The AAF library goes with the module when a conversion left it loaded.
-    (void)UnloadAAFLibrary();
+    // What the lower layers hold process-wide (the AAF library when a conversion left it loaded).
+    RunUnloadSteps();
 }
 
 } // namespace TessAAF

@@ -1,8 +1,8 @@
 // Batch operations: an import or export run as a counted object that the host's progress dialog
 // starts and cancels and that does its work once on a worker thread of the shared work queue.
 #pragma once
-#include "Host/ExportSettings.h"
-#include "Host/ProgressReporter.h"
+#include "Core/ExportSettings.h"
+#include "Core/ProgressReporter.h"
 #include "Platform/KSLBatchOperation.h"
 #include "Platform/KSLThreads.h"
 #include <atomic>

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "Host/ConversionLog.h"
+#include "Core/ConversionLog.h"
 #include "Import/AudioComponentChain.h"
 #include "Import/MonoToStereoPanProcessorObject.h"
 #include "Import/S51ToStereoPanProcessorObject.h"

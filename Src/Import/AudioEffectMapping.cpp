@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Host/ConversionLog.h"
+#include "Core/ConversionLog.h"
 #include "Import/EffectDefinitionIDs.h"
 #include "Import/EffectParamKeyframes.h"
 #include "Model/AAFConstantParam.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Host/ConversionLog.h"
+#include "Core/ConversionLog.h"
 #include "Model/AAFConstantParam.h"
 #include "Model/AAFControlPoint.h"
 #include "Model/AAFEffect.h"

@@ -1,9 +1,9 @@
 #include "Import/ImportObjectHelpers.h"
 
 
-#include "Host/ConversionLog.h"
+#include "Core/ConversionLog.h"
 #include "Import/ProjectDocument.h"
-#include "Import/XmlUtils.h"
+#include "ProjectXml/XmlUtils.h"
 #include "Model/AAFBase.h"
 #include "Model/AAFConstantParam.h"
 #include "Model/AAFControlPoint.h"

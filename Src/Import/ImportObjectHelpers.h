@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Import/XmlTree.h"
+#include "ProjectXml/XmlTree.h"
 #include "Model/AAFTypes.h"
 #include "Platform/kvoString.h"
 

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "Host/ConversionLog.h"
-#include "Host/ConversionRuns.h"
-#include "Host/ProgressReporter.h"
+#include "Core/ConversionLog.h"
+#include "Core/ConversionRuns.h"
+#include "Core/ProgressReporter.h"
 #include "Import/ProjectSettings.h"
 #include "Import/TessAAFImporter.h"
 #include "Platform/KSLPathUtils.h"

@@ -32,7 +32,6 @@ Text ProjectDocument::TemplatePathForModule(const Text& modulePath)
 
 ProjectDocument::ProjectDocument(const Text& modulePath)
 {
-    XmlUtils::SetObjectIndex(nullptr);
     XmlUtils::ForgetListCounts();
     const Text templatePath = TemplatePathForModule(modulePath);
     if (!XmlUtils::ParseFile(templatePath, mDocument))
@@ -50,15 +49,10 @@ ProjectDocument::ProjectDocument(const Text& modulePath)
     if (!item->item || !item->items || !item->children)
         throw std::runtime_error("the project template lacks RootProjectItem with its Items and Children");
     mRootProjectItem = std::move(item);
-    XmlUtils::SetObjectIndexRoot(mRoot);
 }
 
 ProjectDocument::~ProjectDocument()
 {
-    if (XmlUtils::GetObjectIndex() == &mObjectIndex)
-        XmlUtils::SetObjectIndex(nullptr);
-    if (mRoot && XmlUtils::GetObjectIndexRoot() == mRoot)
-        XmlUtils::SetObjectIndexRoot(nullptr);
     XmlUtils::ForgetListCounts();
     mRootProjectItem.reset();
     mRoot = nullptr;
@@ -93,7 +87,7 @@ Element* ProjectDocument::FindObjectElement(const Text& id)
     if (id.empty())
         return nullptr;
     if (mObjectIndex.empty()) {
-        XmlUtils::SetObjectIndex(&mObjectIndex);
+        mObjectIndexBuilt = true;
         for (Node* n = mRoot->getFirstChild(); n; n = n->getNextSibling()) {
             if (n->getNodeType() != Node::ELEMENT_NODE)
                 continue;

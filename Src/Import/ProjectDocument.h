@@ -25,7 +25,7 @@
 #include <memory>
 
 
-#include "Import/XmlUtils.h"
+#include "ProjectXml/XmlUtils.h"
 #include "Model/AAFTypes.h"
 #include "Platform/kvoString.h"
 
@@ -109,6 +109,14 @@ public:
     void AddItem(const Text& objectID) { mRootProjectItem->AddItem(objectID); }
 
     XmlUtils::ObjectIndex& GetObjectIndexMap() { return mObjectIndex; }
+    // True once the first look-up built the document's object index; from then on every object
+    // header written enters its element (IndexObject).
+    bool HasObjectIndex() const { return mObjectIndexBuilt; }
+    void IndexObject(const Text& objectID, XmlUtils::Element* element)
+    {
+        if (mObjectIndexBuilt)
+            mObjectIndex.Insert(objectID, element);
+    }
 
 private:
     int32_t mObjectCounter = 40;
@@ -118,6 +126,7 @@ private:
     std::unique_ptr<XmlUtils::Document> mDocument;
     XmlUtils::Element* mRoot = nullptr;
     XmlUtils::ObjectIndex mObjectIndex;
+    bool mObjectIndexBuilt = false;
     MasterClipMap mMasterClips;
     SequenceMap mSequences;
 };

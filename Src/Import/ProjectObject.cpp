@@ -18,8 +18,7 @@ XmlUtils::Element* ProjectObject::WriteHeader(ProjectDocument& importer, XmlUtil
     e->setAttribute(u"ObjectID", mObjectID);
     e->setAttribute(u"ClassID", classID);
     e->setAttribute(u"Version", version);
-    if (XmlUtils::ObjectIndex* index = XmlUtils::GetObjectIndex())
-        index->Insert(mObjectID, e);
+    importer.IndexObject(mObjectID, e);
     return e;
 }
 

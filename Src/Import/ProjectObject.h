@@ -9,7 +9,7 @@
 #pragma once
 
 #include "Import/ProjectDocument.h"
-#include "Import/XmlUtils.h"
+#include "ProjectXml/XmlUtils.h"
 
 namespace TessAAFImport {
 

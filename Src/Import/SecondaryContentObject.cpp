@@ -1,7 +1,7 @@
 #include "Import/SecondaryContentObject.h"
 
 #include "Import/ImportObjectHelpers.h"
-#include "Import/XmlUtils.h"
+#include "ProjectXml/XmlUtils.h"
 
 namespace TessAAFImport {
 

@@ -1,6 +1,6 @@
 #include "Import/SequenceImport.h"
 
-#include "Host/ConversionLog.h"
+#include "Core/ConversionLog.h"
 #include "Import/AudioClipTrackObject.h"
 #include "Import/AudioTrackGroupObject.h"
 #include "Import/ClipProjectItemObject.h"

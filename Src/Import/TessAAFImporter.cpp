@@ -10,7 +10,7 @@
 #include "Model/TessAAFTrack.h"
 #include "Model/TessAAFTransition.h"
 #include "Model/TextFormat.h"
-#include "Model/AAFReaderTime.h"
+#include "Reader/AAFReaderTime.h"
 #include "Model/TimeConversion.h"
 
 namespace TessAAFImport {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Import/ProjectDocument.h"
-#include "Model/AAFImporter.h"
+#include "Reader/AAFImporter.h"
 #include "Model/AAFTypes.h"
 
 namespace AAF {

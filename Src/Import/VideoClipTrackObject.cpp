@@ -1,6 +1,6 @@
 #include "Import/VideoClipTrackObject.h"
 
-#include "Host/ConversionLog.h"
+#include "Core/ConversionLog.h"
 #include "Model/AAFEffect.h"
 #include "Model/AAFTrack.h"
 #include "Model/TessAAFComposition.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Host/ConversionLog.h"
+#include "Core/ConversionLog.h"
 #include "Import/CheckboxParamObject.h"
 #include "Import/ClipPropertyMapping.h"
 #include "Import/ControlParamObject.h"

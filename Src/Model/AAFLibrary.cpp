@@ -1,6 +1,7 @@
 #include "Model/AAFLibrary.h"
 
 #include "AAFStore/AAF.h"
+#include "Core/UnloadSteps.h"
 
 namespace AAF {
 namespace {
@@ -35,10 +36,19 @@ AAFLibraryLoader& DefaultLoader()
 
 AAFLibraryLoader* gLoader = nullptr;
 
+void UnloadAtModuleUnload()
+{
+    (void)UnloadAAFLibrary();
+}
+
 } // namespace
 
 AAFLibraryLoader& GetAAFLibraryLoader()
 {
+    // Every load goes through a loader taken here, so the library goes with the module when a
+    // conversion left it loaded.
+    static const bool unloadAdded = (TessAAF::AddUnloadStep(&UnloadAtModuleUnload), true);
+    (void)unloadAdded;
     return gLoader ? *gLoader : DefaultLoader();
 }
 

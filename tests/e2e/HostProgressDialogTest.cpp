@@ -6,7 +6,7 @@
 #include "HostApp/HostDialogs.cpp"
 
 #include "Host/AAFdialogs.h"
-#include "Host/ConversionRuns.h"
+#include "Core/ConversionRuns.h"
 #include "Host/ModuleEntry.h"
 #include "Platform/KSLPathUtils.h"
 #include "Platform/TessaronSuites.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Import/XmlUtils.h"
+#include "ProjectXml/XmlUtils.h"
 #include "Model/AAFConstantParam.h"
 #include "Model/AAFControlPoint.h"
 #include "Model/AAFTrack.h"

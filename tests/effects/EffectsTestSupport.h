@@ -8,9 +8,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include "Import/XmlTree.h"
+#include "ProjectXml/XmlTree.h"
 
-#include "Host/ConversionLog.h"
+#include "Core/ConversionLog.h"
 #include "Import/ProjectDocument.h"
 #include "Model/AAFBase.h"
 #include "Model/AAFEffect.h"

@@ -6,7 +6,7 @@
 #include "Import/ClipPropertyMapping.h"
 #include "Import/EffectDefinitionIDs.h"
 #include "Import/VideoClip.h"
-#include "Model/AAFImporter.h"
+#include "Reader/AAFImporter.h"
 #include "Model/AAFTrack.h"
 #include "Model/TimeConversion.h"
 #include "Model/TessAAFFootage.h"

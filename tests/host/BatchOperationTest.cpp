@@ -2,7 +2,7 @@
 #include "FakeHost.h"
 #include "Host/AAFDataExchange.h"
 #include "Host/AAFdialogs.h"
-#include "Host/ConversionRuns.h"
+#include "Core/ConversionRuns.h"
 #include "Host/TessAAFBatchOperation.h"
 #include "Platform/KSLMessaging.h"
 #include "Platform/KSLThreads.h"

@@ -1,4 +1,4 @@
-#include "Host/ConversionLog.h"
+#include "Core/ConversionLog.h"
 #include <gtest/gtest.h>
 #include <string_view>
 

@@ -1,7 +1,7 @@
 // An in-process host for the entry's tests: serves the basic, converter and private dialog suites
 // from memory and records every dialog the module runs.
 #pragma once
-#include "Host/AAFDataExchangeInterfaces.h"
+#include "Platform/AAFDataExchangeInterfaces.h"
 #include "Platform/TessaronSuites.h"
 #include <atomic>
 #include <functional>

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Host/ConversionLog.h"
-#include "Host/ProgressReporter.h"
+#include "Core/ConversionLog.h"
+#include "Core/ProgressReporter.h"
 #include "Import/ImportRun.h"
 #include "import/ImportTestSupport.h"
 #include "import/ProjectChecker.h"

@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-#include "Import/XmlUtils.h"
+#include "ProjectXml/XmlUtils.h"
 
 namespace ImportTest {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Import/XmlTree.h"
+#include "ProjectXml/XmlTree.h"
 
 #include "Import/ProjectDocument.h"
 

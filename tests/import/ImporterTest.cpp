@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Host/ConversionLog.h"
+#include "Core/ConversionLog.h"
 #include "Import/TessAAFImporter.h"
 #include "Model/AAFConstantParam.h"
 #include "Model/TessAAFFootage.h"

@@ -144,14 +144,13 @@ TEST(ProjectDocument, NumbersObjectsFrom41InTheOrderOfFirstUse)
 TEST(ProjectDocument, FindsObjectsWrittenBeforeAndAfterTheFirstLookUp)
 {
     ProjectDocument doc(SourceModulePath());
-    EXPECT_EQ(XmlUtils::GetObjectIndex(), nullptr);
+    EXPECT_FALSE(doc.HasObjectIndex());
     ValueObject before(doc);
     XmlUtils::Element* beforeElement = before.Write(u"Before");
 
     EXPECT_EQ(doc.FindObjectElement(u""), nullptr);
     EXPECT_EQ(doc.FindObjectElement(before.GetObjectID()), beforeElement); // found by the scan
-    EXPECT_EQ(XmlUtils::GetObjectIndex(), &doc.GetObjectIndexMap());
-    EXPECT_EQ(XmlUtils::GetObjectIndexRoot(), doc.GetRootElement());
+    EXPECT_TRUE(doc.HasObjectIndex());
 
     ValueObject after(doc);
     XmlUtils::Element* afterElement = after.Write(u"After");
@@ -161,15 +160,20 @@ TEST(ProjectDocument, FindsObjectsWrittenBeforeAndAfterTheFirstLookUp)
     EXPECT_EQ(doc.FindObjectElement(u"999"), nullptr);
 }
 
-TEST(ProjectDocument, DestructorWithdrawsTheProcessWideIndex)
+TEST(ProjectDocument, EachDocumentKeepsItsOwnObjectIndex)
 {
-    {
-        ProjectDocument doc(SourceModulePath());
-        doc.FindObjectElement(u"1");
-        ASSERT_NE(XmlUtils::GetObjectIndex(), nullptr);
-    }
-    EXPECT_EQ(XmlUtils::GetObjectIndex(), nullptr);
-    EXPECT_EQ(XmlUtils::GetObjectIndexRoot(), nullptr);
+    ProjectDocument first(SourceModulePath());
+    ProjectDocument second(SourceModulePath());
+    ASSERT_NE(first.FindObjectElement(u"1"), nullptr);
+    ASSERT_NE(second.FindObjectElement(u"1"), nullptr);
+    ValueObject inFirst(first);
+    XmlUtils::Element* firstElement = inFirst.Write(u"First");
+    ValueObject inSecond(second);
+    XmlUtils::Element* secondElement = inSecond.Write(u"Second");
+    // Both got the same id; each document finds its own element.
+    ASSERT_EQ(inFirst.GetObjectID(), inSecond.GetObjectID());
+    EXPECT_EQ(first.FindObjectElement(inFirst.GetObjectID()), firstElement);
+    EXPECT_EQ(second.FindObjectElement(inSecond.GetObjectID()), secondElement);
 }
 
 TEST(ProjectDocument, RootProjectItemListsEachItemTwice)
@@ -214,8 +218,6 @@ TEST(ProjectDocument, RefusesABrokenTemplate)
         if (c.xml)
             std::ofstream(dir / "tessaron_template.xml") << c.xml;
         EXPECT_THROW(ProjectDocument doc(U8((dir / "module.so").string())), std::runtime_error);
-        EXPECT_EQ(XmlUtils::GetObjectIndex(), nullptr);
-        EXPECT_EQ(XmlUtils::GetObjectIndexRoot(), nullptr);
     }
     std::filesystem::remove_all(dir);
 }

@@ -1,6 +1,6 @@
 // The project tree and its serializer: layout and escaping as the host's XML library writes them,
 // attribute order, node links across chunks, deep trees, and failed writes.
-#include "Import/XmlTree.h"
+#include "ProjectXml/XmlTree.h"
 
 #include <pthread.h>
 #include <sys/resource.h>
@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Import/XmlUtils.h"
+#include "ProjectXml/XmlUtils.h"
 #include "import/ImportTestSupport.h"
 
 using XmlUtils::Document;

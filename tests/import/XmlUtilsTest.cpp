@@ -1,4 +1,4 @@
-#include "Import/XmlUtils.h"
+#include "ProjectXml/XmlUtils.h"
 
 #include <filesystem>
 #include <fstream>

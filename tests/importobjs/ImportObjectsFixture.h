@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Host/ConversionLog.h"
+#include "Core/ConversionLog.h"
 #include "Import/ProjectDocument.h"
 #include "Model/AAFBase.h"
 #include "Model/TessAAFComposition.h"

@@ -4,7 +4,7 @@
 #include <set>
 #include <sstream>
 
-#include "Import/XmlUtils.h"
+#include "ProjectXml/XmlUtils.h"
 
 namespace ReadBack {
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "Import/XmlUtils.h"
+#include "ProjectXml/XmlUtils.h"
 #include "importobjs/ReadBack.h"
 
 namespace ReadBack {

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Model/AAFAudioExtract.h"
-#include "Model/AAFImporter.h"
+#include "Reader/AAFAudioExtract.h"
+#include "Reader/AAFImporter.h"
 #include "Model/AudioHeaderCodec.h"
 
 using namespace AAF;

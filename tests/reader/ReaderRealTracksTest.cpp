@@ -7,7 +7,7 @@
 
 #include <set>
 
-#include "Model/AAFReaderTime.h"
+#include "Reader/AAFReaderTime.h"
 #include "Model/TimeConversion.h"
 #include "ReaderRecorder.h"
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "AAFStore/AAF.h"
-#include "Host/ConversionLog.h"
+#include "Core/ConversionLog.h"
 #include "Model/AAFClip.h"
 #include "Model/AAFComposition.h"
-#include "Model/AAFImporter.h"
+#include "Reader/AAFImporter.h"
 #include "Model/AAFSource.h"
 #include "Model/AAFTrack.h"
 #include "Model/AAFTransition.h"

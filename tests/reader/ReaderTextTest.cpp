@@ -3,9 +3,9 @@
 
 #include "Model/AAFConstantParam.h"
 #include "Model/AAFControlPoint.h"
-#include "Model/AAFImporter.h"
-#include "Model/AAFMediaLocator.h"
-#include "Model/AAFReaderTime.h"
+#include "Reader/AAFImporter.h"
+#include "Reader/AAFMediaLocator.h"
+#include "Reader/AAFReaderTime.h"
 #include "Model/AAFVaryingParam.h"
 #include "Model/KeyframeCurves.h"
 

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "Import/XmlUtils.h"
+#include "ProjectXml/XmlUtils.h"
 #include "Platform/kvoString.h"
 
 namespace XmlReadBack {

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "Import/XmlTree.h"
+#include "ProjectXml/XmlTree.h"
 
 namespace XmlReadBack {
 

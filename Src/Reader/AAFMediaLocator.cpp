@@ -1,4 +1,4 @@
-#include "Model/AAFMediaLocator.h"
+#include "Reader/AAFMediaLocator.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "Core/UserQuestions.h"
 #include "Model/AAFBase.h"
-#include "Model/AAFMediaLocator.h"
 #include "Model/AAFTypes.h"
 #include "Platform/kvoString.h"
+#include "Reader/AAFMediaLocator.h"
 
 struct CurvePointPair;
 
@@ -66,18 +67,11 @@ inline constexpr int32_t kResultNoTimecode = static_cast<int32_t>(0x801200FF);
 // The master-mob pass of a reader whose file is not open.
 inline constexpr int32_t kResultFileNotOpen = static_cast<int32_t>(0x80120306);
 
-// The reader's questions to the user. The default answers through TessAAF::Dialogs; tests and
-// hosts without a user interface install their own.
-class ImportQuestions {
-public:
-    virtual ~ImportQuestions() = default;
-    virtual bool AskQuestion(const kvocore::UTF16String& title, const kvocore::UTF16String& text) = 0;
-    // The chosen path, empty when the dialog was cancelled.
-    virtual kvocore::UTF16String ChooseAudioSaveFile(const kvocore::UTF16String& title,
-                                                     const kvocore::UTF16String& format) = 0;
-};
+// The reader's questions to the user. The default answers through what the host side installed
+// (the dialog bridge); tests and hosts without a user interface install their own.
+using ImportQuestions = TessAAF::UserQuestions;
 
-// The dialog bridge's answers (TessAAF::Dialogs).
+// The installed answers (TessAAF::InstalledUserQuestions).
 ImportQuestions& DefaultImportQuestions();
 
 class Importer : public AAFBase {

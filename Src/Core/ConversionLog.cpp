@@ -1,4 +1,4 @@
-#include "Host/ConversionLog.h"
+#include "Core/ConversionLog.h"
 #include "Platform/kvoFileSupport.h"
 #include "Platform/kvoLocalizer.h"
 #include <string>

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <fstream>
 
-#include "Host/ConversionLog.h"
-#include "Model/AAFImporter.h"
-#include "Model/AAFImporterState.h"
+#include "Core/ConversionLog.h"
+#include "Reader/AAFImporter.h"
+#include "Reader/AAFImporterState.h"
 #include "Model/AAFMasterMob.h"
 #include "Model/AAFSource.h"
 #include "Model/AudioHeaderCodec.h"

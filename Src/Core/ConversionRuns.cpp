@@ -1,5 +1,5 @@
-#include "Host/ConversionRuns.h"
-#include "Host/ConversionLog.h"
+#include "Core/ConversionRuns.h"
+#include "Core/ConversionLog.h"
 #include "Platform/KSLFile.h"
 #include "Platform/KSLPathUtils.h"
 #include <atomic>

@@ -2,9 +2,9 @@
 // the search by name for missing media with the relink question.
 #include <filesystem>
 
-#include "Host/ConversionLog.h"
-#include "Model/AAFImporter.h"
-#include "Model/AAFImporterState.h"
+#include "Core/ConversionLog.h"
+#include "Reader/AAFImporter.h"
+#include "Reader/AAFImporterState.h"
 #include "Model/PathHelpers.h"
 
 namespace AAF {

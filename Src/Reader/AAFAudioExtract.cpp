@@ -1,9 +1,9 @@
-#include "Model/AAFAudioExtract.h"
+#include "Reader/AAFAudioExtract.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "Model/AAFImporter.h"
+#include "Reader/AAFImporter.h"
 #include "Model/AudioHeaderCodec.h"
 
 namespace AAF {

@@ -1,13 +1,13 @@
-#include "Model/AAFImporter.h"
+#include "Reader/AAFImporter.h"
 
 #include <cstdio>
 
-#include "Host/ConversionLog.h"
+#include "Core/ConversionLog.h"
 #include "Model/AAFClip.h"
 #include "Model/AAFComposition.h"
-#include "Model/AAFImporterState.h"
+#include "Reader/AAFImporterState.h"
 #include "Model/AAFLibrary.h"
-#include "Model/AAFReaderMessages.h"
+#include "Reader/AAFReaderMessages.h"
 #include "Model/AAFSource.h"
 #include "Model/AAFTrack.h"
 #include "Model/AAFTransition.h"

@@ -1,10 +1,10 @@
 // Master mobs whose sound is embedded in the AAF file: extraction to a WAVE or AIFC file.
 #include <algorithm>
 
-#include "Host/ConversionLog.h"
-#include "Model/AAFAudioExtract.h"
-#include "Model/AAFImporter.h"
-#include "Model/AAFImporterState.h"
+#include "Core/ConversionLog.h"
+#include "Reader/AAFAudioExtract.h"
+#include "Reader/AAFImporter.h"
+#include "Reader/AAFImporterState.h"
 #include "Model/AAFSource.h"
 #include "Model/TextFormat.h"
 #include "Model/TimeConversion.h"

@@ -1,4 +1,4 @@
-#include "Host/ProgressReporter.h"
+#include "Core/ProgressReporter.h"
 #include "Platform/KSLMessaging.h"
 
 bool ProgressReporter::IsCancelled() const

@@ -7,8 +7,8 @@
 //
 // Until a run is installed, a default run stands in (it writes a minimal result).
 #pragma once
-#include "Host/ExportSettings.h"
-#include "Host/ProgressReporter.h"
+#include "Core/ExportSettings.h"
+#include "Core/ProgressReporter.h"
 #include "Platform/kvoString.h"
 #include <cstdint>
 

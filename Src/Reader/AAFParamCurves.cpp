@@ -4,7 +4,7 @@
 
 #include "Model/AAFConstantParam.h"
 #include "Model/AAFControlPoint.h"
-#include "Model/AAFImporter.h"
+#include "Reader/AAFImporter.h"
 #include "Model/AAFVaryingParam.h"
 #include "Model/KeyframeCurves.h"
 #include "Model/ParamValueCodec.h"

@@ -1,4 +1,4 @@
-// Helpers for the host project XML on the project tree (Import/XmlTree.h), shared by import and
+// Helpers for the host project XML on the project tree (ProjectXml/XmlTree.h), shared by import and
 // export. Files are parsed with Xerces-C into the tree and written by the tree's serializer.
 //
 // Texts are host UTF-16 texts.
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Import/XmlTree.h"
+#include "ProjectXml/XmlTree.h"
 #include "Platform/kvoString.h"
 
 namespace XmlUtils {
@@ -106,12 +106,6 @@ Element* ReplaceChildText(Node* parent, TextView name, TextView text);
 
 // For every element child in order: its "ObjectRef", else its "ObjectURef", else "".
 void CollectReferences(const Node* node, std::vector<Text>& out);
-
-// The process-wide object index (used by one conversion at a time, without a lock).
-void SetObjectIndex(ObjectIndex* index);
-ObjectIndex* GetObjectIndex();
-void SetObjectIndexRoot(Element* root);
-Element* GetObjectIndexRoot();
 
 // True when the node's name is exactly the name.
 bool HasName(const Node* node, TextView name);

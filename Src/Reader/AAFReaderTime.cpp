@@ -1,4 +1,4 @@
-#include "Model/AAFReaderTime.h"
+#include "Reader/AAFReaderTime.h"
 
 #include <numeric>
 

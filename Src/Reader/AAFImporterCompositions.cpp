@@ -2,10 +2,10 @@
 // a composition with tracks, timecode and markers.
 #include <algorithm>
 
-#include "Host/ConversionLog.h"
+#include "Core/ConversionLog.h"
 #include "Model/AAFComposition.h"
-#include "Model/AAFImporter.h"
-#include "Model/AAFImporterState.h"
+#include "Reader/AAFImporter.h"
+#include "Reader/AAFImporterState.h"
 #include "Model/AAFMarker.h"
 #include "Model/AAFSource.h"
 #include "Model/AAFTrack.h"

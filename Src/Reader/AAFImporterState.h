@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "AAFStore/AAF.h"
-#include "Model/AAFImporter.h"
-#include "Model/AAFReaderSupport.h"
-#include "Model/AAFReaderTime.h"
+#include "Reader/AAFImporter.h"
+#include "Reader/AAFReaderSupport.h"
+#include "Reader/AAFReaderTime.h"
 
 namespace AAF {
 

@@ -1,4 +1,4 @@
-#include "Import/XmlUtils.h"
+#include "ProjectXml/XmlUtils.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,9 +21,6 @@
 
 namespace XmlUtils {
 namespace {
-
-ObjectIndex* gObjectIndex = nullptr;
-Element* gObjectIndexRoot = nullptr;
 
 // Element counts of long lists, so that appending to a list does not count it again. An entry
 // holds while the list's last child is the one recorded (lists only grow at their end) and the
@@ -555,10 +552,6 @@ void ObjectIndex::clear()
     mCount = 0;
 }
 
-void SetObjectIndex(ObjectIndex* index) { gObjectIndex = index; }
-ObjectIndex* GetObjectIndex() { return gObjectIndex; }
-void SetObjectIndexRoot(Element* root) { gObjectIndexRoot = root; }
-Element* GetObjectIndexRoot() { return gObjectIndexRoot; }
 
 Text ToText(const char16_t* chars) { return chars ? Text(chars) : Text(); }
 

@@ -1,4 +1,4 @@
-#include "Import/XmlTree.h"
+#include "ProjectXml/XmlTree.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "Export/ProjectRecords.h"
-#include "Host/ProgressReporter.h"
-#include "Import/XmlTree.h"
+#include "Core/ProgressReporter.h"
+#include "ProjectXml/XmlTree.h"
 #include "Platform/kvoContract.h"
 
 namespace TessAAFExport {

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "Import/XmlTree.h"
+#include "ProjectXml/XmlTree.h"
 #include "Platform/kvoString.h"
 
 namespace TessAAFExport {

@@ -1,7 +1,7 @@
 #include "Export/SequenceRecords.h"
 
 #include "Export/EffectRecords.h"
-#include "Host/ConversionLog.h"
+#include "Core/ConversionLog.h"
 
 namespace TessAAFExport {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Import/XmlUtils.h"
+#include "ProjectXml/XmlUtils.h"
 
 namespace ExportTest {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "Import/XmlTree.h"
+#include "ProjectXml/XmlTree.h"
 
 namespace ExportTest {
 

@@ -7,8 +7,8 @@
 #include "Export/ExportProject.h"
 #include "Export/ProjectRecords.h"
 #include "Export/SequenceRecords.h"
-#include "Host/ConversionLog.h"
-#include "Host/ProgressReporter.h"
+#include "Core/ConversionLog.h"
+#include "Core/ProgressReporter.h"
 #include "export/ExportTestSupport.h"
 
 using namespace TessAAFExport;

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Model/AAFMediaLocator.h"
+#include "Reader/AAFMediaLocator.h"
 
 using namespace AAF;
 using kvocore::utility::UTF8ToUTF16;

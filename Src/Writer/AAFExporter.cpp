@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Host/ConversionLog.h"
+#include "Core/ConversionLog.h"
 #include "Model/AAFLibrary.h"
 #include "Model/AAFSource.h"
 #include "Model/AudioHeaderCodec.h"

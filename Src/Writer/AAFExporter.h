@@ -10,7 +10,7 @@
 #include <set>
 #include <vector>
 
-#include "Host/ExportSettings.h"
+#include "Core/ExportSettings.h"
 #include "Model/AAFBase.h"
 #include "Model/AAFTypes.h"
 #include "Platform/kvoString.h"

@@ -1,7 +1,7 @@
 // Effects on writing: clip effect chains as nested operation groups around the clip's source
 // clip, track effect chains around the track's sequence, transitions with their operation group,
 // and constant and varying parameters.
-#include "Host/ConversionLog.h"
+#include "Core/ConversionLog.h"
 #include "Model/AAFClip.h"
 #include "Model/AAFConstantParam.h"
 #include "Model/AAFControlPoint.h"

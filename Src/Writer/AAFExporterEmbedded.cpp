@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "Host/ConversionLog.h"
+#include "Core/ConversionLog.h"
 #include "Model/AAFSource.h"
 #include "Model/AudioHeaderCodec.h"
 #include "Model/TimeConversion.h"

@@ -2,7 +2,7 @@
 // track and audio channel, and the master mob on top.
 #include <algorithm>
 
-#include "Host/ConversionLog.h"
+#include "Core/ConversionLog.h"
 #include "Model/AAFSource.h"
 #include "Model/TessAAFFootage.h"
 #include "Model/TimeConversion.h"

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "AAFStore/AAF.h"
-#include "Host/ConversionLog.h"
+#include "Core/ConversionLog.h"
 #include "Model/AAFClip.h"
 #include "Model/AAFComposition.h"
 #include "Model/AAFConstantParam.h"
 #include "Model/AAFControlPoint.h"
 #include "Model/AAFEffect.h"
-#include "Model/AAFImporter.h"
+#include "Reader/AAFImporter.h"
 #include "Model/AAFMarker.h"
 #include "Model/AAFTrack.h"
 #include "Model/AAFTransition.h"

@@ -23,6 +23,12 @@ public:
             return questions->ChooseAudioSaveFile(title, format);
         return {};
     }
+
+    void ShowMessage(const kvocore::UTF16String& title, const kvocore::UTF16String& text) override
+    {
+        if (UserQuestions* questions = gQuestions.load())
+            questions->ShowMessage(title, text);
+    }
 };
 
 } // namespace

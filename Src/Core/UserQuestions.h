@@ -1,6 +1,6 @@
-// The questions that the reader and the writer put to the user, also from the worker thread.
-// The host side installs the answering object (the dialog bridge while it exists); without one
-// every question gets its default answer: No, and no file chosen.
+// The questions and notices that the reader and the writer put to the user, also from the worker
+// thread. The host side installs the answering object (the dialog bridge while it exists); without
+// one every question gets its default answer (No, and no file chosen) and no notice is shown.
 #pragma once
 #include "Platform/kvoString.h"
 
@@ -15,6 +15,12 @@ public:
     // empty when the dialog was cancelled.
     virtual kvocore::UTF16String ChooseAudioSaveFile(const kvocore::UTF16String& title,
                                                      const kvocore::UTF16String& format) = 0;
+    // A notice with one button.
+    virtual void ShowMessage(const kvocore::UTF16String& title, const kvocore::UTF16String& text)
+    {
+        (void)title;
+        (void)text;
+    }
 };
 
 // Installs the answering object (not owned; it must stay until replaced); null removes it.

@@ -4,9 +4,9 @@
 
 #include "AAFStore/AAFTypes.h"
 #include "Export/LegacyExporter.h"
-#include "Host/ConversionLog.h"
-#include "Host/ConversionRuns.h"
-#include "Host/ProgressReporter.h"
+#include "Core/ConversionLog.h"
+#include "Core/ConversionRuns.h"
+#include "Core/ProgressReporter.h"
 #include "Model/AAFLibrary.h"
 
 namespace TessAAFExport {

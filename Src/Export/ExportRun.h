@@ -1,6 +1,6 @@
 // The export run: one host project file into one AAF file, on the export operation's worker.
 #pragma once
-#include "Host/ExportSettings.h"
+#include "Core/ExportSettings.h"
 #include "Platform/kvoString.h"
 
 class ProgressReporter;

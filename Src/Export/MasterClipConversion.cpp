@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Export/TessAAFExporter.h"
-#include "Host/ConversionLog.h"
+#include "Core/ConversionLog.h"
 #include "Model/MobIDFactory.h"
 #include "Model/TimeConversion.h"
 #include "Platform/kvoMediaTypes.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Export/TessAAFExporter.h"
-#include "Host/ConversionLog.h"
+#include "Core/ConversionLog.h"
 #include "Model/TimeConversion.h"
 #include "Platform/kvoMediaTypes.h"
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "Host/ConversionLog.h"
-#include "Host/ProgressReporter.h"
-#include "Import/XmlUtils.h"
+#include "Core/ConversionLog.h"
+#include "Core/ProgressReporter.h"
+#include "ProjectXml/XmlUtils.h"
 #include "Model/TimeConversion.h"
 #include "Writer/MXFInspection.h"
 

@@ -14,7 +14,7 @@
 #include "Export/EffectRecords.h"
 #include "Export/ExportProject.h"
 #include "Export/SequenceRecords.h"
-#include "Host/ExportSettings.h"
+#include "Core/ExportSettings.h"
 #include "Model/TessAAFComposition.h"
 #include "Model/TessAAFFootage.h"
 #include "Model/TessAAFLayer.h"

@@ -16,7 +16,7 @@ namespace {
 
 Dialogs* gInstance = nullptr;
 
-// The reader's and the writer's questions, answered by the bridge while it exists.
+// The reader's and the writer's questions and notices, answered by the bridge while it exists.
 class BridgeQuestions final : public UserQuestions {
 public:
     bool AskQuestion(const UTF16String& title, const UTF16String& text) override
@@ -32,6 +32,12 @@ public:
         if (Dialogs* dialogs = Dialogs::Existing())
             dialogs->ChooseAudioSaveFile(path, title, format);
         return path;
+    }
+
+    void ShowMessage(const UTF16String& title, const UTF16String& text) override
+    {
+        if (Dialogs* dialogs = Dialogs::Existing())
+            dialogs->ShowMessage(title, text);
     }
 };
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Core/ConversionLog.h"
+#include "Core/UserQuestions.h"
 #include "Model/AAFLibrary.h"
 #include "Model/AAFSource.h"
 #include "Model/AudioHeaderCodec.h"
@@ -14,10 +15,6 @@
 #include "Writer/AAFExporterMedia.h"
 #include "Writer/AAFExporterState.h"
 
-#if __has_include("Host/AAFdialogs.h")
-#include "Host/AAFdialogs.h"
-#define TESS_WRITER_HAS_DIALOGS 1
-#endif
 
 namespace AAF {
 
@@ -30,13 +27,7 @@ class BridgeMessages final : public ExportMessages {
 public:
     void ShowMessage(const UTF16String& title, const UTF16String& text) override
     {
-#ifdef TESS_WRITER_HAS_DIALOGS
-        if (TessAAF::Dialogs* dialogs = TessAAF::Dialogs::Existing())
-            dialogs->ShowMessage(title, text);
-#else
-        (void)title;
-        (void)text;
-#endif
+        TessAAF::InstalledUserQuestions().ShowMessage(title, text);
     }
 };
 

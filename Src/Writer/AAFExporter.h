@@ -54,8 +54,8 @@ inline constexpr int32_t kResultNotWAVEOrAIFC = static_cast<int32_t>(0x80120097)
 // The file kinds of a file source mob.
 enum class FileKind : int32_t { kPCM = 0, kAIFC = 1, kWAVE = 2, kPicture = 3 };
 
-// The writer's notices to the user. The default shows them through TessAAF::Dialogs; tests
-// install their own.
+// The writer's notices to the user. The default shows them through what the host side installed
+// (the dialog bridge); tests install their own.
 class ExportMessages {
 public:
     virtual ~ExportMessages() = default;

@@ -14,7 +14,7 @@
 #include "Import/ProjectDocument.h"
 #include "Model/AAFBase.h"
 #include "Model/AAFEffect.h"
-#include "Model/AAFImporter.h"
+#include "Reader/AAFImporter.h"
 #include "Model/KeyframeList.h"
 #include "Model/TessAAFComposition.h"
 #include "Model/TessAAFLayer.h"

@@ -6,7 +6,7 @@
 #include "Export/EffectRecords.h"
 #include "Export/ExportProject.h"
 #include "Export/SequenceRecords.h"
-#include "Import/XmlUtils.h"
+#include "ProjectXml/XmlUtils.h"
 
 namespace ExportTest {
 namespace {

@@ -10,8 +10,8 @@
 #include <sstream>
 
 #include "Export/ExportRun.h"
-#include "Host/ConversionLog.h"
-#include "Host/ProgressReporter.h"
+#include "Core/ConversionLog.h"
+#include "Core/ProgressReporter.h"
 #include "Import/ImportRun.h"
 #include "export/ExportedFileChecks.h"
 #include "export/ProjectSummary.h"

@@ -10,8 +10,8 @@
 #include "Export/ExportProject.h"
 #include "Export/SequenceRecords.h"
 #include "Export/LegacyExporter.h"
-#include "Host/ConversionLog.h"
-#include "Import/XmlUtils.h"
+#include "Core/ConversionLog.h"
+#include "ProjectXml/XmlUtils.h"
 
 using namespace TessAAFExport;
 

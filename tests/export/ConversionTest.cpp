@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "Host/ConversionLog.h"
+#include "Core/ConversionLog.h"
 #include "Model/AAFTrackItem.h"
 #include "export/ExportTestSupport.h"
 #include "export/ProjectBuilder.h"

@@ -17,8 +17,8 @@
 #include "export/ExportTestSupport.h"
 
 #include "Export/ExportRun.h"
-#include "Host/ConversionLog.h"
-#include "Host/ProgressReporter.h"
+#include "Core/ConversionLog.h"
+#include "Core/ProgressReporter.h"
 #include "Import/ImportRun.h"
 #include "export/ExportedFileChecks.h"
 #include "export/ProjectBuilder.h"

@@ -3,6 +3,8 @@
 // tracks with a transition every tenth cut), and embedding a large WAVE file.
 //
 //   bench_writer                   the benchmarks (1,000 and 10,000 clips)
+//   bench_writer --phases N        writes the N-clip model once, printing the time of the mobs and
+//                                  of the save
 //   bench_writer --embed MB        embeds a WAVE file of MB megabytes made for the run, printing
 //                                  the time and the peak resident size before and after
 #include <benchmark/benchmark.h>
@@ -196,10 +198,34 @@ int EmbedBench(long megabytes)
     return rc;
 }
 
+int PhasesBench(int n)
+{
+    Model m = MakeModel(n);
+    fs::path out = fs::temp_directory_path() / ("bench_writer_phases_" + std::to_string(getpid()) + ".aaf");
+    auto t0 = std::chrono::steady_clock::now();
+    BenchExporter e(out, false);
+    if (!e.Create())
+        return 1;
+    for (auto& s : m.sources)
+        (void)e.WriteSource(*s);
+    auto t1 = std::chrono::steady_clock::now();
+    (void)e.WriteComposition(*m.composition);
+    auto t2 = std::chrono::steady_clock::now();
+    int rc = e.CloseFile() == 0 ? 0 : 1;
+    auto t3 = std::chrono::steady_clock::now();
+    auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+    std::printf("%d clips: sources %.0f ms, composition %.0f ms, save %.0f ms; peak resident %ld MB\n", n,
+                ms(t0, t1), ms(t1, t2), ms(t2, t3), PeakKB() / 1024);
+    fs::remove(out);
+    return rc;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--phases") == 0)
+        return PhasesBench(std::atoi(argv[2]));
     if (argc == 3 && std::strcmp(argv[1], "--embed") == 0)
         return EmbedBench(std::atol(argv[2]));
     benchmark::Initialize(&argc, argv);

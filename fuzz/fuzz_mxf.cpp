@@ -1,9 +1,12 @@
-// libFuzzer target: the MXF header reader on arbitrary bytes, then the look-ups' walks.
+// libFuzzer target: the MXF header reader on arbitrary bytes, then every item it read and
+// every look-up of the export.
 #include <cstdint>
 #include <string>
 #include <unistd.h>
 
 #include "MXF/MXFHeaderMetadata.h"
+#include "Platform/kvoString.h"
+#include "Writer/MXFInspection.h"
 
 namespace {
 
@@ -41,6 +44,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             (void)metadata->GetInt32Array(set, prop);
             (void)metadata->GetReferences(set, prop);
         }
+    }
+    MXFMetadataRef ref;
+    const kvocore::UTF16String wide = kvocore::utility::UTF8ToUTF16(path);
+    if (OpenMXFMetadata(wide, ref)) {
+        MXF::UMID umid;
+        (void)GetMXFMaterialUMID(ref, umid);
+        MXFPictureInfo picture;
+        GetMXFPictureInfo(ref, picture);
+        (void)GetMXFPictureFormatCode(ref);
+        for (uint32_t track = 0; track < 4; ++track) {
+            (void)GetMXFPackageUID(ref, track, false, umid);
+            (void)GetMXFPackageUID(ref, track, true, umid);
+            MXFSoundInfo sound;
+            (void)GetMXFSoundInfo(ref, track, sound);
+        }
+        int64_t length = 0;
+        (void)GetMXFEssenceBodyPosition(wide, length);
     }
     return 0;
 }

@@ -26,6 +26,7 @@ struct Result {
     int status = -1;
     double seconds = 0;
     long peakKiB = 0;
+    double cpuSeconds = 0; // user and system time of the child
 };
 
 // Runs argv in a child process with TMPDIR set; wall time and the child's peak resident size.
@@ -53,6 +54,8 @@ Result RunChild(const std::vector<std::string>& args, const fs::path& tmp, const
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.peakKiB = usage.ru_maxrss;
+    r.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return r;
 }
 
@@ -85,8 +88,8 @@ int main(int argc, char** argv)
     const fs::path tmp = fs::temp_directory_path() / ("bench_export_" + std::to_string(getpid()));
     fs::create_directories(tmp);
     std::printf("load average before: %s (%u cores)\n", LoadAverage().c_str(), std::thread::hardware_concurrency());
-    std::printf("%8s %8s %12s %6s %10s %10s %10s %12s\n", "mobs", "form", "project MB", "runs", "best s", "median s",
-                "peak MB", "peak / file");
+    std::printf("%8s %8s %12s %6s %10s %10s %10s %10s %12s\n", "mobs", "form", "project MB", "runs", "best s",
+                "median s", "cpu s", "peak MB", "peak / file");
     double first[2] = {0, 0};
     int firstSize = 0;
     int failures = 0;
@@ -106,7 +109,7 @@ int main(int argc, char** argv)
         const double projectMB = double(fs::file_size(project)) / (1024.0 * 1024.0);
         for (int legacy = 0; legacy < 2; ++legacy) {
             const fs::path out = tmp / "out.aaf";
-            std::vector<double> times;
+            std::vector<double> times, cpu;
             long peakKiB = 0;
             for (int run = 0; run < runs; ++run) {
                 std::vector<std::string> args = {(bin / "tessaron-host").string(), "export", "--quiet", "--temp-dir",
@@ -122,16 +125,19 @@ int main(int argc, char** argv)
                     break;
                 }
                 times.push_back(r.seconds);
+                cpu.push_back(r.cpuSeconds);
                 peakKiB = std::max(peakKiB, r.peakKiB);
                 fs::remove(out);
             }
             if (times.empty())
                 continue;
             std::sort(times.begin(), times.end());
+            std::sort(cpu.begin(), cpu.end());
             const double median = times[times.size() / 2];
             const double peakMB = double(peakKiB) / 1024.0;
-            std::printf("%8d %8s %12.1f %6zu %10.3f %10.3f %10.1f %11.2fx\n", n, legacy ? "legacy" : "current",
-                        projectMB, times.size(), times.front(), median, peakMB, peakMB / projectMB);
+            std::printf("%8d %8s %12.1f %6zu %10.3f %10.3f %10.3f %10.1f %11.2fx\n", n, legacy ? "legacy" : "current",
+                        projectMB, times.size(), times.front(), median, cpu[cpu.size() / 2], peakMB,
+                        peakMB / projectMB);
             if (!firstSize || firstSize == n)
                 first[legacy] = median;
             else

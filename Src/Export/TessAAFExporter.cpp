@@ -1,6 +1,7 @@
 #include "Export/TessAAFExporter.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "Core/ConversionLog.h"
 #include "Core/ProgressReporter.h"
@@ -84,6 +85,8 @@ bool Exporter::ConvertProject(const XmlUtils::Document& document)
 
         bool ok = true;
         std::vector<std::unique_ptr<TessAAF::Footage>> unique, partial, duplicates;
+        // The first footage of the unique list with each media path.
+        std::unordered_map<Text, const TessAAF::Footage*> firstWithPath;
         const size_t n = masterClipIDs.size();
         for (size_t i = 0; ok && i < n; ++i) {
             MasterClipRecord record(project.FindObject(masterClipIDs[i]), project);
@@ -94,13 +97,12 @@ bool Exporter::ConvertProject(const XmlUtils::Document& document)
                     footage->GetClipOut() != kvomediatypes::kTime_Invalid) {
                     partial.push_back(std::move(footage));
                 } else {
-                    auto twin = std::find_if(unique.begin(), unique.end(), [&](const auto& f) {
-                        return f->GetMediaPath() == footage->GetMediaPath();
-                    });
-                    if (twin != unique.end() && IsLegacyFormat() && IsMXFPath(footage->GetMediaPath())) {
-                        footage->SetMasterMobID((*twin)->GetMasterMobID());
+                    auto twin = firstWithPath.find(footage->GetMediaPath());
+                    if (twin != firstWithPath.end() && IsLegacyFormat() && IsMXFPath(footage->GetMediaPath())) {
+                        footage->SetMasterMobID(twin->second->GetMasterMobID());
                         duplicates.push_back(std::move(footage));
                     } else {
+                        firstWithPath.emplace(footage->GetMediaPath(), footage.get());
                         unique.push_back(std::move(footage));
                     }
                 }
@@ -108,21 +110,16 @@ bool Exporter::ConvertProject(const XmlUtils::Document& document)
             ok = ListStep(mProgress, i, n / 10);
         }
 
-        std::vector<const TessAAF::Footage*> uniqueFootage;
-        for (auto& f : unique) {
-            uniqueFootage.push_back(f.get());
+        for (auto& f : unique)
             mMediaSources.push_back(std::move(f));
-        }
         if (ok) {
             for (auto& footage : partial) {
                 if (footage->GetClipIn() != kvomediatypes::kTime_Invalid)
                     mSubclipStarts[footage->GetIDText()] = footage->GetClipIn().GetTicks();
-                auto twin = std::find_if(uniqueFootage.begin(), uniqueFootage.end(), [&](const TessAAF::Footage* f) {
-                    return f->GetMediaPath() == footage->GetMediaPath();
-                });
+                auto twin = firstWithPath.find(footage->GetMediaPath());
                 auto composition = std::make_unique<TessAAF::Composition>();
-                if (twin != uniqueFootage.end()) {
-                    footage->SetMasterMobID((*twin)->GetMasterMobID());
+                if (twin != firstWithPath.end()) {
+                    footage->SetMasterMobID(twin->second->GetMasterMobID());
                     ConvertMarkedClip(*footage, *composition);
                     mOtherFootage.push_back(std::move(footage));
                 } else {

@@ -55,9 +55,6 @@ const KnownDifference kKnownDifferences[] = {
     {{"MC_Audio_Warp.aaf"}, true, true, {Part::kAudioTracks},
      "a clip that plays several channels of its media on a mono track is written as one sound slot per "
      "channel, which the import reads as tracks of their own"},
-    {{"MC_Audio_Levels.aaf"}, true, false, {Part::kInPoints, Part::kOutPoints},
-     "clips of an audio-only subclip: the subclip counts in samples and the reader adds its start to "
-     "the clip's start in frames without converting"},
 };
 
 ExportTest::SummaryOptions OptionsFor(const std::string& fixture, bool legacy)

@@ -19,7 +19,7 @@
 #include "Export/ExportRun.h"
 #include "Core/ConversionLog.h"
 #include "Core/ProgressReporter.h"
-#include "Import/ImportRun.h"
+#include "Import/Run/ImportRun.h"
 #include "export/ExportedFileChecks.h"
 #include "export/ProjectBuilder.h"
 

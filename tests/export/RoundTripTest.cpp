@@ -12,7 +12,7 @@
 #include "Export/ExportRun.h"
 #include "Core/ConversionLog.h"
 #include "Core/ProgressReporter.h"
-#include "Import/ImportRun.h"
+#include "Import/Run/ImportRun.h"
 #include "export/ExportedFileChecks.h"
 #include "export/ProjectSummary.h"
 

@@ -1,0 +1,150 @@
+#include "Import/Effects/TransitionMapping.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "Model/AAFConstantParam.h"
+#include "Model/AAFTypes.h"
+#include "Model/AAFVaryingParam.h"
+#include "Model/ParamValueCodec.h"
+#include "Model/TessAAFTransition.h"
+
+namespace TessAAFImport {
+namespace {
+
+constexpr AUID kVideoDissolve{0x0c3bea40, 0xfc05, 0x11d2, {0x8a, 0x29, 0x00, 0x50, 0x04, 0x0e, 0xf7, 0xd2}};
+constexpr AUID kSMPTEVideoWipe{0x0c3bea44, 0xfc05, 0x11d2, {0x8a, 0x29, 0x00, 0x50, 0x04, 0x0e, 0xf7, 0xd2}};
+constexpr AUID kLevelParam{0xe4962320, 0x2267, 0x11d3, {0x8a, 0x4c, 0x00, 0x50, 0x04, 0x0e, 0xf7, 0xd2}};
+constexpr AUID kWipeNumberParam{0xe4962323, 0x2267, 0x11d3, {0x8a, 0x4c, 0x00, 0x50, 0x04, 0x0e, 0xf7, 0xd2}};
+constexpr AUID kReverseParam{0x9c894ba0, 0x2277, 0x11d3, {0x8a, 0x4c, 0x00, 0x50, 0x04, 0x0e, 0xf7, 0xd2}};
+
+// A Rational in the first 8 bytes of a value; false when the value is too short or the
+// denominator is zero.
+bool ReadRational(const std::vector<uint8_t>& bytes, float& value)
+{
+    const std::optional<Rational> r = DecodeRationalValueBytes(bytes.data(), bytes.size());
+    if (!r)
+        return false;
+    value = static_cast<float>(r->numerator) / static_cast<float>(r->denominator);
+    return std::isfinite(value);
+}
+
+// An integer of the value's own size (1, 2 or 4 bytes; a longer value is read from its first 4).
+bool ReadInteger(const std::vector<uint8_t>& bytes, int32_t& value)
+{
+    switch (bytes.size()) {
+    case 0:
+        return false;
+    case 1:
+        value = static_cast<int8_t>(bytes[0]);
+        return true;
+    case 2:
+    case 3: {
+        int16_t v = 0;
+        std::memcpy(&v, bytes.data(), 2);
+        value = v;
+        return true;
+    }
+    default:
+        std::memcpy(&value, bytes.data(), 4);
+        return true;
+    }
+}
+
+const AAF::ConstantParam* AsConstant(const AAF::Param* p) { return dynamic_cast<const AAF::ConstantParam*>(p); }
+
+} // namespace
+
+void ApplyTransitionLevel(TessAAF::Transition& transition)
+{
+    double start = 0.0, end = 1.0;
+    for (const AAF::Param* p : transition.GetParams()) {
+        if (!p || p->GetParameterDefID() != kLevelParam)
+            continue;
+        float v = 0;
+        if (const auto* c = AsConstant(p)) {
+            if (ReadRational(c->GetValueBytes(), v))
+                start = end = v;
+        } else if (const auto* varying = dynamic_cast<const AAF::VaryingParam*>(p)) {
+            const auto& points = varying->GetControlPoints();
+            if (!points.empty() && points[0] && ReadRational(points[0]->GetValueBytes(), v))
+                start = end = v;
+            if (points.size() > 1 && points[1] && ReadRational(points[1]->GetValueBytes(), v))
+                end = v;
+        }
+        break;
+    }
+    transition.SetStartPercent(start);
+    transition.SetEndPercent(end);
+}
+
+void ApplyTransitionReverse(TessAAF::Transition& transition)
+{
+    transition.SetReversed(false);
+    for (const AAF::Param* p : transition.GetParams()) {
+        const auto* c = AsConstant(p);
+        if (!c || c->GetParameterDefID() != kReverseParam)
+            continue;
+        int32_t v = 0;
+        transition.SetReversed(ReadInteger(c->GetValueBytes(), v) && v == 1);
+        return;
+    }
+}
+
+int32_t GetTransitionWipeNumber(const TessAAF::Transition& transition)
+{
+    for (const AAF::Param* p : transition.GetParams()) {
+        const auto* c = AsConstant(p);
+        if (!c || c->GetParameterDefID() != kWipeNumberParam)
+            continue;
+        int32_t v = 0;
+        if (c->GetValueBytes().size() >= 4)
+            std::memcpy(&v, c->GetValueBytes().data(), 4);
+        return v;
+    }
+    return 0;
+}
+
+bool MapVideoTransition(TessAAF::Transition& transition)
+{
+    auto dissolve = [&] {
+        transition.SetMatchName(u"QRVX Cross Dissolve");
+        transition.SetDisplayName(u"Cross Dissolve");
+    };
+    if (transition.GetID() == kVideoDissolve) {
+        dissolve();
+        return true;
+    }
+    if (transition.GetID() == kSMPTEVideoWipe) {
+        static const struct {
+            int32_t wipe;
+            const char16_t* match;
+            const char16_t* display;
+            uint32_t direction;
+        } kWipes[] = {
+            {1, u"QRVX Wipe", u"Wipe", 8},
+            {2, u"QRVX Wipe", u"Wipe", 1},
+            {41, u"QRVX Wipe", u"Wipe", 128},
+            {42, u"QRVX Wipe", u"Wipe", 16},
+            {21, u"QRVX Barn Doors", u"Barn Doors", 5},
+            {22, u"QRVX Barn Doors", u"Barn Doors", 10},
+        };
+        const int32_t wipe = GetTransitionWipeNumber(transition);
+        for (const auto& w : kWipes) {
+            if (w.wipe != wipe)
+                continue;
+            transition.SetMatchName(w.match);
+            transition.SetDisplayName(w.display);
+            transition.SetDirection(w.direction);
+            ApplyTransitionReverse(transition);
+            return true;
+        }
+    }
+    dissolve();
+    return false;
+}
+
+} // namespace TessAAFImport

@@ -1,0 +1,27 @@
+// The "Volume" of a track fader, from the track's Mono Audio Gain effect.
+#pragma once
+#include "Import/Objects/ProjectObject.h"
+
+namespace AAF {
+class Effect;
+class Track;
+}
+
+namespace TessAAFImport {
+
+
+class VolumeParamObject : public ProjectObject {
+public:
+    // What the first Mono Audio Gain effect of a track holds as its Amplitude.
+    struct TrackGain {
+        const AAF::Effect* effect = nullptr;  // the first Mono Audio Gain effect, if any
+        bool found = false;                   // a usable constant Amplitude
+        bool varying = false;                 // a varying Amplitude (not imported)
+        double gain = 1.0;
+    };
+    static TrackGain ReadTrackGain(const AAF::Track* track);
+
+    VolumeParamObject(ProjectDocument& importer, const AAF::Track* track);
+};
+
+} // namespace TessAAFImport

@@ -1,0 +1,127 @@
+#include "Import/Run/ImportRun.h"
+
+#include <filesystem>
+#include <memory>
+
+#include "Core/ConversionLog.h"
+#include "Core/ConversionRuns.h"
+#include "Core/ProgressReporter.h"
+#include "Import/Run/ProjectSettings.h"
+#include "Import/Run/TessAAFImporter.h"
+#include "Platform/KSLPathUtils.h"
+
+namespace TessAAFImport {
+namespace {
+
+constexpr int32_t kImported = 0;
+constexpr int32_t kCancelled = 1;
+constexpr int32_t kFailed = -100;
+
+bool Cancelled(ProgressReporter* reporter) { return reporter && reporter->IsCancelled(); }
+void Progress(ProgressReporter* reporter, float value)
+{
+    if (reporter)
+        reporter->SetProgress(value);
+}
+
+void RemoveProject(const kvocore::UTF16String& path)
+{
+    std::error_code ec;
+    std::filesystem::remove(std::filesystem::path(KSL::PathUtils::ToNative(path)), ec);
+}
+
+const bool kRunRegistered = TessAAF::RegisterImportRun(&RunImport);
+
+// Why a run failed, for the log the host shows.
+constexpr char kCannotReadAAFFile[] =
+    "$$$/Tessaron/AAF/CannotReadAAFFile=Cannot read the AAF file \"@0\": it is not an AAF file or it is "
+    "damaged.\r\n\r\n";
+constexpr char kCannotReadTemplate[] =
+    "$$$/Tessaron/AAF/CannotReadProjectTemplate=Cannot read the project template \"@0\"; the import "
+    "needs it beside the module.\r\n\r\n";
+constexpr char kCannotWriteProject[] =
+    "$$$/Tessaron/AAF/CannotWriteProject=Cannot write the imported project to \"@0\".\r\n\r\n";
+
+} // namespace
+
+namespace {
+
+int32_t Run(const kvocore::UTF16String& aafPath, const kvocore::UTF16String& projectPath,
+            const kvocore::UTF16String& modulePath, ProgressReporter* reporter)
+{
+    std::unique_ptr<Importer> importer;
+    bool opened = false;
+    auto close = [&] {
+        if (importer && opened)
+            importer->CloseFile();
+        opened = false;
+    };
+    try {
+        Progress(reporter, 0.1f);
+        if (Cancelled(reporter))
+            return kCancelled;
+        try {
+            importer = std::make_unique<Importer>(modulePath, aafPath);
+        } catch (...) {
+            TessAAF::AppendToConversionLog(kCannotReadTemplate, ProjectDocument::TemplatePathForModule(modulePath));
+            return kFailed;
+        }
+        opened = importer->OpenFile();
+        (void)importer->RegisterSDKPlugins();
+        if (Cancelled(reporter)) {
+            close();
+            return kCancelled;
+        }
+        if (importer->ReadMasterMobs() < 0) {
+            close();
+            if (!opened)
+                TessAAF::AppendToConversionLog(kCannotReadAAFFile, KSL::PathUtils::GetFullFilePart(aafPath));
+            return kFailed;
+        }
+        Progress(reporter, 0.2f);
+        if (Cancelled(reporter)) {
+            close();
+            return kCancelled;
+        }
+        (void)importer->ReadCompositions();
+        importer->ImportPendingCompositions();
+        Progress(reporter, 0.4f);
+        close();
+        if (Cancelled(reporter))
+            return kCancelled;
+        if (!UpdateProjectSettings(*importer, importer->GetFrameRate(), importer->GetAudioSampleRate(),
+                                   importer->GetFrameWidth(), importer->GetFrameHeight(),
+                                   importer->GetPixelAspectRatio()))
+            return kFailed;
+        Progress(reporter, 0.7f);
+        if (!XmlUtils::WriteFile(importer->GetDocument(), projectPath)) {
+            TessAAF::AppendToConversionLog(kCannotWriteProject, projectPath);
+            return kFailed;
+        }
+        Progress(reporter, 0.9f);
+        return kImported;
+    } catch (...) {
+        close();
+        return kFailed;
+    }
+}
+
+} // namespace
+
+int32_t RunImport(const kvocore::UTF16String& aafPath, const kvocore::UTF16String& projectPath,
+                  const kvocore::UTF16String& modulePath, ProgressReporter* reporter)
+{
+    (void)kRunRegistered;
+    int32_t result = kFailed;
+    try {
+        result = Run(aafPath, projectPath, modulePath, reporter);
+    } catch (...) {
+        result = kFailed; // from the importer's destructor
+    }
+    // A cancelled or failed run leaves no project behind.
+    if (result != kImported)
+        RemoveProject(projectPath);
+    return result;
+}
+
+} // namespace TessAAFImport

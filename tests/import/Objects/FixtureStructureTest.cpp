@@ -1,0 +1,204 @@
+// tessaron-host import over the shared fixtures: every sequence of every project holds the audio
+// and video structure of the object writers, read back by position.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "Import/Run/ProjectDocument.h"
+#include "import/Objects/ReadBack.h"
+#include "import/Objects/SequenceChecker.h"
+
+namespace fs = std::filesystem;
+using namespace ReadBack;
+
+namespace {
+
+const fs::path kFixtures = fs::path(TESS_SHARED_FIXTURES) / "aaf";
+
+std::vector<fs::path> Fixtures()
+{
+    std::vector<fs::path> out;
+    for (const char* folder : {"real", "synthetic"}) {
+        if (!fs::is_directory(kFixtures / folder))
+            continue;
+        for (const auto& e : fs::directory_iterator(kFixtures / folder))
+            if (e.path().extension() == ".aaf")
+                out.push_back(e.path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string Quote(const fs::path& p)
+{
+    return "'" + p.string() + "'";
+}
+
+// The project of one fixture, loaded as a project document: the output stands in the place of
+// the template of a module in its own directory.
+class ImportedProject {
+public:
+    explicit ImportedProject(const fs::path& aaf)
+    {
+        mDir = fs::temp_directory_path() / ("importobjs_" + aaf.stem().string() + "_" + std::to_string(::getpid()));
+        fs::remove_all(mDir);
+        fs::create_directories(mDir / "temp");
+        const fs::path project = mDir / TessAAFImport::ProjectDocument::kTemplateName;
+        const std::string cmd = Quote(fs::path(TESS_BIN_DIR) / "tessaron-host") + " import --no --quiet --temp-dir " +
+                                Quote(mDir / "temp") + " " + Quote(aaf) + " " + Quote(project) + " >" +
+                                Quote(mDir / "log") + " 2>&1";
+        const int raw = std::system(cmd.c_str());
+        mStatus = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        if (mStatus == 0 && fs::exists(project))
+            mDoc = std::make_unique<TessAAFImport::ProjectDocument>(U16((mDir / "module.so").string()));
+    }
+    ~ImportedProject()
+    {
+        mDoc.reset();
+        std::error_code ec;
+        fs::remove_all(mDir, ec);
+    }
+    int Status() const { return mStatus; }
+    TessAAFImport::ProjectDocument* Doc() { return mDoc.get(); }
+
+private:
+    fs::path mDir;
+    int mStatus = -1;
+    std::unique_ptr<TessAAFImport::ProjectDocument> mDoc;
+};
+
+std::vector<XmlUtils::Element*> Objects(TessAAFImport::ProjectDocument& doc, const std::string& name)
+{
+    std::vector<XmlUtils::Element*> out;
+    for (XmlUtils::Element* e = doc.GetRootElement()->getFirstElementChild(); e; e = e->getNextElementSibling())
+        if (U8(XmlUtils::ToText(e->getNodeName())) == name)
+            out.push_back(e);
+    return out;
+}
+
+// Host channel type of a channel count: 2 stereo, 6 5.1, any other count mono (as the sequence
+// import counts them).
+int ChannelTypeOf(size_t channels)
+{
+    return channels == 2 ? 1 : channels == 6 ? 2 : 0;
+}
+
+} // namespace
+
+// Every audio track carries the channel type of its clips: the type of the channel count of the
+// first clip that plays media.
+TEST(FixtureStructure, EverySequenceHoldsTheWritersStructure)
+{
+    const std::vector<fs::path> fixtures = Fixtures();
+    if (fixtures.empty())
+        GTEST_SKIP() << "no fixtures in " << kFixtures;
+    SequenceCounts total;
+    std::map<int, int> trackTypes;
+    for (const fs::path& aaf : fixtures) {
+        SCOPED_TRACE(aaf.filename().string());
+        ImportedProject project(aaf);
+        ASSERT_EQ(project.Status(), 0);
+        ASSERT_NE(project.Doc(), nullptr);
+        TessAAFImport::ProjectDocument& doc = *project.Doc();
+        EXPECT_EQ(StructureFaults(doc), std::vector<std::string>{});
+        SequenceCounts counts;
+        EXPECT_EQ(SequenceStructureFaults(doc, &counts), std::vector<std::string>{});
+        total.sequences += counts.sequences;
+        total.audioItems += counts.audioItems;
+        total.videoItems += counts.videoItems;
+        total.transitions += counts.transitions;
+
+        for (XmlUtils::Element* track : Objects(doc, "AudioClipTrack")) {
+            const int type = std::stoi(TextAt(track, "AudioTrack/ChannelType"));
+            ++trackTypes[type];
+            for (XmlUtils::Element* item : FollowList(doc, track, "ClipTrack/ClipItems/TrackItems")) {
+                XmlUtils::Element* clip = Follow(doc, Follow(doc, item, "ClipTrackItem/SubClip"), "Clip");
+                XmlUtils::Element* source = clip ? Follow(doc, clip, "Clip/Source") : nullptr;
+                if (!source || U8(XmlUtils::ToText(source->getNodeName())) != "AudioMediaSource")
+                    continue;
+                const size_t channels = FollowList(doc, clip, "SecondaryContents").size();
+                EXPECT_EQ(type, ChannelTypeOf(channels)) << "track " << Attr(track, u"ObjectID") << " clip with "
+                                                         << channels << " channels";
+                break;
+            }
+        }
+    }
+    EXPECT_GT(total.sequences, 0);
+    EXPECT_GT(total.audioItems, 0);
+    EXPECT_GT(total.videoItems, 0);
+    EXPECT_GT(total.transitions, 0);
+    // The fixtures hold mono, stereo and 5.1 tracks.
+    EXPECT_GT(trackTypes[0], 0);
+    EXPECT_GT(trackTypes[1], 0);
+    EXPECT_GT(trackTypes[2], 0);
+}
+
+// The dissolve of "Transitions C" (25/1): cut point 10 at position 80, length 20, level 0 to 1.
+TEST(FixtureStructure, TransitionComesThroughWithAlignmentAndLevel)
+{
+    const fs::path aaf = kFixtures / "synthetic" / "c_transitions.aaf";
+    if (!fs::exists(aaf))
+        GTEST_SKIP() << "no " << aaf;
+    ImportedProject project(aaf);
+    ASSERT_EQ(project.Status(), 0);
+    ASSERT_NE(project.Doc(), nullptr);
+    TessAAFImport::ProjectDocument& doc = *project.Doc();
+    const std::vector<XmlUtils::Element*> transitions = Objects(doc, "VideoTransitionTrackItem");
+    ASSERT_EQ(transitions.size(), 1u);
+    XmlUtils::Element* t = transitions[0];
+    const int64_t frame = 10160640000LL;
+    EXPECT_EQ(TextAt(t, "TransitionTrackItem/Alignment"), std::to_string(10 * frame));
+    EXPECT_EQ(TextAt(t, "TransitionTrackItem/TrackItem/Start"), std::to_string(80 * frame));
+    EXPECT_EQ(TextAt(t, "TransitionTrackItem/TrackItem/End"), std::to_string(100 * frame));
+    EXPECT_EQ(TextAt(t, "TransitionTrackItem/MatchName"), "QRVX Cross Dissolve");
+    EXPECT_EQ(TextAt(t, "TransitionTrackItem/HasIncomingClip"), "true");
+    EXPECT_EQ(TextAt(t, "TransitionTrackItem/HasOutgoingClip"), "true");
+    EXPECT_EQ(TextAt(t, "StartPercent"), "0.000000");
+    EXPECT_EQ(TextAt(t, "EndPercent"), "1.000000");
+    // Found from the clips on both sides, as the export finds it.
+    int heads = 0, tails = 0;
+    for (XmlUtils::Element* item : Objects(doc, "VideoClipTrackItem")) {
+        heads += Follow(doc, item, "ClipTrackItem/HeadTransition") == t;
+        tails += Follow(doc, item, "ClipTrackItem/TailTransition") == t;
+    }
+    EXPECT_EQ(heads, 1);
+    EXPECT_EQ(tails, 1);
+}
+
+// Clip gain of "Effects D" (25/1) A1: a varying amplitude 1, 1/2, 1 at 0, 1/2 and 1 of a 60-frame
+// clip, then a constant 1/2; the clip's volume filter carries them as its Level keyframes (0.5 is
+// unity gain).
+TEST(FixtureStructure, ClipGainComesThroughAsLevelKeyframes)
+{
+    const fs::path aaf = kFixtures / "synthetic" / "d_effects_parameters.aaf";
+    if (!fs::exists(aaf))
+        GTEST_SKIP() << "no " << aaf;
+    ImportedProject project(aaf);
+    ASSERT_EQ(project.Status(), 0);
+    ASSERT_NE(project.Doc(), nullptr);
+    TessAAFImport::ProjectDocument& doc = *project.Doc();
+    const std::vector<XmlUtils::Element*> tracks = Objects(doc, "AudioClipTrack");
+    ASSERT_FALSE(tracks.empty());
+    std::vector<XmlUtils::Element*> items = FollowList(doc, tracks[0], "ClipTrack/ClipItems/TrackItems");
+    ASSERT_EQ(items.size(), 2u);
+    std::vector<std::string> levelTexts;
+    std::vector<std::string> varying;
+    for (XmlUtils::Element* item : items) {
+        XmlUtils::Element* chain = Follow(doc, item, "ClipTrackItem/ComponentOwner/Components");
+        std::vector<XmlUtils::Element*> components = FollowList(doc, chain, "ComponentChain/Components");
+        ASSERT_EQ(components.size(), 1u);
+        std::vector<XmlUtils::Element*> params = FollowList(doc, components[0], "AudioComponent/Component/Params");
+        ASSERT_EQ(params.size(), 2u);
+        levelTexts.push_back(TextAt(params[1], "Keyframes"));
+        varying.push_back(TextAt(params[1], "IsTimeVarying"));
+    }
+    EXPECT_EQ(Keyframes(levelTexts[0]), (std::vector<std::pair<std::string, std::string>>{
+                                            {"0", "0.500000"}, {"304819200000", "0.250000"}, {"609638400000", "0.500000"}}));
+    EXPECT_EQ(Keyframes(levelTexts[1]),
+              (std::vector<std::pair<std::string, std::string>>{{"-91445760000000000", "0.250000"}}));
+    EXPECT_EQ(varying, (std::vector<std::string>{"true", "true"}));
+}

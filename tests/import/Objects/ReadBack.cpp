@@ -1,0 +1,134 @@
+#include "import/Objects/ReadBack.h"
+
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "ProjectXml/XmlUtils.h"
+
+namespace ReadBack {
+
+Text U16(const std::string& utf8)
+{
+    return kvocore::utility::UTF8ToUTF16(utf8);
+}
+
+std::string U8(const Text& text)
+{
+    return kvocore::utility::UTF16ToUTF8(text);
+}
+
+Text TemplateModulePath()
+{
+    return U16(std::string(TESS_SOURCE_DIR) + "/Resources/libTessaronAAF.so");
+}
+
+std::vector<std::string> ChildNames(const XmlUtils::Element* element)
+{
+    std::vector<std::string> names;
+    for (const XmlUtils::Element* e = element ? element->getFirstElementChild() : nullptr; e; e = e->getNextElementSibling())
+        names.push_back(U8(XmlUtils::ToText(e->getNodeName())));
+    return names;
+}
+
+XmlUtils::Element* Follow(TessAAFImport::ProjectDocument& doc, const XmlUtils::Element* element, const std::string& path)
+{
+    const XmlUtils::Element* ref = Child(element, path);
+    return ref ? doc.FindObjectElement(XmlUtils::ToText(ref->getAttribute(u"ObjectRef"))) : nullptr;
+}
+
+std::vector<XmlUtils::Element*> FollowList(TessAAFImport::ProjectDocument& doc, const XmlUtils::Element* element,
+                                    const std::string& path)
+{
+    std::vector<XmlUtils::Element*> out;
+    std::vector<Text> ids;
+    XmlUtils::CollectReferences(Child(element, path), ids);
+    for (const Text& id : ids)
+        out.push_back(doc.FindObjectElement(id));
+    return out;
+}
+
+std::vector<std::string> ParamNames(TessAAFImport::ProjectDocument& doc, const XmlUtils::Element* component,
+                                    const std::string& componentLevel)
+{
+    std::vector<std::string> names;
+    for (XmlUtils::Element* param : FollowList(doc, component, componentLevel + "/Params"))
+        names.push_back(param ? TextAt(param, "Name") : "<unresolved>");
+    return names;
+}
+
+std::vector<WrittenObject> WrittenObjects(const TessAAFImport::ProjectDocument& doc)
+{
+    std::vector<WrittenObject> out;
+    bool started = false;
+    for (XmlUtils::Element* e = doc.GetRootElement()->getFirstElementChild(); e; e = e->getNextElementSibling()) {
+        const std::string id = Attr(e, u"ObjectID");
+        started = started || id == "41";
+        if (started)
+            out.push_back({U8(XmlUtils::ToText(e->getNodeName())), id, e});
+    }
+    return out;
+}
+
+namespace {
+
+void CheckIndexes(const XmlUtils::Element* element, const std::string& where, std::vector<std::string>& faults)
+{
+    int position = 0;
+    for (const XmlUtils::Element* e = element->getFirstElementChild(); e; e = e->getNextElementSibling(), ++position) {
+        const std::string index = Attr(e, u"Index");
+        const std::string name = U8(XmlUtils::ToText(e->getNodeName()));
+        if (!index.empty() && index != std::to_string(position))
+            faults.push_back(where + "/" + name + ": Index " + index + " at position " + std::to_string(position));
+        CheckIndexes(e, where + "/" + name, faults);
+    }
+}
+
+void CheckRefs(TessAAFImport::ProjectDocument& doc, const XmlUtils::Element* element, const std::string& where,
+               std::vector<std::string>& faults)
+{
+    for (const XmlUtils::Element* e = element->getFirstElementChild(); e; e = e->getNextElementSibling()) {
+        const std::string name = U8(XmlUtils::ToText(e->getNodeName()));
+        for (const char16_t* attr : {u"ObjectRef", u"ObjectURef"}) {
+            if (!e->hasAttribute(attr))
+                continue;
+            const Text id = XmlUtils::ToText(e->getAttribute(attr));
+            if (!doc.FindObjectElement(id))
+                faults.push_back(where + "/" + name + ": unresolved " + U8(id));
+        }
+        CheckRefs(doc, e, where + "/" + name, faults);
+    }
+}
+
+} // namespace
+
+std::vector<std::string> StructureFaults(TessAAFImport::ProjectDocument& doc)
+{
+    std::vector<std::string> faults;
+    std::set<std::string> ids;
+    for (XmlUtils::Element* e = doc.GetRootElement()->getFirstElementChild(); e; e = e->getNextElementSibling()) {
+        const std::string id = Attr(e, u"ObjectID");
+        if (!id.empty() && !ids.insert(id).second)
+            faults.push_back("ObjectID " + id + " twice");
+    }
+    CheckIndexes(doc.GetRootElement(), "", faults);
+    CheckRefs(doc, doc.GetRootElement(), "", faults);
+    return faults;
+}
+
+std::vector<std::pair<std::string, std::string>> Keyframes(const std::string& text)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    std::stringstream keyframes(text);
+    std::string keyframe;
+    while (std::getline(keyframes, keyframe, ';')) {
+        if (keyframe.empty())
+            continue;
+        const size_t first = keyframe.find(',');
+        const size_t second = keyframe.find(',', first + 1);
+        out.emplace_back(keyframe.substr(0, first), keyframe.substr(first + 1, second - first - 1));
+    }
+    return out;
+}
+
+} // namespace ReadBack

@@ -1,0 +1,53 @@
+// Reading written objects back by position, the way the export reads them: references followed
+// through the importer's object index, list entries taken by their place.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "ProjectXml/XmlTree.h"
+
+#include "Import/Run/ProjectDocument.h"
+#include "support/XmlReadBack.h"
+
+namespace ReadBack {
+
+using Text = kvocore::UTF16String;
+
+Text U16(const std::string& utf8);
+std::string U8(const Text& text);
+
+// The project's own template, for an importer made in a test.
+Text TemplateModulePath();
+
+// Child, TextAt and Attr as in support/XmlReadBack.h.
+using XmlReadBack::Attr;
+using XmlReadBack::Child;
+using XmlReadBack::TextAt;
+// Names of the element children, in order.
+std::vector<std::string> ChildNames(const XmlUtils::Element* element);
+
+// The object that the single reference at the path refers to.
+XmlUtils::Element* Follow(TessAAFImport::ProjectDocument& doc, const XmlUtils::Element* element, const std::string& path);
+// The objects that the list at the path refers to, in entry order (null for an unknown id).
+std::vector<XmlUtils::Element*> FollowList(TessAAFImport::ProjectDocument& doc, const XmlUtils::Element* element,
+                                    const std::string& path);
+// The "Name" values of the parameters that a component's Params list refers to, in order.
+std::vector<std::string> ParamNames(TessAAFImport::ProjectDocument& doc, const XmlUtils::Element* component,
+                                    const std::string& componentLevel);
+
+// Element names and ObjectIDs of the root's objects from the first ObjectID "41" on.
+struct WrittenObject {
+    std::string name;
+    std::string id;
+    XmlUtils::Element* element;
+};
+std::vector<WrittenObject> WrittenObjects(const TessAAFImport::ProjectDocument& doc);
+
+// Structure faults of the whole document: ObjectIDs not unique, an ObjectRef that resolves to
+// nothing, an "Index" that differs from the number of element siblings before it. One line each.
+std::vector<std::string> StructureFaults(TessAAFImport::ProjectDocument& doc);
+
+// The (time, value) pairs of a keyframe list text, read as the export reads them.
+std::vector<std::pair<std::string, std::string>> Keyframes(const std::string& text);
+
+} // namespace ReadBack

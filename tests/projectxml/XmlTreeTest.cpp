@@ -1,0 +1,264 @@
+// The project tree and its serializer: layout and escaping as the host's XML library writes them,
+// attribute order, node links across chunks, deep trees, and failed writes.
+#include "ProjectXml/XmlTree.h"
+
+#include <pthread.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ProjectXml/XmlUtils.h"
+#include "support/ImportTestSupport.h"
+
+using XmlUtils::Document;
+using XmlUtils::Element;
+using XmlUtils::Node;
+using XmlUtils::Text;
+
+namespace {
+
+class StringSink final : public XmlUtils::ByteSink {
+public:
+    bool Write(const char* data, size_t size) override
+    {
+        out.append(data, size);
+        return true;
+    }
+    std::string out;
+};
+
+std::string Serialized(const Document& doc)
+{
+    StringSink sink;
+    EXPECT_TRUE(doc.Serialize(sink));
+    return sink.out;
+}
+
+std::unique_ptr<Document> Parsed(const std::string& xml)
+{
+    std::unique_ptr<Document> doc;
+    EXPECT_TRUE(XmlUtils::ParseBuffer(xml, doc)) << xml;
+    return doc;
+}
+
+constexpr char kDecl[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>";
+
+} // namespace
+
+// Each input is parsed, changed by the steps ("e:NAME" appends an element to the root, "t:TEXT"
+// appends a text to the root's last element) and written; the expected texts are what the
+// host's XML library writes for the same documents.
+TEST(XmlTree, SerializesInTheLayoutOfTheXmlLibrary)
+{
+    struct Case {
+        const char* name;
+        const char* input;
+        std::vector<std::string> steps;
+        const char* expected; // after the declaration
+    } cases[] = {
+        {"template whitespace, appended at the end", "<R>\n  <A/>\n  <B>x</B>\n</R>", {"e:C", "t:hi", "e:D"},
+         "\n<R>\n  <A/>\n  <B>x</B>\n  <C>hi</C>\n\n  <D/>\n\n</R>\n"},
+        {"no whitespace", "<R><A><B><C/></B><D>x</D></A></R>", {},
+         "\n<R>\n\n  <A>\n    <B>\n      <C/>\n    </B>\n    <D>x</D>\n  </A>\n\n</R>\n"},
+        {"whitespace texts shift the indent", "<R>\n  <A/>  \n\n  <B/>\n</R>", {},
+         "\n<R>\n  <A/>  \n\n  <B/>\n</R>\n"},
+        {"whitespace-only values", "<R><A> </A><B>\n</B><C> x </C><D>a\nb</D></R>", {},
+         "\n<R>\n\n  <A> </A>\n\n  <B>\n</B>  <C> x </C>\n\n  <D>a\nb</D>\n\n</R>\n"},
+        {"end tag after a whitespace text", "<R><A>\n<B/>\n</A>\n</R>", {},
+         "\n<R>\n\n  <A>\n    <B/>\n</A>\n\n</R>\n"},
+        {"more spaces than levels", "<R><A><B>\n   </B><C/></A></R>", {},
+         "\n<R>\n\n  <A>\n    <B>\n   </B><C/>\n  </A>\n\n</R>\n"},
+        {"trailing lines inside", "<R><A><B/>\n  \n</A><C/></R>", {},
+         "\n<R>\n\n  <A>\n    <B/>\n  \n  </A>\n\n  <C/>\n\n</R>\n"},
+        {"text beside elements", "<R><A/>x<B/></R>", {}, "\n<R>\n\n  <A/>x\n\n  <B/>\n\n</R>\n"},
+        {"root alone", "<R/>", {}, "\n<R/>\n"},
+        {"root text", "<R>x</R>", {}, "\n<R>x</R>\n"},
+        {"escapes", "<R a=\"&amp;&lt;&gt;&quot;&apos;&#9;&#10;&#13;x\"><A>&amp;&lt;&gt;&quot;&apos;&#9;&#13;]]&gt;</A></R>", {},
+         "\n<R a=\"&amp;&lt;>&quot;'&#x9;&#xA;&#xD;x\">\n\n  <A>&amp;&lt;&gt;\"'\t&#xD;]]&gt;</A>\n\n</R>\n"},
+        {"attribute order", "<R b=\"1\" a=\"2\" B=\"3\" _=\"4\" ab=\"x\" Ab=\"y\" Version=\"1\" ObjectID=\"41\" ClassID=\"c\"/>", {},
+         "\n<R Ab=\"y\" B=\"3\" ClassID=\"c\" ObjectID=\"41\" Version=\"1\" _=\"4\" a=\"2\" ab=\"x\" b=\"1\"/>\n"},
+        {"beyond ASCII", "<R n=\"&#xE9;&#x1F3AC;\"><A>&#x85;&#x2028;&#x10000;</A></R>", {},
+         "\n<R n=\"\u00E9\U0001F3AC\">\n\n  <A>\u0085\u2028\U00010000</A>\n\n</R>\n"},
+        {"numbers and their look-alikes", "<R a=\"0\" b=\"007\" c=\"-1\" d=\"999999999\" e=\"1000000000\" f=\"4294967296\"/>", {},
+         "\n<R a=\"0\" b=\"007\" c=\"-1\" d=\"999999999\" e=\"1000000000\" f=\"4294967296\"/>\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = Parsed(c.input);
+        ASSERT_TRUE(doc);
+        Element* root = doc->getDocumentElement();
+        for (const std::string& step : c.steps) {
+            const Text arg = kvocore::utility::UTF8ToUTF16(step.substr(2));
+            if (step[0] == 'e')
+                root->appendChild(doc->createElement(arg));
+            else
+                root->getLastElementChild()->appendChild(doc->createTextNode(arg));
+        }
+        EXPECT_EQ(Serialized(*doc), std::string(kDecl) + c.expected);
+    }
+}
+
+TEST(XmlTree, BuiltTreesEscapeAndOrderAsParsedOnes)
+{
+    Document doc;
+    Element* root = doc.createElement(u"Root");
+    ASSERT_TRUE(doc.setDocumentElement(root));
+    EXPECT_FALSE(doc.setDocumentElement(doc.createElement(u"Second")));
+
+    Element* e = doc.createElement(u"Obj");
+    root->appendChild(e);
+    e->setAttribute(u"Version", u"1");
+    e->setAttribute(u"ObjectID", u"41");
+    e->setAttribute(u"ClassID", u"x\"<&>\r\n\t");
+    e->setAttribute(u"Version", u"2"); // replaced in its place
+    EXPECT_EQ(e->getAttribute(u"Version"), u"2");
+    EXPECT_TRUE(e->hasAttribute(u"ObjectID"));
+    EXPECT_FALSE(e->hasAttribute(u"Missing"));
+    Text lone = u"a";
+    lone.push_back(0xD800);
+    e->appendChild(doc.createTextNode(lone + u"&<>\r\"'"));
+    root->appendChild(doc.createElement(u"Empty"));
+    Element* emptyText = doc.createElement(u"EmptyText");
+    emptyText->appendChild(doc.createTextNode(u""));
+    root->appendChild(emptyText);
+
+    const std::string xml = Serialized(doc);
+    EXPECT_EQ(xml, std::string(kDecl) +
+                       "\n<Root>\n\n  <Obj ClassID=\"x&quot;&lt;&amp;>&#xD;&#xA;&#x9;\" ObjectID=\"41\" Version=\"2\">"
+                       "a\uFFFD&amp;&lt;&gt;&#xD;\"'</Obj>\n\n  <Empty/>\n\n  <EmptyText></EmptyText>\n\n</Root>\n");
+
+    // An independent parser reads back what was written.
+    auto back = Parsed(xml);
+    ASSERT_TRUE(back);
+    Element* obj = back->getDocumentElement()->getFirstElementChild();
+    EXPECT_EQ(obj->getAttribute(u"ClassID"), u"x\"<&>\r\n\t");
+    EXPECT_EQ(obj->getFirstChild()->getNodeValue(), u"a\uFFFD&<>\r\"'");
+    EXPECT_TRUE(e->removeAttribute(u"ClassID"));
+    EXPECT_FALSE(e->removeAttribute(u"ClassID"));
+    EXPECT_EQ(e->getAttribute(u"ClassID"), u"");
+}
+
+TEST(XmlTree, LinksHoldAcrossManyNodesAndRefuseMisuse)
+{
+    Document doc;
+    Element* root = doc.createElement(u"Root");
+    doc.setDocumentElement(root);
+    // Enough nodes to fill several chunks.
+    constexpr int kCount = 250000;
+    std::vector<Element*> made;
+    for (int i = 0; i < kCount; ++i) {
+        Element* e = doc.createElement(i % 2 ? u"Odd" : u"Even");
+        e->setAttribute(u"Index", kvocore::utility::AsciiToUTF16(std::to_string(i)));
+        root->appendChild(e);
+        made.push_back(e);
+    }
+    int i = 0;
+    for (Element* e = root->getFirstElementChild(); e; e = e->getNextElementSibling(), ++i) {
+        ASSERT_EQ(e, made[i]);
+        ASSERT_EQ(e->getOwnerDocument(), &doc);
+        ASSERT_EQ(XmlUtils::TextView(e->getNodeName()), i % 2 ? u"Odd" : u"Even");
+    }
+    EXPECT_EQ(i, kCount);
+    EXPECT_EQ(made.back()->getAttribute(u"Index"), u"249999");
+    EXPECT_EQ(root->getLastChild(), made.back());
+
+    // A node is appended once; nodes of another document and text children are refused.
+    EXPECT_EQ(root->appendChild(made[5]), nullptr);
+    Document other;
+    EXPECT_EQ(root->appendChild(other.createElement(u"Foreign")), nullptr);
+    Node* text = doc.createTextNode(u"t");
+    EXPECT_EQ(text->appendChild(doc.createElement(u"Child")), nullptr);
+    EXPECT_EQ(text->getFirstChild(), nullptr);
+
+    // Replacing and removing keep the first and last links right.
+    Element* fresh = doc.createElement(u"Fresh");
+    EXPECT_EQ(root->replaceChild(fresh, made.back()), made.back());
+    EXPECT_EQ(root->getLastChild(), fresh);
+    EXPECT_EQ(root->replaceChild(doc.createElement(u"X"), made.back()), nullptr); // no longer a child
+    EXPECT_EQ(root->removeChild(made[0]), made[0]);
+    EXPECT_EQ(root->getFirstChild(), made[1]);
+    EXPECT_EQ(root->removeChild(fresh), fresh);
+    EXPECT_EQ(root->getLastChild(), made[kCount - 2]);
+    EXPECT_EQ(root->appendChild(made[0]), made[0]); // detached nodes may be appended again
+    EXPECT_EQ(root->getLastChild(), made[0]);
+}
+
+// A deep tree is built, written and parsed on a thread with a small stack: none of it recurses.
+TEST(XmlTree, DeepTreesNeedNoRecursion)
+{
+    struct Run {
+        bool written = false;
+        bool parsed = false;
+        int depthRead = 0;
+        std::string tail;
+        bool innermost = false;
+    } run;
+    auto body = [](void* arg) -> void* {
+        auto& r = *static_cast<Run*>(arg);
+        constexpr int kDepth = 3000;
+        Document doc;
+        Element* at = doc.createElement(u"L");
+        doc.setDocumentElement(at);
+        for (int i = 1; i < kDepth; ++i) {
+            Element* child = doc.createElement(u"L");
+            at->appendChild(child);
+            at = child;
+        }
+        at->appendChild(doc.createTextNode(u"deep"));
+        StringSink sink;
+        r.written = doc.Serialize(sink);
+        r.tail = sink.out.substr(sink.out.size() - 22);
+        r.innermost = sink.out.find(std::string(2 * (kDepth - 1), ' ') + "<L>deep</L>\n") != std::string::npos;
+        std::unique_ptr<Document> back;
+        r.parsed = XmlUtils::ParseBuffer(sink.out, back);
+        for (Element* e = r.parsed ? back->getDocumentElement() : nullptr; e; e = e->getFirstElementChild())
+            ++r.depthRead;
+        return nullptr;
+    };
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attr, body, &run), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    EXPECT_TRUE(run.written);
+    EXPECT_TRUE(run.innermost);
+    EXPECT_EQ(run.tail, "    </L>\n  </L>\n\n</L>\n");
+    EXPECT_TRUE(run.parsed);
+    EXPECT_EQ(run.depthRead, 3000);
+}
+
+// A write that fails part way (the file size limit is reached) reports false and leaves no file.
+TEST(XmlTree, FailedWriteRemovesThePartialFile)
+{
+    const auto dir = ImportTest::MakeTempDir("xmltree");
+    const auto path = dir / "big.xml";
+    Document doc;
+    Element* root = doc.createElement(u"Root");
+    doc.setDocumentElement(root);
+    for (int i = 0; i < 100000; ++i)
+        XmlUtils::AppendChildText(root, u"Value", u"some text to fill the file");
+
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = XmlUtils::WriteFile(&doc, kvocore::utility::UTF8ToUTF16(path.string()));
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(XmlUtils::WriteFile(&doc, kvocore::utility::UTF8ToUTF16(path.string())));
+    EXPECT_GT(std::filesystem::file_size(path), 64u * 1024u);
+    std::filesystem::remove_all(dir);
+}

@@ -100,7 +100,7 @@ bool Exporter::ConvertMasterClip(const MasterClipRecord& record, TessAAF::Footag
             if (footage.IsStill())
                 rate = GetFrameRate();
         }
-        const Rational editRate = rate > 99.0 ? Rational{static_cast<int32_t>(std::trunc(rate + 0.5)), 1}
+        const Rational editRate = IsAudioRate(rate) ? Rational{static_cast<int32_t>(std::trunc(rate + 0.5)), 1}
                                               : FrameRateToRational(rate);
         footage.SetFrameRate(editRate);
 

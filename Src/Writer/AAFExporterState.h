@@ -139,9 +139,10 @@ namespace AAF::writer {
 // Host ticks as edit units at a rational rate: the exact conversion the reader shares.
 inline int64_t TicksToEditUnits(int64_t ticks, Rational rate) { return TicksToUnits(ticks, rate); }
 
+// Sample rates, not frame rates: 100, 119.88 and 120 fps are frame rates (the shared split).
 inline bool IsAudioRate(Rational rate)
 {
-    return rate.denominator != 0 && double(rate.numerator) / double(rate.denominator) > 99.0;
+    return rate.denominator != 0 && ::IsAudioRate(double(rate.numerator) / double(rate.denominator));
 }
 
 // The mob id of a source clip that refers to no mob.

@@ -1,10 +1,14 @@
 #include "ProjectXml/XmlTree.h"
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 namespace XmlUtils {
 
@@ -640,20 +644,40 @@ bool Element::getChildTextUTF8(TextView name, std::string_view& out) const
 // children, whitespace-only texts written as they are and taken into account for the next
 // line, and an end tag on its own line only when the element's content spans lines.
 
-namespace {
+// The serializer's output and layout state (declared in the header for the members that use it).
 
 class Writer {
 public:
-    explicit Writer(ByteSink& sink) : mSink(sink), mBuffer(std::make_unique<char[]>(kBufferSize)) {}
+    static constexpr size_t kBufferSize = 1 << 18;
+    static constexpr size_t kPieceBuffer = 1 << 16;
+    explicit Writer(ByteSink& sink, size_t bufferSize = kBufferSize)
+        : mSink(sink), mBuffer(new char[bufferSize]), mBufferSize(bufferSize)
+    {
+    }
+
+    // What the layout of what follows depends on: the lines written and the last text's line feed.
+    struct State {
+        uint64_t lines = 0;
+        bool lineFeedPrinted = false;
+        uint32_t lastWhiteSpace = 0;
+    };
+    State GetState() const { return {mLine, mLineFeedPrinted, mLastWhiteSpace}; }
+    // After bytes that a writer starting at a placed element wrote and ended in state end.
+    void Continue(const State& end)
+    {
+        mLine += end.lines;
+        mLineFeedPrinted = end.lineFeedPrinted;
+        mLastWhiteSpace = end.lastWhiteSpace;
+    }
 
     bool ok() const { return mOk; }
     void Put(std::string_view s)
     {
         if (s.empty())
             return;
-        if (s.size() > kBufferSize - mUsed) {
+        if (s.size() > mBufferSize - mUsed) {
             Flush();
-            if (s.size() > kBufferSize) {
+            if (s.size() > mBufferSize) {
                 if (mOk)
                     mOk = mSink.Write(s.data(), s.size());
                 return;
@@ -662,9 +686,15 @@ public:
         std::memcpy(mBuffer.get() + mUsed, s.data(), s.size());
         mUsed += s.size();
     }
+    // Bytes written out as they are, after what the buffer holds.
+    void PutBlock(const char* data, size_t size)
+    {
+        if (Flush() && size)
+            mOk = mSink.Write(data, size);
+    }
     void Put(char c)
     {
-        if (mUsed == kBufferSize)
+        if (mUsed == mBufferSize)
             Flush();
         mBuffer[mUsed++] = c;
     }
@@ -785,9 +815,9 @@ public:
     uint64_t Line() const { return mLine; }
 
 private:
-    static constexpr size_t kBufferSize = 1 << 18;
     ByteSink& mSink;
     std::unique_ptr<char[]> mBuffer;
+    size_t mBufferSize;
     size_t mUsed = 0;
     bool mOk = true;
     uint64_t mLine = 0;
@@ -795,12 +825,54 @@ private:
     uint32_t mLastWhiteSpace = 0;
 };
 
+
+
+namespace {
+
+// Keeps what a piece writes as the blocks the writer flushed, each allocated to its size.
+class BlockSink final : public ByteSink {
+public:
+    struct Block {
+        std::unique_ptr<char[]> data;
+        size_t size;
+    };
+    bool Write(const char* data, size_t size) override
+    {
+        Block b{std::unique_ptr<char[]>(new char[size]), size};
+        std::memcpy(b.data.get(), data, size);
+        blocks.push_back(std::move(b));
+        return true;
+    }
+    std::vector<Block> blocks;
+};
+
+// Children of the document element per piece written on its own.
+constexpr size_t kPieceChildren = 256;
+
 } // namespace
 
-bool Document::Serialize(ByteSink& sink) const
+bool Document::StartTag(Writer& w, const Node* e, char (&digits)[16]) const
 {
-    Writer w(sink);
-    w.Put(std::string_view("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>"));
+    w.Put('<');
+    w.Put(mNames[static_cast<const Element*>(e)->mName & (Node::kAttachedBit - 1)].utf8);
+    for (uint32_t a = static_cast<const Element*>(e)->mAttrs; a; a = AttrAt(a).next) {
+        w.Put(' ');
+        w.Put(mNames[AttrAt(a).name].utf8);
+        w.Put(std::string_view("=\""));
+        w.AttrValue(ValueUTF8(AttrAt(a).value, digits));
+        w.Put('"');
+    }
+    if (!e->mA) {
+        w.Put(std::string_view("/>"));
+        return false;
+    }
+    w.Put('>');
+    return true;
+}
+
+void Document::WriteSiblings(Writer& w, const Node* first, const Node* stop, uint32_t level,
+                             bool firstPlaced) const
+{
     struct Open {
         const Node* element;
         const Node* next; // next child to write
@@ -808,49 +880,169 @@ bool Document::Serialize(ByteSink& sink) const
     };
     std::vector<Open> stack;
     char digits[16];
-    auto startElement = [&](const Node* e) {
-        const auto level = uint32_t(stack.size());
-        w.BeforeElement(level);
-        const std::string& name = mNames[static_cast<const Element*>(e)->mName & (Node::kAttachedBit - 1)].utf8;
-        w.Put('<');
-        w.Put(name);
-        for (uint32_t a = static_cast<const Element*>(e)->mAttrs; a; a = AttrAt(a).next) {
-            w.Put(' ');
-            w.Put(mNames[AttrAt(a).name].utf8);
-            w.Put(std::string_view("=\""));
-            w.AttrValue(ValueUTF8(AttrAt(a).value, digits));
-            w.Put('"');
-        }
-        if (!e->mA) {
-            w.Put(std::string_view("/>"));
-            return;
-        }
-        w.Put('>');
-        stack.push_back({e, NodeAt(e->mA), w.Line()});
+    auto startElement = [&](const Node* e, bool place) {
+        if (place)
+            w.BeforeElement(level + uint32_t(stack.size()));
+        if (StartTag(w, e, digits))
+            stack.push_back({e, NodeAt(e->mA), w.Line()});
     };
-    if (const Node* root = NodeAt(mRoot))
-        startElement(root);
-    while (!stack.empty() && w.ok()) {
-        Open& top = stack.back();
-        const Node* child = top.next;
-        if (!child) {
-            const Node* e = top.element;
-            const uint64_t startLine = top.startLine;
-            stack.pop_back();
-            w.BeforeEndTag(uint32_t(stack.size()), startLine);
-            w.Put(std::string_view("</"));
-            w.Put(mNames[static_cast<const Element*>(e)->mName & (Node::kAttachedBit - 1)].utf8);
-            w.Put('>');
+    bool place = !firstPlaced;
+    for (const Node* n = first; n && n != stop && w.ok(); n = NodeAt(n->mNext), place = true) {
+        if (n->getNodeType() == Node::TEXT_NODE) {
+            w.Text(TextAt(n->mA, n->mB & ~Node::kTextAttachedBit));
             continue;
         }
-        top.next = NodeAt(child->mNext);
-        if (child->getNodeType() == Node::TEXT_NODE)
-            w.Text(TextAt(child->mA, child->mB & ~Node::kTextAttachedBit));
-        else
-            startElement(child);
+        startElement(n, place);
+        while (!stack.empty() && w.ok()) {
+            Open& top = stack.back();
+            const Node* child = top.next;
+            if (!child) {
+                const Node* e = top.element;
+                const uint64_t startLine = top.startLine;
+                stack.pop_back();
+                w.BeforeEndTag(level + uint32_t(stack.size()), startLine);
+                w.Put(std::string_view("</"));
+                w.Put(mNames[static_cast<const Element*>(e)->mName & (Node::kAttachedBit - 1)].utf8);
+                w.Put('>');
+                continue;
+            }
+            top.next = NodeAt(child->mNext);
+            if (child->getNodeType() == Node::TEXT_NODE)
+                w.Text(TextAt(child->mA, child->mB & ~Node::kTextAttachedBit));
+            else
+                startElement(child, true);
+        }
+    }
+}
+
+// The document element's children are written in pieces of consecutive siblings. What a piece
+// writes depends on nothing before it, once the line breaks before its first element are placed:
+// those come from the state that the previous piece left, which the writer takes over in order.
+// Helper threads write pieces into memory a bounded distance ahead; this thread places them and
+// writes them out in document order, so the output is the same as a single pass.
+bool Document::Serialize(ByteSink& sink, unsigned threads) const
+{
+    Writer w(sink);
+    w.Put(std::string_view("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>"));
+    const Node* root = NodeAt(mRoot);
+    char digits[16];
+    if (root) {
+        w.BeforeElement(0);
+        if (StartTag(w, root, digits)) {
+            const uint64_t startLine = w.Line();
+            const Node* first = NodeAt(root->mA);
+            std::vector<const Node*> starts;
+            size_t count = 0;
+            for (const Node* n = first; n; n = NodeAt(n->mNext), ++count)
+                if (count % kPieceChildren == 0)
+                    starts.push_back(n);
+            if (threads == 0) {
+                const unsigned hardware = std::thread::hardware_concurrency();
+                threads = hardware > 1 ? std::min(hardware - 1, 4u) : 1;
+            }
+            threads = unsigned(std::min<size_t>(threads, starts.size() / 2));
+            if (threads <= 1)
+                WriteSiblings(w, first, nullptr, 1, false);
+            else if (!WritePieces(w, starts, threads))
+                return false;
+            if (!w.ok())
+                return false;
+            w.BeforeEndTag(0, startLine);
+            w.Put(std::string_view("</"));
+            w.Put(mNames[static_cast<const Element*>(root)->mName & (Node::kAttachedBit - 1)].utf8);
+            w.Put('>');
+        }
     }
     w.NewLine();
     return w.Flush();
+}
+
+bool Document::WritePieces(Writer& w, const std::vector<const Node*>& starts, unsigned threads) const
+{
+    struct Piece {
+        std::vector<BlockSink::Block> bytes;
+        Writer::State end;
+        bool done = false;
+        bool ok = false;
+    };
+    const size_t count = starts.size();
+    std::vector<Piece> pieces(count);
+    const size_t ahead = size_t(threads) * 2;
+    std::mutex mutex;
+    std::condition_variable doneSignal, placedSignal;
+    size_t placed = 0;      // pieces written out
+    size_t next = 0;        // the next piece to take
+    bool stopping = false;  // the output failed: take no more
+
+    auto work = [&] {
+        for (;;) {
+            size_t i;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                placedSignal.wait(lock, [&] { return stopping || next >= count || next < placed + ahead; });
+                if (stopping || next >= count)
+                    return;
+                i = next++;
+            }
+            Piece& piece = pieces[i];
+            bool ok = false;
+            Writer::State end{};
+            BlockSink sink;
+            try {
+                Writer pw(sink, Writer::kPieceBuffer);
+                WriteSiblings(pw, starts[i], i + 1 < count ? starts[i + 1] : nullptr, 1, true);
+                ok = pw.Flush();
+                end = pw.GetState();
+            } catch (...) {
+                ok = false;
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            piece.bytes = std::move(sink.blocks);
+            piece.end = end;
+            piece.ok = ok;
+            piece.done = true;
+            doneSignal.notify_all();
+        }
+    };
+    std::vector<std::thread> helpers;
+    bool ok = true;
+    try {
+        for (unsigned t = 0; t < threads; ++t)
+            helpers.emplace_back(work);
+    } catch (...) {
+        ok = false; // no thread: those made stop below
+    }
+    for (size_t i = 0; ok && i < count; ++i) {
+        std::vector<BlockSink::Block> bytes;
+        Writer::State end;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            doneSignal.wait(lock, [&] { return pieces[i].done; });
+            ok = pieces[i].ok;
+            bytes.swap(pieces[i].bytes);
+            end = pieces[i].end;
+        }
+        if (!ok)
+            break;
+        if (starts[i]->getNodeType() == Node::ELEMENT_NODE)
+            w.BeforeElement(1);
+        for (const BlockSink::Block& b : bytes)
+            w.PutBlock(b.data.get(), b.size);
+        bytes.clear();
+        w.Continue(end);
+        ok = w.ok();
+        std::lock_guard<std::mutex> lock(mutex);
+        placed = i + 1;
+        placedSignal.notify_all();
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+        placedSignal.notify_all();
+    }
+    for (std::thread& t : helpers)
+        t.join();
+    return ok;
 }
 
 } // namespace XmlUtils

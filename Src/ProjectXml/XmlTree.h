@@ -28,6 +28,7 @@ using TextView = std::u16string_view;
 
 class Document;
 class Element;
+class Writer;
 
 class Node {
 public:
@@ -144,8 +145,9 @@ public:
     uint64_t GetSerial() const { return mSerial; }
 
     // Pretty-printed UTF-8 with the declaration, in the layout of the host's XML library;
-    // false when the sink fails.
-    bool Serialize(ByteSink& sink) const;
+    // false when the sink fails. A large document is written with the help of up to threads
+    // helper threads (0: as many as the machine offers, at most 4; 1: none); the bytes are the same.
+    bool Serialize(ByteSink& sink, unsigned threads = 0) const;
 
     // What the tree holds, for measurements.
     struct Stats {
@@ -159,7 +161,11 @@ public:
 private:
     friend class Node;
     friend class Element;
+    friend class Writer;
     struct Chunk;
+    bool StartTag(Writer& w, const Node* element, char (&digits)[16]) const;
+    void WriteSiblings(Writer& w, const Node* first, const Node* stop, uint32_t level, bool firstPlaced) const;
+    bool WritePieces(Writer& w, const std::vector<const Node*>& starts, unsigned threads) const;
     struct Attr {
         uint32_t next;
         uint32_t name;

@@ -192,6 +192,9 @@ TEST(XmlTree, LinksHoldAcrossManyNodesAndRefuseMisuse)
 // A deep tree is built, written and parsed on a thread with a small stack: none of it recurses.
 TEST(XmlTree, DeepTreesNeedNoRecursion)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "stack use and speed of a thread-checking build are not what this measures";
+#endif
     struct Run {
         bool written = false;
         bool parsed = false;
@@ -202,7 +205,8 @@ TEST(XmlTree, DeepTreesNeedNoRecursion)
     auto body = [](void* arg) -> void* {
         auto& r = *static_cast<Run*>(arg);
         constexpr int kDepth = 3000;
-        Document doc;
+        auto owned = std::make_unique<Document>(); // the document itself is large for a small stack
+        Document& doc = *owned;
         Element* at = doc.createElement(u"L");
         doc.setDocumentElement(at);
         for (int i = 1; i < kDepth; ++i) {
@@ -233,6 +237,64 @@ TEST(XmlTree, DeepTreesNeedNoRecursion)
     EXPECT_EQ(run.tail, "    </L>\n  </L>\n\n</L>\n");
     EXPECT_TRUE(run.parsed);
     EXPECT_EQ(run.depthRead, 3000);
+}
+
+// A large document is written in pieces by helper threads: the bytes are those of a single pass,
+// with the layout state (line feeds of whitespace texts, lines spanned) carried across pieces,
+// and a sink that fails part way ends the write with false.
+TEST(XmlTree, PiecesWrittenByHelpersGiveTheSameBytes)
+{
+    Document doc;
+    Element* root = doc.createElement(u"Root");
+    doc.setDocumentElement(root);
+    uint32_t seed = 12345;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int i = 0; i < 6000; ++i) {
+        switch (next() % 8) {
+        case 0: root->appendChild(doc.createTextNode(u"\n    ")); break;
+        case 1: root->appendChild(doc.createTextNode(u"  ")); break;
+        case 2: root->appendChild(doc.createTextNode(u"a & <b>\r")); break;
+        case 3: {
+            Element* e = doc.createElement(u"Only");
+            e->appendChild(doc.createTextNode(u"\n"));
+            root->appendChild(e);
+            break;
+        }
+        case 4: {
+            Element* e = doc.createElement(u"Item");
+            e->setAttribute(u"ObjectID", Text(u"1") + Text(1, char16_t(u'0' + i % 10)));
+            e->setAttribute(u"Name", u"q\"t\"");
+            root->appendChild(e);
+            break;
+        }
+        default: {
+            Element* e = doc.createElement(u"Clip");
+            Element* inner = doc.createElement(u"Inner");
+            inner->appendChild(doc.createTextNode(u"text"));
+            e->appendChild(inner);
+            if (next() % 2)
+                e->appendChild(doc.createTextNode(u"\n  "));
+            e->appendChild(doc.createElement(u"Empty"));
+            root->appendChild(e);
+            break;
+        }
+        }
+    }
+    StringSink single;
+    ASSERT_TRUE(doc.Serialize(single, 1));
+    EXPECT_TRUE(Parsed(single.out));
+    for (unsigned threads : {2u, 3u, 8u}) {
+        StringSink pieces;
+        ASSERT_TRUE(doc.Serialize(pieces, threads));
+        EXPECT_TRUE(pieces.out == single.out) << threads << " threads";
+    }
+
+    class FailingSink final : public XmlUtils::ByteSink {
+    public:
+        bool Write(const char*, size_t size) override { return (written += size) < 40000; }
+        size_t written = 0;
+    } failing;
+    EXPECT_FALSE(doc.Serialize(failing, 4));
 }
 
 // A write that fails part way (the file size limit is reached) reports false and leaves no file.

@@ -2,6 +2,7 @@
 #pragma once
 #include "Platform/KSLUnknown.h"
 #include "Platform/kvoString.h"
+#include <atomic>
 #include <csignal>
 #include <string>
 
@@ -23,7 +24,7 @@ struct Options {
 Options& TheOptions();
 
 // Set by Ctrl-C.
-extern volatile std::sig_atomic_t gInterrupted;
+extern std::atomic<int> gInterrupted; // set by the signal handler (lock-free)
 
 // Writes host text (UTF-8) to standard error.
 void PrintError(const std::string& utf8);

@@ -16,7 +16,7 @@
 
 namespace host {
 
-volatile std::sig_atomic_t gInterrupted = 0;
+std::atomic<int> gInterrupted{0};
 
 Options& TheOptions()
 {

@@ -54,7 +54,7 @@ struct Node {
 
 // A read buffer without a zero-filling pass: large ones mapped and prefaulted in one call,
 // given back to the system at once (heap memory under the address sanitizer, whose bounds
-// checks then cover it).
+// checks then cover it). A buffer that is large enough already is used again.
 class ReadBuffer {
 public:
     ReadBuffer() = default;
@@ -63,6 +63,10 @@ public:
     ReadBuffer& operator=(const ReadBuffer&) = delete;
     void Allocate(size_t n)
     {
+        if (mData && n <= mCapacity) {
+            mSize = n;
+            return;
+        }
         Reset();
         if (n == 0) return;
 #if defined(__SANITIZE_ADDRESS__)
@@ -84,14 +88,14 @@ public:
         } else {
             mData = new uint8_t[n];
         }
-        mSize = n;
+        mSize = mCapacity = n;
     }
     void Reset()
     {
-        if (mMapped) munmap(mData, mSize);
+        if (mMapped) munmap(mData, mCapacity);
         else delete[] mData;
         mData = nullptr;
-        mSize = 0;
+        mSize = mCapacity = 0;
         mMapped = false;
     }
     uint8_t* data() const { return mData; }
@@ -101,6 +105,7 @@ public:
 private:
     uint8_t* mData = nullptr;
     size_t mSize = 0;
+    size_t mCapacity = 0;
     bool mMapped = false;
 };
 
@@ -370,14 +375,50 @@ bool Reader::Impl::ReadDirectory(const std::vector<uint32_t>& dirSectors, std::v
     const uint32_t perSector = sectorSize / dir::kSize;
     const uint64_t total = uint64_t(dirSectors.size()) * perSector;
     if (total > kNoEntry) return Fail("the directory has too many entries");
-    // The directory's bytes, held only while it is decoded.
+    // The directory's bytes are read a run of sectors at a time into one small buffer, once for
+    // the links and once for the entries (both passes go in file order): a whole copy of a large
+    // directory would cost as much fresh memory as the directory's size.
+    const size_t chunkSectors = std::max<size_t>(1, (size_t(1) << 20) >> sectorShift);
     ReadBuffer dirBytes;
-    if (!ReadSectors(dirSectors, dirBytes)) return Fail("the directory cannot be read");
-    auto raw = [&](uint64_t id) { return dirBytes.data() + id * dir::kSize; };
+    size_t chunkFirst = 0, chunkCount = 0;
+    auto loadChunk = [&](size_t sec) {
+        if (sec >= chunkFirst && sec < chunkFirst + chunkCount) return true;
+        chunkFirst = sec - sec % chunkSectors;
+        chunkCount = std::min(chunkSectors, dirSectors.size() - chunkFirst);
+        std::vector<uint32_t> run(dirSectors.begin() + chunkFirst, dirSectors.begin() + chunkFirst + chunkCount);
+        if (ReadSectors(run, dirBytes)) return true;
+        chunkCount = 0;
+        return false;
+    };
+    // Entry id's bytes; null when they cannot be read.
+    auto raw = [&](uint64_t id) -> const uint8_t* {
+        const size_t sec = size_t(id / perSector);
+        if (!loadChunk(sec)) return nullptr;
+        return dirBytes.data() + ((sec - chunkFirst) << sectorShift) + (id % perSector) * dir::kSize;
+    };
     auto entryName = [&](uint64_t id) { return "directory entry " + Num(id); };
+
+    // The links and types of every entry, in file order: the tree walk below then jumps
+    // around in these small arrays instead of the whole directory.
+    std::vector<uint32_t> links(total * 3, 0);
+    std::vector<uint8_t> entryTypes(total, 0);
+    std::vector<uint8_t> nameUnits(total, 0); // for reserving the name pool at once
+    for (size_t sec = 0; sec < dirSectors.size(); ++sec) {
+        if (!loadChunk(sec)) return Fail("the directory cannot be read");
+        const uint8_t* p = dirBytes.data() + ((sec - chunkFirst) << sectorShift);
+        for (uint32_t k = 0; k < perSector; ++k, p += dir::kSize) {
+            const size_t id = sec * perSector + k;
+            links[3 * id] = Get32(p + dir::kLeft);
+            links[3 * id + 1] = Get32(p + dir::kRight);
+            links[3 * id + 2] = Get32(p + dir::kChild);
+            entryTypes[id] = p[dir::kType];
+            nameUnits[id] = uint8_t(std::min<uint16_t>(Get16(p + dir::kNameLength), 64) / 2);
+        }
+    }
 
     // The root.
     const uint8_t* r = raw(0);
+    if (!r) return Fail("the directory cannot be read");
     if (r[dir::kType] != uint8_t(EntryType::Root)) return Fail("directory entry 0 is not the root entry");
 
     // Decodes and checks one entry.
@@ -385,6 +426,7 @@ bool Reader::Impl::ReadDirectory(const std::vector<uint32_t>& dirSectors, std::v
     auto decode = [&](uint32_t id, uint32_t newId) {
         Node& out = nodes[newId];
         const uint8_t* e = raw(id);
+        if (!e) return Fail("the directory cannot be read");
         const uint8_t type = e[dir::kType];
         if (newId == 0) {
             out.type = EntryType::Root;
@@ -412,23 +454,6 @@ bool Reader::Impl::ReadDirectory(const std::vector<uint32_t>& dirSectors, std::v
         if (out.type != EntryType::Storage) out.size = size;
         return true;
     };
-
-    // The links and types of every entry, in file order: the tree walk below then jumps
-    // around in these small arrays instead of the whole directory.
-    std::vector<uint32_t> links(total * 3, 0);
-    std::vector<uint8_t> entryTypes(total, 0);
-    std::vector<uint8_t> nameUnits(total, 0); // for reserving the name pool at once
-    for (size_t sec = 0; sec < dirSectors.size(); ++sec) {
-        const uint8_t* p = dirBytes.data() + (sec << sectorShift);
-        for (uint32_t k = 0; k < perSector; ++k, p += dir::kSize) {
-            const size_t id = sec * perSector + k;
-            links[3 * id] = Get32(p + dir::kLeft);
-            links[3 * id + 1] = Get32(p + dir::kRight);
-            links[3 * id + 2] = Get32(p + dir::kChild);
-            entryTypes[id] = p[dir::kType];
-            nameUnits[id] = uint8_t(std::min<uint16_t>(Get16(p + dir::kNameLength), 64) / 2);
-        }
-    }
 
     // Breadth first over storages, in order within each sibling tree. `visited` marks every
     // entry reached once, which stops cycles and entries shared between trees. The children of

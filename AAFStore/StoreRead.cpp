@@ -5,12 +5,17 @@
 #include "AAFStore/ObjectStore.h"
 #include "AAFStore/ObjectStoreInternal.h"
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 namespace aafstore {
 
 namespace {
 constexpr int kMaxDepth = 200;
+// A collection of at least this many elements is read by helper threads, in runs of kRun.
+constexpr uint32_t kParallelElements = 2048;
+constexpr uint32_t kRun = 64;
 const std::string kBigEndian = "big-endian AAF files are not supported";
 
 std::string Hex(uint32_t v) {
@@ -129,13 +134,14 @@ struct Store::Reading {
     Store& store;
     std::shared_ptr<cfb::Reader> file;
     std::string error;
-    std::vector<uint8_t> visited;
+    std::vector<uint8_t>& visited; // shared by the readers of one file; marked atomically
     std::vector<uint32_t> stack; // entry ids from the root, for messages
     bool usesStreams = false;
     std::u16string mName, mIndexName; // scratch names
     std::vector<std::unique_ptr<Bytes>> mScratch; // index stream buffers, one per depth
     std::vector<uint32_t> streams; // entries of data streams, read on demand after open
     Bytes mProperties;             // the "properties" stream being read
+    bool helper = false;           // reads a part of a collection for another reader
 
     Bytes& Scratch(int depth) {
         while (mScratch.size() <= size_t(depth)) mScratch.push_back(std::make_unique<Bytes>());
@@ -180,11 +186,10 @@ struct Store::Reading {
             Fail("objects nested too deeply");
             return nullptr;
         }
-        if (id >= visited.size() || visited[id]) {
+        if (id >= visited.size() || std::atomic_ref<uint8_t>(visited[id]).exchange(1, std::memory_order_relaxed)) {
             Fail("storage referenced twice");
             return nullptr;
         }
-        visited[id] = 1;
         stack.push_back(id);
         AUID cls = *AUID::FromBytes(ByteView(file->ClassIdOf(id).data(), 16));
         if (id == file->RootId()) cls = ids::kRoot;
@@ -311,11 +316,31 @@ struct Store::Reading {
         slot.keySize = keySize;
         slot.items.reserve(count);
         if (isSet) slot.fileKeys.reserve(size_t(count) * keySize);
+        const uint8_t* entries = index.data() + headSize;
+        if (count >= kParallelElements && !helper) {
+            // The marks as they were, for a second, single pass after a failure: its message
+            // is then the one that a single pass gives.
+            std::vector<uint8_t> marks(visited);
+            if (ReadElementsInParallel(obj, slot, id, name, entries, count, entrySize, isSet, keyPid, keySize, p.pid, depth))
+                return true;
+            visited.swap(marks);
+            slot.items.clear();
+            slot.fileKeys.clear();
+        }
+        return ReadElements(obj, id, name, entries, 0, count, entrySize, isSet, keyPid, keySize, p.pid, depth, slot.items,
+                            slot.fileKeys);
+    }
+
+    // Elements [from, to) of a collection: appended to items, their keys to keys.
+    template <class Items, class Keys>
+    bool ReadElements(Object& obj, uint32_t id, const std::u16string& name, const uint8_t* entries, uint32_t from, uint32_t to,
+                      uint64_t entrySize, bool isSet, uint16_t keyPid, uint8_t keySize, uint16_t pid, int depth,
+                      Items& items, Keys& keys) {
         std::u16string elementName = name + u"{";
         const size_t baseLength = elementName.size();
         uint32_t hint = 0;
-        for (uint32_t k = 0; k < count; ++k) {
-            const uint8_t* e = index.data() + headSize + k * entrySize;
+        for (uint32_t k = from; k < to; ++k) {
+            const uint8_t* e = entries + k * entrySize;
             uint32_t localKey = le::Get32(e);
             elementName.resize(baseLength);
             AppendHex(elementName, localKey);
@@ -326,12 +351,70 @@ struct Store::Reading {
                 ByteView key(e + 8, keySize);
                 auto own = child->Data(keyPid);
                 if (own && own->size() == keySize && !std::equal(own->begin(), own->end(), key.begin()))
-                    return Fail("key of element " + std::to_string(k) + " of " + Hex(p.pid) + " does not match the element");
-                pool::AppendBytes(slot.fileKeys, key.data(), key.size());
+                    return Fail("key of element " + std::to_string(k) + " of " + Hex(pid) + " does not match the element");
+                pool::AppendBytes(keys, key.data(), key.size());
             }
             child->mParent = &obj;
-            child->mParentPid = p.pid;
-            slot.items.push_back(std::move(child));
+            child->mParentPid = pid;
+            items.push_back(std::move(child));
+        }
+        return true;
+    }
+
+    // The elements read by this thread and helpers, in runs taken in turn; the runs are joined in
+    // order. False when any run fails (the caller then reads the collection again alone).
+    bool ReadElementsInParallel(Object& obj, Object::Slot& slot, uint32_t id, const std::u16string& name,
+                                const uint8_t* entries, uint32_t count, uint64_t entrySize, bool isSet,
+                                uint16_t keyPid, uint8_t keySize, uint16_t pid, int depth) {
+        const unsigned hardware = std::thread::hardware_concurrency();
+        const unsigned readers = std::min(hardware ? hardware : 1u, 6u);
+        if (readers < 2) return false;
+        struct Run {
+            std::vector<std::unique_ptr<Object>> items;
+            Bytes keys;
+        };
+        const uint32_t runs = (count + kRun - 1) / kRun;
+        std::vector<Run> parts(runs);
+        std::atomic<uint32_t> next{0};
+        std::atomic<bool> failed{false};
+        struct Reader {
+            std::vector<uint32_t> streams;
+            bool usesStreams = false;
+        };
+        std::vector<Reader> results(readers);
+        auto work = [&](unsigned w) {
+            Reading r{store, file, {}, visited, stack, false, {}, {}, {}, {}, {}, true};
+            try {
+                for (uint32_t i; !failed.load(std::memory_order_relaxed) && (i = next.fetch_add(1)) < runs;) {
+                    Run& part = parts[i];
+                    const uint32_t from = i * kRun, to = std::min(count, from + kRun);
+                    part.items.reserve(to - from);
+                    if (!r.ReadElements(obj, id, name, entries, from, to, entrySize, isSet, keyPid, keySize, pid, depth,
+                                        part.items, part.keys))
+                        failed = true;
+                }
+            } catch (...) {
+                failed = true;
+            }
+            results[w].streams = std::move(r.streams);
+            results[w].usesStreams = r.usesStreams;
+        };
+        std::vector<std::thread> helpers;
+        try {
+            for (unsigned w = 1; w < readers; ++w) helpers.emplace_back(work, w);
+        } catch (...) {
+            failed = true; // no more threads: the ones made stop at once
+        }
+        work(0);
+        for (std::thread& t : helpers) t.join();
+        if (failed) return false;
+        for (Run& part : parts) {
+            for (auto& child : part.items) slot.items.push_back(std::move(child));
+            if (isSet) pool::AppendBytes(slot.fileKeys, part.keys.data(), part.keys.size());
+        }
+        for (Reader& r : results) {
+            streams.insert(streams.end(), r.streams.begin(), r.streams.end());
+            usesStreams |= r.usesStreams;
         }
         return true;
     }
@@ -374,7 +457,8 @@ std::unique_ptr<Store> Store::OpenReader(std::unique_ptr<cfb::Reader> reader, st
     }
     std::unique_ptr<Store> store(new Store());
     store->mSourceSectorSize = file->SectorSize();
-    Reading r{*store, file, {}, std::vector<uint8_t>(file->Count(), 0), {}, false, {}, {}, {}, {}, {}};
+    std::vector<uint8_t> visited(file->Count(), 0);
+    Reading r{*store, file, {}, visited, {}, false, {}, {}, {}, {}, {}};
     r.stack.push_back(file->RootId());
     bool ok = r.ReadReferencedProperties();
     if (ok) {

@@ -179,6 +179,53 @@ TEST(StoreDamage, ObjectLevelDamageFailsWithAMessage) {
     }
 }
 
+// A large set is read by several threads: the mobs come back in order, and of two damaged
+// elements the first in the set's order gives the message, as a single pass reads them.
+TEST(StoreDamage, LargeSetsReadInOrderAndReportTheFirstDamage) {
+    constexpr int kMobs = 3000;
+    auto NameOf = [](int i) {
+        std::u16string name = u"mob ";
+        for (char c : std::to_string(i)) name.push_back(char16_t(c));
+        return name;
+    };
+    auto s = Store::Create();
+    for (int i = 0; i < kMobs; ++i) {
+        auto mob = s->NewObject(kCompositionMob);
+        MobID id;
+        id.length = 0x13;
+        id.material = AUID::Of("01020304-0506-0708-090a-0b0c0d0e0f10");
+        id.material.data1 = uint32_t(i);
+        mob->SetMobID(0x4401, id);
+        mob->SetString(0x4402, NameOf(i));
+        s->Content()->Append(pids::kContentMobs, std::move(mob));
+    }
+    Bytes good;
+    std::string err;
+    ASSERT_TRUE(s->SaveToMemory(good, &err)) << err;
+    auto back = Store::OpenMemory(good, &err);
+    ASSERT_TRUE(back) << err;
+    const Object* content = back->Content();
+    ASSERT_EQ(content->Count(pids::kContentMobs), size_t(kMobs));
+    for (int i = 0; i < kMobs; ++i)
+        ASSERT_EQ(content->ElementAt(pids::kContentMobs, size_t(i))->String(0x4402), NameOf(i));
+
+    auto damaged = [&](std::vector<std::string> elements) {
+        Bytes bad = Rewrite(good, [&](const std::string& path, Bytes& data) {
+            for (const std::string& e : elements)
+                if (path == "Header-2/Content-3b03/" + e + "/properties") data.resize(3);
+        });
+        std::string msg;
+        EXPECT_FALSE(Store::OpenMemory(bad, &msg));
+        return msg;
+    };
+    const std::string first = damaged({"Mobs-1901{64}"});
+    const std::string later = damaged({"Mobs-1901{b54}"});
+    EXPECT_NE(first.find("Mobs-1901{64}"), std::string::npos) << first;
+    EXPECT_NE(later.find("Mobs-1901{b54}"), std::string::npos) << later;
+    for (int run = 0; run < 5; ++run)
+        EXPECT_EQ(damaged({"Mobs-1901{b54}", "Mobs-1901{64}"}), first);
+}
+
 TEST(StoreDamage, BigEndianFilesAreRefusedWithTheMessage) {
     Bytes good = SampleFile();
     const std::string expected = "big-endian AAF files are not supported";

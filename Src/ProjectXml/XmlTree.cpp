@@ -654,6 +654,15 @@ public:
         : mSink(sink), mBuffer(new char[bufferSize]), mBufferSize(bufferSize)
     {
     }
+    // Keeps what it writes in memory: each full buffer becomes a block of keep.
+    struct Block {
+        std::unique_ptr<char[]> data;
+        size_t size;
+    };
+    Writer(std::vector<Block>& keep, size_t bufferSize)
+        : mSink(NullSink()), mBuffer(new char[bufferSize]), mBufferSize(bufferSize), mKeep(&keep)
+    {
+    }
 
     // What the layout of what follows depends on: the lines written and the last text's line feed.
     struct State {
@@ -671,15 +680,20 @@ public:
     }
 
     bool ok() const { return mOk; }
-    void Put(std::string_view s)
+    [[gnu::always_inline]] void Put(std::string_view s)
     {
         if (s.empty())
             return;
         if (s.size() > mBufferSize - mUsed) {
             Flush();
             if (s.size() > mBufferSize) {
-                if (mOk)
+                if (mKeep) {
+                    Block b{std::unique_ptr<char[]>(new char[s.size()]), s.size()};
+                    std::memcpy(b.data.get(), s.data(), s.size());
+                    mKeep->push_back(std::move(b));
+                } else if (mOk) {
                     mOk = mSink.Write(s.data(), s.size());
+                }
                 return;
             }
         }
@@ -692,7 +706,7 @@ public:
         if (Flush() && size)
             mOk = mSink.Write(data, size);
     }
-    void Put(char c)
+    [[gnu::always_inline]] void Put(char c)
     {
         if (mUsed == mBufferSize)
             Flush();
@@ -700,8 +714,12 @@ public:
     }
     bool Flush()
     {
-        if (mOk && mUsed)
+        if (mKeep && mUsed) {
+            mKeep->push_back({std::move(mBuffer), mUsed});
+            mBuffer.reset(new char[mBufferSize]);
+        } else if (mOk && mUsed) {
             mOk = mSink.Write(mBuffer.get(), mUsed);
+        }
         mUsed = 0;
         return mOk;
     }
@@ -815,9 +833,18 @@ public:
     uint64_t Line() const { return mLine; }
 
 private:
+    static ByteSink& NullSink()
+    {
+        struct Null final : ByteSink {
+            bool Write(const char*, size_t) override { return true; }
+        };
+        static Null null;
+        return null;
+    }
     ByteSink& mSink;
     std::unique_ptr<char[]> mBuffer;
     size_t mBufferSize;
+    std::vector<Block>* mKeep = nullptr;
     size_t mUsed = 0;
     bool mOk = true;
     uint64_t mLine = 0;
@@ -828,23 +855,6 @@ private:
 
 
 namespace {
-
-// Keeps what a piece writes as the blocks the writer flushed, each allocated to its size.
-class BlockSink final : public ByteSink {
-public:
-    struct Block {
-        std::unique_ptr<char[]> data;
-        size_t size;
-    };
-    bool Write(const char* data, size_t size) override
-    {
-        Block b{std::unique_ptr<char[]>(new char[size]), size};
-        std::memcpy(b.data.get(), data, size);
-        blocks.push_back(std::move(b));
-        return true;
-    }
-    std::vector<Block> blocks;
-};
 
 // Children of the document element per piece written on its own.
 constexpr size_t kPieceChildren = 256;
@@ -960,7 +970,7 @@ bool Document::Serialize(ByteSink& sink, unsigned threads) const
 bool Document::WritePieces(Writer& w, const std::vector<const Node*>& starts, unsigned threads) const
 {
     struct Piece {
-        std::vector<BlockSink::Block> bytes;
+        std::vector<Writer::Block> bytes;
         Writer::State end;
         bool done = false;
         bool ok = false;
@@ -987,9 +997,9 @@ bool Document::WritePieces(Writer& w, const std::vector<const Node*>& starts, un
             Piece& piece = pieces[i];
             bool ok = false;
             Writer::State end{};
-            BlockSink sink;
+            std::vector<Writer::Block> blocks;
             try {
-                Writer pw(sink, Writer::kPieceBuffer);
+                Writer pw(blocks, Writer::kPieceBuffer);
                 WriteSiblings(pw, starts[i], i + 1 < count ? starts[i + 1] : nullptr, 1, true);
                 ok = pw.Flush();
                 end = pw.GetState();
@@ -997,7 +1007,7 @@ bool Document::WritePieces(Writer& w, const std::vector<const Node*>& starts, un
                 ok = false;
             }
             std::lock_guard<std::mutex> lock(mutex);
-            piece.bytes = std::move(sink.blocks);
+            piece.bytes = std::move(blocks);
             piece.end = end;
             piece.ok = ok;
             piece.done = true;
@@ -1013,7 +1023,7 @@ bool Document::WritePieces(Writer& w, const std::vector<const Node*>& starts, un
         ok = false; // no thread: those made stop below
     }
     for (size_t i = 0; ok && i < count; ++i) {
-        std::vector<BlockSink::Block> bytes;
+        std::vector<Writer::Block> bytes;
         Writer::State end;
         {
             std::unique_lock<std::mutex> lock(mutex);
@@ -1026,7 +1036,7 @@ bool Document::WritePieces(Writer& w, const std::vector<const Node*>& starts, un
             break;
         if (starts[i]->getNodeType() == Node::ELEMENT_NODE)
             w.BeforeElement(1);
-        for (const BlockSink::Block& b : bytes)
+        for (const Writer::Block& b : bytes)
             w.PutBlock(b.data.get(), b.size);
         bytes.clear();
         w.Continue(end);

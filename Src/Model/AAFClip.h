@@ -10,6 +10,15 @@
 
 namespace AAF {
 
+// One channel of a clip that takes each channel from its own source (the inputs of a channel
+// combiner): where that channel's source clip leads.
+struct ChannelSource {
+    MobID sourceMobID{};    // the mob the channel's source clip refers to
+    uint32_t sourceSlotID = 0;
+    uint32_t channelID = 0; // the channel in that source's media, from 0
+    MobID mediaMobID{};     // the source mob behind that slot
+};
+
 class Clip : public TrackItem {
 public:
     Clip() = default;
@@ -49,6 +58,11 @@ public:
     void SetChannelCount(uint32_t n) { mChannelCount = n; }
     const std::vector<uint32_t>& GetChannelIDs() const { return mChannelIDs; }
     void SetChannelIDs(const std::vector<uint32_t>& ids) { mChannelIDs = ids; }
+    // Empty for a clip of one source. Otherwise one entry per channel in channel order; the
+    // clip's own source and media mob ids, slot id and channel ids are those of the entries, the
+    // first entry's for the ids.
+    const std::vector<ChannelSource>& GetChannelSources() const { return mChannelSources; }
+    void SetChannelSources(const std::vector<ChannelSource>& channels) { mChannelSources = channels; }
 
     bool IsNestedSequence() const { return mNestedSequence; }
     void SetNestedSequence(bool nested) { mNestedSequence = nested; }
@@ -70,6 +84,7 @@ private:
     Rational mSpeedRatio{1, 1};
     uint32_t mChannelCount = 0;
     std::vector<uint32_t> mChannelIDs;
+    std::vector<ChannelSource> mChannelSources;
     std::vector<Effect*> mEffects;
     bool mNestedSequence = false;
     bool mStill = false;

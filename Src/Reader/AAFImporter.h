@@ -47,6 +47,7 @@ class Footage;
 namespace AAF {
 
 class Clip;
+struct ChannelSource;
 class Composition;
 class Effect;
 class MasterMob;
@@ -188,6 +189,12 @@ protected:
                                  int32_t& skip);
     int32_t ReadOperationGroup(aafstore::IAAFOperationGroup* group, Clip& clip, Composition& composition,
                                const kvocore::UTF16String& kind, int32_t& second, Track& track, int32_t& channels);
+    // A channel combiner whose inputs are each one channel of a source becomes one clip with those
+    // channels; false (nothing read) for any other combiner.
+    bool ReadChannelCombiner(aafstore::IAAFOperationGroup* group, Clip& clip, Track& track,
+                             const kvocore::UTF16String& kind, int32_t& channels);
+    // Where one combiner input leads; false when it is not one channel of a master mob's source.
+    bool ResolveChannelSource(aafstore::IAAFSourceClip* sourceClip, ChannelSource& channel);
     void ReadClipEffectInput(aafstore::IAAFSegment* segment, bool last, aafstore::IAAFOperationGroup* group,
                              Clip& clip, Composition& composition, const kvocore::UTF16String& kind,
                              int32_t& second, Track& track, int32_t& channels);
@@ -212,6 +219,8 @@ private:
     void AddTrackToComposition(Composition& composition, const kvocore::UTF16String& kind, Track* track);
 
     std::map<MobID, uint32_t, MobIDOrder> mChannelCounts;
+    // The channel, in its source's media, of each master mob slot that is one sound channel.
+    std::map<MobID, std::map<uint32_t, uint32_t>, MobIDOrder> mSlotChannels;
     uint32_t mSerial = 0;
     std::unique_ptr<ScopeStack> mScopeStack;
     std::vector<Source*> mSources;

@@ -209,6 +209,8 @@ int32_t Importer::ReadOperationGroup(IAAFOperationGroup* group, Clip& clip, Comp
         aafUInt32 n = 0;
         Check(group->CountSourceSegments(&n));
         aafUID_t op = OperationID(group);
+        if (op == ids::kOpChannelCombiner && ReadChannelCombiner(group, clip, track, kind, channels))
+            return 0;
         if (op == ids::kOpSecondInput) {
             if (n < 2)
                 return 0; // nothing to read
@@ -235,6 +237,81 @@ int32_t Importer::ReadOperationGroup(IAAFOperationGroup* group, Clip& clip, Comp
     } catch (int32_t e) {
         return e;
     }
+}
+
+bool Importer::ResolveChannelSource(IAAFSourceClip* sourceClip, ChannelSource& channel)
+{
+    try {
+        aafSourceRef_t ref{};
+        Check(sourceClip->GetSourceReference(&ref));
+        Ptr<IAAFMob> mob;
+        Check(mHeader->LookupMob(ref.sourceID, &mob));
+        Required(mob, "mob");
+        // A nested sequence or a clip composition is not one channel of a file.
+        if (As<IAAFCompositionMob>(mob))
+            return false;
+        const MobID mobID = ToModel(ref.sourceID);
+        auto count = mChannelCounts.find(mobID);
+        if (count == mChannelCounts.end())
+            return false;
+        // The reference's own channel ids, or else the channel that the referenced slot is.
+        aafUInt32 named = 0;
+        Check(detail::Query<IAAFSourceReference2>(sourceClip)->CountChannelIDs(&named));
+        if (named > 0) {
+            const std::vector<uint32_t> ids = ReadChannelIDs(sourceClip, mob.get(), count->second);
+            if (ids.size() != 1)
+                return false;
+            channel.channelID = ids.front();
+        } else {
+            auto slots = mSlotChannels.find(mobID);
+            if (slots == mSlotChannels.end())
+                return false;
+            auto slot = slots->second.find(ref.sourceSlotID);
+            if (slot == slots->second.end())
+                return false;
+            channel.channelID = slot->second;
+        }
+        channel.sourceMobID = mobID;
+        channel.sourceSlotID = ref.sourceSlotID;
+        channel.mediaMobID = FindSlotSourceMobID(mobID, ref.sourceSlotID);
+        return !(channel.mediaMobID == MobID{});
+    } catch (int32_t) {
+        return false;
+    }
+}
+
+bool Importer::ReadChannelCombiner(IAAFOperationGroup* group, Clip& clip, Track& track, const UTF16String& kind,
+                                   int32_t& channels)
+{
+    if (IsPictureText(kind) || mWalk->placed.count(&clip))
+        return false;
+    aafUInt32 n = 0;
+    Check(group->CountSourceSegments(&n));
+    if (n == 0)
+        return false;
+    std::vector<Ptr<IAAFSourceClip>> inputs;
+    std::vector<ChannelSource> sources(n);
+    for (aafUInt32 i = 0; i < n; ++i) {
+        Ptr<IAAFSegment> input;
+        Check(group->GetInputSegmentAt(i, &input));
+        Ptr<IAAFSourceClip> sourceClip = As<IAAFSourceClip>(input);
+        if (!sourceClip || !ResolveChannelSource(sourceClip.get(), sources[i]))
+            return false;
+        inputs.push_back(sourceClip);
+    }
+    // The first input places the clip. The channels stand in the group, not in the slots after
+    // this one: the counter reports one channel, so that no slot is passed over for them.
+    const int32_t placed = ReadSourceClip(inputs.front().get(), clip, track, kind, channels);
+    channels = 1;
+    if (placed < 0)
+        return true;
+    std::vector<uint32_t> ids;
+    for (const ChannelSource& c : sources)
+        ids.push_back(c.channelID);
+    clip.SetChannelSources(sources);
+    clip.SetChannelCount(static_cast<uint32_t>(n));
+    clip.SetChannelIDs(ids);
+    return true;
 }
 
 void Importer::ReadClipEffectInput(IAAFSegment* segment, bool last, IAAFOperationGroup* group, Clip& clip,

@@ -301,6 +301,7 @@ void Importer::ReadMasterMobSlot(IAAFMob* /*mob*/, IAAFMobSlot* slot, IAAFTimeli
         source->SetSampleRate(ctx.sampleRate);
     if (source->GetChannelIDs().size() < counter)
         source->AddChannelID(counter - 1);
+    mSlotChannels[ctx.masterMobID][ctx.slotID] = source->GetChannelIDs()[counter - 1];
 }
 
 Source* Importer::CreateMediaSource(SlotContext& ctx, MasterMob& master)
@@ -315,6 +316,8 @@ Source* Importer::CreateMediaSource(SlotContext& ctx, MasterMob& master)
     if (!ctx.picture) {
         counter = 1;
         source->SetChannelIDs(ReadChannelIDs(ctx.sourceClip.get(), ctx.sourceMob.get(), 1));
+        if (source->GetChannelIDs().size() == 1)
+            mSlotChannels[ctx.masterMobID][ctx.slotID] = source->GetChannelIDs().front();
         if (ctx.sampleRate.numerator > 0)
             source->SetSampleRate(ctx.sampleRate);
     }

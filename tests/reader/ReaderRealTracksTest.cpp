@@ -179,11 +179,13 @@ TEST(ReaderRealTracks, ClipsAndTransitionsMatchTheDump)
                     SCOPED_TRACE(std::string(sound ? "audio" : "video") + " track " + std::to_string(i + 1));
                     const ptree& s = *slots[slot];
                     // A sound track's widest clip covers the sound slots of its other channels
-                    // (MC_Audio_Warp: eight mono slots of one eight-channel clip give one track).
+                    // (MC_Audio_Warp: eight mono slots of one eight-channel clip give one track);
+                    // a clip whose channels come from a channel combiner covers its own slot.
                     size_t covered = 1;
                     if (sound)
                         for (const AAF::Clip* clip : Clips(*tracks[i]))
-                            covered = std::max(covered, clip->GetChannelIDs().size());
+                            if (clip->GetChannelSources().empty())
+                                covered = std::max(covered, clip->GetChannelIDs().size());
                     slot += covered;
                     std::vector<Want> want;
                     if (!ItemsOf(s.get_child("segment"), mobs, want))

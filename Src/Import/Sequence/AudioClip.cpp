@@ -54,7 +54,13 @@ AudioClip::AudioClip(ProjectDocument& importer, TessAAF::Layer& layer, TessAAF::
         SetMediaID(record->mediaID);
         SetStreamID(record->audioStreamID);
         SetMediaSourceID(record->audioMediaSourceID);
-        WriteElement(importer, layer.GetChannelIDs(), std::nullopt);
+        // Channels from several media: each plays its own media's source.
+        std::vector<Text> contents;
+        for (const AAF::ChannelSource& channel : layer.GetChannelSources()) {
+            const MasterClipInfo* own = importer.FindMasterClip(channel.mediaMobID);
+            contents.push_back(own ? own->audioMediaSourceID : Text());
+        }
+        WriteElement(importer, layer.GetChannelIDs(), std::nullopt, contents);
         return;
     }
     // Looked up without inserting: a nested sequence that was not imported writes nothing.
@@ -68,7 +74,8 @@ AudioClip::AudioClip(ProjectDocument& importer, TessAAF::Layer& layer, TessAAF::
 
 AudioClip::~AudioClip() = default;
 
-void AudioClip::WriteElement(ProjectDocument& importer, const std::vector<uint32_t>& channels, std::optional<Text> kind)
+void AudioClip::WriteElement(ProjectDocument& importer, const std::vector<uint32_t>& channels, std::optional<Text> kind,
+                             const std::vector<Text>& channelContents)
 {
     const Text kindText = kind.value_or(Text());
     Element* e = Clip::WriteElement(importer, u"AudioClip", kAudioClipClassID, u"6", kindText);
@@ -84,7 +91,8 @@ void AudioClip::WriteElement(ProjectDocument& importer, const std::vector<uint32
     Element* contents = Level(e, u"SecondaryContents", u"1");
     for (size_t i = 0; i < channels.size(); ++i) {
         // Each secondary content writes its element now and is discarded.
-        const Text id = SecondaryContentObject(importer, content, channels[i]).GetObjectID();
+        const Text& own = i < channelContents.size() ? channelContents[i] : content;
+        const Text id = SecondaryContentObject(importer, own, channels[i]).GetObjectID();
         Element* item = Empty(contents, u"SecondaryContentItem");
         item->setAttribute(u"Index", UInt(static_cast<uint32_t>(i)).c_str());
         item->setAttribute(u"ObjectRef", id.c_str());

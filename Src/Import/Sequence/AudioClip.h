@@ -27,9 +27,12 @@ public:
     AudioClip(ProjectDocument& importer, TessAAF::Layer& layer, TessAAF::Composition& composition, uint32_t trackIndex);
     ~AudioClip() override;
 
-    // Writes the "AudioClip" element: the Clip level, then one secondary content per channel.
+    // Writes the "AudioClip" element: the Clip level, then one secondary content per channel,
+    // of the clip's own content or, where given, of the channel's (a clip whose channels come
+    // from several media).
     void WriteElement(ProjectDocument& importer, const std::vector<uint32_t>& channels,
-                      std::optional<kvocore::UTF16String> kind);
+                      std::optional<kvocore::UTF16String> kind,
+                      const std::vector<kvocore::UTF16String>& channelContents = {});
     // Whether the element was written.
     bool IsWritten() const { return mWritten; }
 

@@ -154,9 +154,8 @@ TEST_F(ImportEffectsEndToEnd, GainAutomationAndClipGain)
     // The same 42 points times +3 dB.
     ASSERT_EQ(levels[3].size(), 43u);
     EXPECT_EQ(levels[3][20], (std::pair<std::string, std::string>{"328104000000", "2.233418"}));
-    EXPECT_NE(dr.log.find("Cannot import audio effect \"Audio Channel Combiner\" (Sequence: \"DR_Audio_Levels\", Audio Track: 2, "
-                          "Position: 720, Time: 00:00:30:00) because it is not supported. Effect was ignored."),
-              std::string::npos);
+    // The channel combiners of the second track are the clips' channels, not an effect.
+    EXPECT_EQ(dr.log.find("Channel Combiner"), std::string::npos) << dr.log;
 
     const Imported pt = Import("PT_WAV_External");
     ASSERT_EQ(pt.status, 0) << pt.log;

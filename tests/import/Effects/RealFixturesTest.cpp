@@ -100,15 +100,20 @@ TEST_F(RealFixturesTest, ResolveNestedGains)
     EXPECT_EQ(levels[3][1], (std::pair<int64_t, std::string>{kStart, "0.706269"}));
     EXPECT_EQ(levels[3][2], (std::pair<int64_t, std::string>{0, "0.706269"}));
     EXPECT_EQ(levels[3][21], (std::pair<int64_t, std::string>{31 * frame, "2.233418"}));
-    // The second track's clips: the same gains around a channel combiner, which is dropped.
+    // The second track's clips: the same gains around a channel combiner.
     EXPECT_EQ(levels[4], (Keyed{{kStart, "0.5"}, {kStart, "0.000006"}, {0, "0.000006"}, {46 * frame, "0.000006"}}));
     EXPECT_EQ(levels[6].size(), 31u);
     for (size_t l = 0; l < levels.size(); ++l)
         for (size_t i = 2; i < levels[l].size(); ++i)
             EXPECT_LE(levels[l][i - 1].first, levels[l][i].first) << "clip " << l << ", keyframe " << i;
-    EXPECT_EQ(Log().find("Cannot import audio effect \"Audio Channel Combiner\" (Sequence: \"DR_Audio_Levels\", "
-                         "Audio Track: 2, Position: 720, Time: 00:00:30:00)"),
-              0u);
+    // The second track's combiners join the two channels of a stereo file into one clip.
+    EXPECT_EQ(Log(), "");
+    for (const LayerOf& l : Layers(*reader)) {
+        if (l.video || l.trackIndex != 1)
+            continue;
+        ASSERT_EQ(l.layer->GetChannelSources().size(), 2u);
+        EXPECT_EQ(l.layer->GetChannelIDs(), (std::vector<uint32_t>{0, 1}));
+    }
 }
 
 TEST_F(RealFixturesTest, ProToolsGainAtTheClipEnds)

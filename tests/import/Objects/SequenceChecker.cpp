@@ -160,9 +160,14 @@ struct Checker {
             Expect(sourceName == "AudioMediaSource" || sourceName == "AudioSequenceSource", "clip source " + sourceName);
             std::vector<XmlUtils::Element*> contents = FollowList(doc, clip, "SecondaryContents");
             Expect(!contents.empty(), "audio clip without channels");
-            for (XmlUtils::Element* c : contents)
-                Expect(NameOf(c) == "SecondaryContent" && Follow(doc, c, "Content") == source,
-                       "secondary content not on the clip's source");
+            // The first channel plays the clip's source; a clip whose channels come from several
+            // media plays each other channel from a media source of its own.
+            for (size_t i = 0; i < contents.size(); ++i) {
+                XmlUtils::Element* content = NameOf(contents[i]) == "SecondaryContent" ? Follow(doc, contents[i], "Content") : nullptr;
+                const bool own = content == source ||
+                                 (i > 0 && sourceName == "AudioMediaSource" && NameOf(content) == "AudioMediaSource");
+                Expect(own, "secondary content not on the clip's source");
+            }
         }
     }
 

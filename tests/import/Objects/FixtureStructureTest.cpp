@@ -1,8 +1,5 @@
 // tessaron-host import over the shared fixtures: every sequence of every project holds the audio
 // and video structure of the object writers, read back by position.
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -30,53 +27,6 @@ std::vector<fs::path> Fixtures()
                 out.push_back(e.path());
     }
     std::sort(out.begin(), out.end());
-    return out;
-}
-
-std::string Quote(const fs::path& p)
-{
-    return "'" + p.string() + "'";
-}
-
-// The project of one fixture, loaded as a project document: the output stands in the place of
-// the template of a module in its own directory.
-class ImportedProject {
-public:
-    explicit ImportedProject(const fs::path& aaf)
-    {
-        mDir = fs::temp_directory_path() / ("importobjs_" + aaf.stem().string() + "_" + std::to_string(::getpid()));
-        fs::remove_all(mDir);
-        fs::create_directories(mDir / "temp");
-        const fs::path project = mDir / TessAAFImport::ProjectDocument::kTemplateName;
-        const std::string cmd = Quote(fs::path(TESS_BIN_DIR) / "tessaron-host") + " import --no --quiet --temp-dir " +
-                                Quote(mDir / "temp") + " " + Quote(aaf) + " " + Quote(project) + " >" +
-                                Quote(mDir / "log") + " 2>&1";
-        const int raw = std::system(cmd.c_str());
-        mStatus = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        if (mStatus == 0 && fs::exists(project))
-            mDoc = std::make_unique<TessAAFImport::ProjectDocument>(U16((mDir / "module.so").string()));
-    }
-    ~ImportedProject()
-    {
-        mDoc.reset();
-        std::error_code ec;
-        fs::remove_all(mDir, ec);
-    }
-    int Status() const { return mStatus; }
-    TessAAFImport::ProjectDocument* Doc() { return mDoc.get(); }
-
-private:
-    fs::path mDir;
-    int mStatus = -1;
-    std::unique_ptr<TessAAFImport::ProjectDocument> mDoc;
-};
-
-std::vector<XmlUtils::Element*> Objects(TessAAFImport::ProjectDocument& doc, const std::string& name)
-{
-    std::vector<XmlUtils::Element*> out;
-    for (XmlUtils::Element* e = doc.GetRootElement()->getFirstElementChild(); e; e = e->getNextElementSibling())
-        if (U8(XmlUtils::ToText(e->getNodeName())) == name)
-            out.push_back(e);
     return out;
 }
 

@@ -1,5 +1,10 @@
 #include "import/Objects/ReadBack.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -129,6 +134,44 @@ std::vector<std::pair<std::string, std::string>> Keyframes(const std::string& te
         out.emplace_back(keyframe.substr(0, first), keyframe.substr(first + 1, second - first - 1));
     }
     return out;
+}
+
+std::vector<XmlUtils::Element*> Objects(TessAAFImport::ProjectDocument& doc, const std::string& name)
+{
+    std::vector<XmlUtils::Element*> out;
+    for (XmlUtils::Element* e = doc.GetRootElement()->getFirstElementChild(); e; e = e->getNextElementSibling())
+        if (U8(XmlUtils::ToText(e->getNodeName())) == name)
+            out.push_back(e);
+    return out;
+}
+
+namespace {
+std::string Quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+} // namespace
+
+ImportedProject::ImportedProject(const std::filesystem::path& aaf)
+{
+    namespace fs = std::filesystem;
+    mDir = fs::temp_directory_path() / ("importobjs_" + aaf.stem().string() + "_" + std::to_string(::getpid()));
+    fs::remove_all(mDir);
+    fs::create_directories(mDir / "temp");
+    const fs::path project = mDir / TessAAFImport::ProjectDocument::kTemplateName;
+    const std::string cmd = Quote(fs::path(TESS_BIN_DIR) / "tessaron-host") + " import --no --quiet --temp-dir " +
+                            Quote(mDir / "temp") + " " + Quote(aaf) + " " + Quote(project) + " >" + Quote(mDir / "log") +
+                            " 2>&1";
+    const int raw = std::system(cmd.c_str());
+    mStatus = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::ifstream in(mDir / "log", std::ios::binary);
+    mLog.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (mStatus == 0 && fs::exists(project))
+        mDoc = std::make_unique<TessAAFImport::ProjectDocument>(U16((mDir / "module.so").string()));
+}
+
+ImportedProject::~ImportedProject()
+{
+    mDoc.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(mDir, ec);
 }
 
 } // namespace ReadBack

@@ -1,6 +1,8 @@
 // Reading written objects back by position, the way the export reads them: references followed
 // through the importer's object index, list entries taken by their place.
 #pragma once
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,5 +51,26 @@ std::vector<std::string> StructureFaults(TessAAFImport::ProjectDocument& doc);
 
 // The (time, value) pairs of a keyframe list text, read as the export reads them.
 std::vector<std::pair<std::string, std::string>> Keyframes(const std::string& text);
+
+// The root's objects of that element name, in document order.
+std::vector<XmlUtils::Element*> Objects(TessAAFImport::ProjectDocument& doc, const std::string& name);
+
+// tessaron-host import of one AAF file, its project loaded as a project document: the output
+// stands in the place of the template of a module in its own directory.
+class ImportedProject {
+public:
+    explicit ImportedProject(const std::filesystem::path& aaf);
+    ~ImportedProject();
+    int Status() const { return mStatus; }
+    // The conversion log the host printed.
+    const std::string& Log() const { return mLog; }
+    TessAAFImport::ProjectDocument* Doc() { return mDoc.get(); }
+
+private:
+    std::filesystem::path mDir;
+    int mStatus = -1;
+    std::string mLog;
+    std::unique_ptr<TessAAFImport::ProjectDocument> mDoc;
+};
 
 } // namespace ReadBack

@@ -32,12 +32,17 @@ TEST_F(ReaderClipChains, SubclipStartBehindAnEffect)
         bool group;      // the subclip's slot holds a gain group over its source clip
         bool sequence;   // ... inside a sequence of that one component
         aafPosition_t outerStart;
+        aafRational_t subclipRate; // of the subclip's slot
+        aafPosition_t innerStart;  // in that slot's units
     };
+    const int64_t kFrame = 10160640000LL; // ticks at 25/1
     const Case cases[] = {
-        {"group", true, false, 0},
-        {"group in a sequence", true, true, 0},
-        {"plain source clip, played from 5", false, false, 5},
-        {"group, played from 5", true, false, 5},
+        {"group", true, false, 0, {25, 1}, 30},
+        {"group in a sequence", true, true, 0, {25, 1}, 30},
+        {"plain source clip, played from 5", false, false, 5, {25, 1}, 30},
+        {"group, played from 5", true, false, 5, {25, 1}, 30},
+        // An audio-only subclip counts in samples: 57600 of them are 30 frames.
+        {"subclip at 48000 Hz, played from 5", true, false, 5, {48000, 1}, 57600},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -51,12 +56,12 @@ TEST_F(ReaderClipChains, SubclipStartBehindAnEffect)
             aafMobID_t master = b.MasterMob(10, u"Tone", {s});
             auto sub = b.Composition(20, u"Tone.Sub.01");
             sub->SetUsageCode(kAAFUsage_SubClip);
-            Ptr<IAAFSegment> inner = FileBuilder::Seg(b.Clip(kSound, 30, master, 1, 30));
+            Ptr<IAAFSegment> inner = FileBuilder::Seg(b.Clip(kSound, 30, master, 1, c.innerStart));
             if (c.group)
                 inner = FileBuilder::Seg(b.Group(kSound, 30, {inner}));
             if (c.sequence)
                 inner = FileBuilder::Seg(b.Sequence(kSound, {inner.As<IAAFComponent>()}));
-            b.AddSlot(sub.get(), 1, inner);
+            b.AddSlot(sub.get(), 1, inner, c.subclipRate);
             ASSERT_EQ(b.header->AddMob(sub.get()), AAFRESULT_SUCCESS);
             auto comp = b.Composition(1, u"Seq");
             auto played = b.Group(kSound, 20, {FileBuilder::Seg(b.Clip(kSound, 20, FileBuilder::ID(20), 1, c.outerStart))});
@@ -72,9 +77,8 @@ TEST_F(ReaderClipChains, SubclipStartBehindAnEffect)
         ASSERT_EQ(comp->GetAudioTracks().size(), 1u);
         const auto clips = Clips(*comp->GetAudioTracks()[0]);
         ASSERT_EQ(clips.size(), 1u);
-        // The subclip starts at frame 30 of its media; the clip plays it from its own start (ticks
-        // at 25/1).
-        EXPECT_EQ(clips[0]->GetSourceStart(), (30 + c.outerStart) * 10160640000LL);
+        // The subclip starts at frame 30 of its media; the clip plays it from its own start.
+        EXPECT_EQ(clips[0]->GetSourceStart(), (30 + c.outerStart) * kFrame);
         EXPECT_FALSE(clips[0]->GetMediaMobID() == MobID{});
     }
 }

@@ -199,8 +199,8 @@ TEST_F(MultichannelClip, CombinerOfOneChannelPerFileIsOneClip)
         ASSERT_EQ(clips.size(), 1u);
         const AAF::Clip& clip = *clips[0];
         EXPECT_TRUE(clip.GetEffects().empty());
-        EXPECT_EQ(clip.GetStart(), 5);
-        EXPECT_EQ(clip.GetSourceStart(), 3);
+        EXPECT_EQ(clip.GetStart(), 5 * 10160640000LL); // frames at 25/1 in ticks
+        EXPECT_EQ(clip.GetSourceStart(), 3 * 10160640000LL);
         EXPECT_EQ(clip.GetChannelCount(), c.channels);
         EXPECT_EQ(clip.GetChannelIDs(), std::vector<uint32_t>(c.channels, 0));
         ASSERT_EQ(clip.GetChannelSources().size(), c.channels);

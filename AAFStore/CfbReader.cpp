@@ -649,10 +649,12 @@ std::unique_ptr<Reader> Reader::Open(const std::u16string& path, std::string* er
     };
     std::unique_ptr<Reader> reader(new Reader());
     Impl& impl = *reader->mImpl;
-    impl.fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a pipe or a device is refused at once rather than waited on.
+    impl.fd = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (impl.fd < 0) return fail(std::string("cannot open the file (") + std::strerror(errno) + ")");
     struct stat st {};
     if (fstat(impl.fd, &st) != 0 || !S_ISREG(st.st_mode)) return fail("not a regular file");
+    (void)fcntl(impl.fd, F_SETFL, fcntl(impl.fd, F_GETFL) & ~O_NONBLOCK);
     impl.fileSize = uint64_t(st.st_size);
     bool ok = false;
     try {

@@ -2,6 +2,8 @@
 #include "Platform/KSLPathUtils.h"
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
@@ -206,6 +208,30 @@ FileResult File::Move(const UTF16String& source, const UTF16String& destination)
     return 0;
 }
 
+FileResult File::CopyPermissions(const UTF16String& source, const UTF16String& destination)
+{
+    struct stat st;
+    if (::stat(ToNative(source).c_str(), &st) != 0 || ::chmod(ToNative(destination).c_str(), st.st_mode & 07777) != 0)
+        return Errno();
+    return 0;
+}
+
+File::Kind File::Examine(const UTF16String& path, FileResult* outResult)
+{
+    if (outResult)
+        *outResult = 0;
+    struct stat st;
+    std::string native = ToNative(path);
+    if (native.empty() || ::stat(native.c_str(), &st) != 0) {
+        if (outResult)
+            *outResult = native.empty() ? -ENOENT : Errno();
+        return kKind_None;
+    }
+    if (S_ISREG(st.st_mode))
+        return kKind_Regular;
+    return S_ISDIR(st.st_mode) ? kKind_Directory : kKind_Other;
+}
+
 FileResult Directory::ConstructDirectory(const UTF16String& path)
 {
     std::string native = ToNative(path);
@@ -226,6 +252,37 @@ bool Directory::IsDirectory(const UTF16String& path)
     struct stat st;
     std::string native = ToNative(path);
     return !native.empty() && ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+FileResult Directory::CreateUnique(const UTF16String& parent, const UTF16String& prefix, UTF16String& out)
+{
+    out.clear();
+    if (parent.empty())
+        return -ENOENT;
+    std::string name = ToNative(PathUtils::AddTrailingSlash(parent) + prefix) + "XXXXXX";
+    if (!::mkdtemp(name.data()))
+        return Errno();
+    out = kvocore::utility::UTF8ToUTF16(name + "/");
+    return 0;
+}
+
+FileResult Directory::DeleteTree(const UTF16String& path)
+{
+    std::error_code ec;
+    std::string native = ToNative(path);
+    if (native.empty() || std::filesystem::remove_all(native, ec) == static_cast<std::uintmax_t>(-1) || ec)
+        return ec ? -ec.value() : -ENOENT;
+    return 0;
+}
+
+UTF16String ErrorText(FileResult result)
+{
+    const int error = result < 0 ? -result : result;
+    if (error == ENOSPC)
+        return u"no space left on the device";
+    if (error == EFBIG)
+        return u"the file is larger than the system or the file-size limit allows";
+    return kvocore::utility::UTF8ToUTF16(std::strerror(error > 0 ? error : EIO));
 }
 
 namespace {

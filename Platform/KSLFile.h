@@ -39,6 +39,13 @@ public:
     static FileResult Copy(const kvocore::UTF16String& source, const kvocore::UTF16String& destination);
     // Renames source to destination, replacing it.
     static FileResult Move(const kvocore::UTF16String& source, const kvocore::UTF16String& destination);
+    // Gives destination the permissions of source.
+    static FileResult CopyPermissions(const kvocore::UTF16String& source, const kvocore::UTF16String& destination);
+
+    // What stands at a path, found without opening it (so a pipe never blocks).
+    enum Kind : int { kKind_None, kKind_Regular, kKind_Directory, kKind_Other };
+    // kKind_None with the failure in outResult (-ENOENT when nothing is there).
+    static Kind Examine(const kvocore::UTF16String& path, FileResult* outResult = nullptr);
 
 private:
     File(kvocore::UTF16String path, int fd) : mPath(std::move(path)), mFd(fd) {}
@@ -60,11 +67,20 @@ public:
     // Creates the directory and its missing parents; 0 on success.
     static FileResult ConstructDirectory(const kvocore::UTF16String& path);
     static bool IsDirectory(const kvocore::UTF16String& path);
+    // Creates a new directory "prefixXXXXXX" in parent, with a name no other caller can get, readable
+    // by its owner only; out is its path with a trailing separator.
+    static FileResult CreateUnique(const kvocore::UTF16String& parent, const kvocore::UTF16String& prefix,
+                                   kvocore::UTF16String& out);
+    // Deletes the directory and everything in it.
+    static FileResult DeleteTree(const kvocore::UTF16String& path);
     // The paths of the files in dir (and below, when recursive), sorted, at most limit of them
     // (limit 0: no limit).
     static FileResult GetContainedFilePaths(const kvocore::UTF16String& dir, bool recursive, size_t limit,
                                             std::vector<kvocore::UTF16String>& out);
 };
+
+// The system's reason for a failure result, as text for the user.
+kvocore::UTF16String ErrorText(FileResult result);
 
 class DirectoryRegistry {
 public:

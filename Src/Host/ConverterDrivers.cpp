@@ -4,6 +4,7 @@
 #include "Core/ExportSettings.h"
 #include "Platform/KSLFile.h"
 #include "Platform/KSLPathUtils.h"
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -23,24 +24,45 @@ public:
     BridgeScope& operator=(const BridgeScope&) = delete;
 };
 
-// A temporary file of one call: deleted at the end when it was not there before the call.
-class TempFile {
+// The private folder of one call: made with a name no other run can get, deleted with everything
+// in it at the end.
+class RunFolder {
 public:
-    explicit TempFile(UTF16String path) : mPath(std::move(path)), mExisted(PathUtils::ExistsOnDisk(mPath)) {}
-    ~TempFile() { Remove(); }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
+    RunFolder() = default;
+    ~RunFolder() { Remove(); }
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+    // 0, or the system's failure.
+    KSL::FileResult Create(const UTF16String& parent, const UTF16String& prefix)
+    {
+        Remove();
+        return KSL::Directory::CreateUnique(parent, prefix, mPath);
+    }
     const UTF16String& Path() const { return mPath; }
     void Remove()
     {
-        if (!mExisted && !mPath.empty() && PathUtils::ExistsOnDisk(mPath))
-            (void)File::Delete(mPath);
+        if (!mPath.empty())
+            (void)KSL::Directory::DeleteTree(mPath);
+        mPath.clear();
     }
 
 private:
     UTF16String mPath;
-    bool mExisted;
 };
+
+constexpr char16_t kTempPrefix[] = u"tessaron-";
+constexpr char16_t kStagingPrefix[] = u".tessaron-";
+
+constexpr char kCannotWriteTemporaryFolder[] =
+    "$$$/Tessaron/AAF/CannotWriteTemporaryFolder=The temporary folder \"@0\" cannot be written: @1.\r\n\r\n";
+constexpr char kCannotWriteFolder[] =
+    "$$$/Tessaron/AAF/CannotWriteFolder=The folder \"@0\" cannot be written: @1.\r\n\r\n";
+constexpr char kDestinationIsFolder[] =
+    "$$$/Tessaron/AAF/DestinationIsFolder=Cannot write the AAF file \"@0\": it is a folder.\r\n\r\n";
+constexpr char kDestinationNotRegular[] =
+    "$$$/Tessaron/AAF/DestinationNotRegular=Cannot write the AAF file \"@0\": it is not a regular file.\r\n\r\n";
+constexpr char kCannotReplaceDestination[] =
+    "$$$/Tessaron/AAF/CannotReplaceDestination=Cannot write the AAF file \"@0\": @1.\r\n\r\n";
 
 const tess::BasicSuite* BasicSuiteOf(const tess::ConverterTransferRecord* record)
 {
@@ -116,13 +138,49 @@ bool ReceiveProject(const tess::ConverterExportRecord* record, const tess::Proje
     return file->Close() >= 0;
 }
 
-// Replaces the destination by the finished file only once a complete copy stands beside it.
-bool ReplaceDestination(const UTF16String& aafPath, const UTF16String& destination)
+// Replaces the destination by the finished file only once a complete copy stands beside it; a
+// replaced file keeps its permissions.
+bool ReplaceDestination(const UTF16String& aafPath, const UTF16String& destination, bool besideDestination)
 {
-    TempFile staged(PathUtils::MakeUniqueFilename(destination + u".part"));
-    if (File::Copy(aafPath, staged.Path()) != 0)
+    RunFolder staging;
+    UTF16String staged = aafPath;
+    KSL::FileResult r = 0;
+    if (!besideDestination) {
+        r = staging.Create(PathUtils::GetDirectoryPart(destination), kStagingPrefix);
+        if (r == 0) {
+            staged = staging.Path() + PathUtils::GetFullFilePart(aafPath);
+            r = File::Copy(aafPath, staged);
+        }
+    }
+    if (r == 0 && File::Examine(destination) == File::kKind_Regular)
+        r = File::CopyPermissions(destination, staged);
+    if (r == 0)
+        r = File::Move(staged, destination);
+    if (r != 0)
+        AppendToConversionLog(kCannotReplaceDestination, destination, KSL::ErrorText(r));
+    return r == 0;
+}
+
+// False, with the reason in the log or a notice, when the destination cannot be replaced.
+bool DestinationUsable(const UTF16String& destination)
+{
+    switch (File::Examine(destination)) {
+    case File::kKind_Directory:
+        AppendToConversionLog(kDestinationIsFolder, destination);
         return false;
-    return File::Move(staged.Path(), destination) == 0;
+    case File::kKind_Other:
+        AppendToConversionLog(kDestinationNotRegular, destination);
+        return false;
+    case File::kKind_Regular:
+        if (PathUtils::IsReadOnly(destination)) {
+            Dialogs::Instance()->ShowMessage(LocalizedText(Msg::AAFExportTitle),
+                                             FormatMessage(Msg::CantOverwriteReadOnly, destination));
+            return false;
+        }
+        return true;
+    default:
+        return true;
+    }
 }
 
 int32_t Import(tess::ConverterImportRecord* record)
@@ -141,12 +199,18 @@ int32_t Import(tess::ConverterImportRecord* record)
     BridgeScope bridge(basic);
 
     const UTF16String aafPath(record->path);
-    TempFile project(PathUtils::MakeUniqueFilename(PathUtils::AddTrailingSlash(PathUtils::GetTempDirectory()) +
-                                                   PathUtils::GetFilePart(aafPath) + u"_new.vqproj"));
-    int32_t result = Dialogs::Instance()->RunImportProgress(project.Path(), aafPath);
-    if (result == 0 && !SendProject(record, converter, project.Path()))
-        result = -100;
-    project.Remove();
+    const UTF16String tempDir = PathUtils::GetTempDirectory();
+    RunFolder folder;
+    int32_t result = -100;
+    if (KSL::FileResult r = folder.Create(tempDir, kTempPrefix); r != 0) {
+        AppendToConversionLog(kCannotWriteTemporaryFolder, tempDir, KSL::ErrorText(r));
+    } else {
+        const UTF16String projectPath = folder.Path() + u"project_new.vqproj";
+        result = Dialogs::Instance()->RunImportProgress(projectPath, aafPath);
+        if (result == 0 && !SendProject(record, converter, projectPath))
+            result = -100;
+    }
+    folder.Remove();
     if (result != 1 && !ConversionLogIsEmpty())
         Dialogs::Instance()->ShowImportLog(aafPath, ConversionLog());
     return result;
@@ -168,38 +232,39 @@ int32_t Export(tess::ConverterExportRecord* record)
     BridgeScope bridge(basic);
 
     const UTF16String destination(record->path);
-    const UTF16String tempDir = PathUtils::AddTrailingSlash(PathUtils::GetTempDirectory());
-    const bool useTempDir = !tempDir.empty() && !PathUtils::IsReadOnly(tempDir);
-    UTF16String projectPath, aafPath;
-    if (useTempDir) {
-        const UTF16String base = tempDir + PathUtils::GetFullFilePart(destination);
-        projectPath = PathUtils::MakeUniqueFilename(base + u"_tmp.xml");
-        aafPath = PathUtils::MakeUniqueFilename(base);
-        if (aafPath == destination) {
-            // The temporary directory is the destination's own: the temporary file must not be
-            // the destination, which the copy replaces and the clean-up deletes.
-            aafPath = PathUtils::MakeUniqueFilename(PathUtils::GetDirectoryPart(base) + PathUtils::GetFilePart(base) +
-                                                    u"_export" + PathUtils::GetExtensionPart(base));
-        }
-    } else {
-        projectPath = PathUtils::MakeUniqueFilename(destination + u"_tmp.xml");
-        aafPath = destination;
-    }
-    TempFile project(projectPath);
-    TempFile tempAAF(useTempDir ? aafPath : UTF16String());
-
-    int32_t result = ReceiveProject(record, converter, projectPath) ? 0 : -100;
-    if (result == 0) {
-        ExportSettings settings;
-        if (Dialogs::Instance()->RunExportSettings(settings)) {
-            result = Dialogs::Instance()->RunExportProgress(PathUtils::GetFullFilePart(destination), projectPath,
-                                                            aafPath, settings);
-            if (result == 0 && useTempDir && !ReplaceDestination(aafPath, destination))
-                result = -100;
+    int32_t result = -100;
+    // The temporary directory when it can be written, else a folder beside the destination.
+    const UTF16String tempDir = PathUtils::GetTempDirectory();
+    RunFolder folder;
+    bool besideDestination = false;
+    if (DestinationUsable(destination)) {
+        KSL::FileResult r = tempDir.empty()                 ? -ENOENT
+                            : PathUtils::IsReadOnly(tempDir) ? -EACCES
+                                                             : folder.Create(tempDir, kTempPrefix);
+        if (r != 0) {
+            const UTF16String destinationDir = PathUtils::GetDirectoryPart(destination);
+            besideDestination = true;
+            if (KSL::FileResult beside = folder.Create(destinationDir, kStagingPrefix); beside != 0) {
+                AppendToConversionLog(kCannotWriteTemporaryFolder, tempDir, KSL::ErrorText(r));
+                AppendToConversionLog(kCannotWriteFolder, destinationDir, KSL::ErrorText(beside));
+            }
         }
     }
-    project.Remove();
-    tempAAF.Remove();
+    if (!folder.Path().empty()) {
+        const UTF16String projectPath = folder.Path() + u"project_tmp.xml";
+        const UTF16String aafPath = folder.Path() + u"export" + PathUtils::GetExtensionPart(destination);
+        result = ReceiveProject(record, converter, projectPath) ? 0 : -100;
+        if (result == 0) {
+            ExportSettings settings;
+            if (Dialogs::Instance()->RunExportSettings(settings)) {
+                result = Dialogs::Instance()->RunExportProgress(PathUtils::GetFullFilePart(destination), projectPath,
+                                                                aafPath, settings);
+                if (result == 0 && !ReplaceDestination(aafPath, destination, besideDestination))
+                    result = -100;
+            }
+        }
+    }
+    folder.Remove();
     if (!ConversionLogIsEmpty())
         Dialogs::Instance()->ShowExportLog(destination, ConversionLog());
     return result;

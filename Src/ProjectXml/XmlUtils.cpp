@@ -1,6 +1,7 @@
 #include "ProjectXml/XmlUtils.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -191,10 +192,19 @@ bool Parse(const xercesc::InputSource* source, const char* systemId, std::unique
 class FileSink final : public ByteSink {
 public:
     explicit FileSink(std::FILE* file) : mFile(file) {}
-    bool Write(const char* data, size_t size) override { return std::fwrite(data, 1, size, mFile) == size; }
+    bool Write(const char* data, size_t size) override
+    {
+        if (std::fwrite(data, 1, size, mFile) == size)
+            return true;
+        if (!mError)
+            mError = errno;
+        return false;
+    }
+    int Error() const { return mError; }
 
 private:
     std::FILE* mFile;
+    int mError = 0;
 };
 
 } // namespace
@@ -225,26 +235,42 @@ bool ParseBuffer(std::string_view xml, std::unique_ptr<Document>& outDocument)
     }
 }
 
-bool WriteFile(const Document* document, TextView path)
+bool WriteFile(const Document* document, TextView path, int* systemError)
 {
+    int error = 0;
+    if (systemError)
+        *systemError = 0;
     if (!document || !document->getDocumentElement())
         return false;
     const std::string target = Utf8Path(path);
     RemoveFile(target);
     std::FILE* file = std::fopen(target.c_str(), "wb");
-    if (!file)
+    if (!file) {
+        if (systemError)
+            *systemError = errno;
         return false;
+    }
     bool written = false;
     try {
         FileSink sink(file);
         written = document->Serialize(sink);
+        error = sink.Error();
     } catch (...) {
         written = false;
     }
-    if (std::fclose(file) != 0)
+    if (std::fflush(file) != 0 && written) {
         written = false;
-    if (!written)
+        error = errno;
+    }
+    if (std::fclose(file) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
         RemoveFile(target);
+        if (systemError)
+            *systemError = error;
+    }
     return written;
 }
 

@@ -46,8 +46,9 @@ bool ParseFile(TextView path, std::unique_ptr<Document>& outDocument);
 // The same for XML held in memory.
 bool ParseBuffer(std::string_view xml, std::unique_ptr<Document>& outDocument);
 // Serialises the document as pretty-printed UTF-8 to the path, replacing a file already there.
-// False when anything fails; a partly written file is then removed.
-bool WriteFile(const Document* document, TextView path);
+// False when anything fails; a partly written file is then removed and systemError (when given)
+// holds the system's error number, 0 when the failure was not the system's.
+bool WriteFile(const Document* document, TextView path, int* systemError = nullptr);
 
 // Stream reads: the leading number (or word) of the text; 0 / false when the read fails.
 bool ParseBool(TextView text);

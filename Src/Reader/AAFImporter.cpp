@@ -107,6 +107,9 @@ bool Importer::OpenFile()
     } catch (int32_t) {
         ok = false;
     }
+    // What a failed open made is let go of here: the caller closes only a file that opened.
+    if (!ok)
+        ReleaseOpenFile(mFile, mHeader, mDictionary);
     // Built also when the file did not open.
     mDriveMap = ReadDriveMap();
     return ok;

@@ -10,6 +10,8 @@
 #include "Platform/KSLPathUtils.h"
 #include "Platform/WinCompat.h"
 #include <gtest/gtest.h>
+#include <filesystem>
+#include <regex>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -114,8 +116,12 @@ TEST_F(ExportEntry, ReceivesInChunksAndReplacesTheDestination)
         EXPECT_TRUE(List(dir / "tmp").empty());
         EXPECT_EQ(List(dir / "out"), std::vector<std::string>{"Edit.aaf"});
     }
-    EXPECT_EQ(U8(gRun.projectPath), dir / "tmp/Edit.aaf_tmp.xml");
-    EXPECT_EQ(U8(gRun.aafPath), dir / "tmp/Edit.aaf");
+    // Both in a folder of the call's own, under short names.
+    const std::regex own((dir / "tmp/tessaron-[A-Za-z0-9]{6}/") + "(project_tmp\\.xml|export\\.aaf)");
+    EXPECT_TRUE(std::regex_match(U8(gRun.projectPath), own)) << U8(gRun.projectPath);
+    EXPECT_TRUE(std::regex_match(U8(gRun.aafPath), own)) << U8(gRun.aafPath);
+    EXPECT_EQ(std::filesystem::path(U8(gRun.projectPath)).parent_path(),
+              std::filesystem::path(U8(gRun.aafPath)).parent_path());
     EXPECT_EQ(TheHost().progressTitle, u"Exporting Edit.aaf");
     EXPECT_EQ(TheHost().operationTitle, u"Exporting AAF File...");
     EXPECT_EQ(TheHost().Count(kAAFExportSettingsDialogID), 1);
@@ -237,13 +243,16 @@ TEST_F(ExportEntry, FailedCopyKeepsTheOldDestination)
     EXPECT_EQ(List(dir / "out"), std::vector<std::string>{"Edit.aaf"});
 }
 
+// Mended: with a read-only temporary directory the files of the call stand in a folder of its own
+// beside the destination, which is replaced only by the finished file.
 TEST_F(ExportEntry, ReadOnlyTemporaryDirectory)
 {
     ::chmod((dir / "tmp").c_str(), 0555);
     EXPECT_EQ(Export(), 0);
     ::chmod((dir / "tmp").c_str(), 0755);
-    EXPECT_EQ(U8(gRun.projectPath), dir / "out/Edit.aaf_tmp.xml");
-    EXPECT_EQ(gRun.aafPath, destination);
+    const std::regex own((dir / "out/\\.tessaron-[A-Za-z0-9]{6}/") + "(project_tmp\\.xml|export\\.aaf)");
+    EXPECT_TRUE(std::regex_match(U8(gRun.projectPath), own)) << U8(gRun.projectPath);
+    EXPECT_TRUE(std::regex_match(U8(gRun.aafPath), own)) << U8(gRun.aafPath);
     EXPECT_EQ(ReadFile(dir / "out/Edit.aaf"), "AAF:" + project);
     EXPECT_EQ(List(dir / "out"), std::vector<std::string>{"Edit.aaf"});
 }

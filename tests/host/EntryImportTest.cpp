@@ -16,6 +16,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <gtest/gtest.h>
+#include <regex>
 
 using namespace hosttest;
 using fakehost::TheHost;
@@ -144,7 +145,10 @@ TEST_F(ImportEntry, SucceedsAndHandsTheProjectOverInChunks)
         EXPECT_EQ(TheHost().writeCalls, c.calls);
         EXPECT_TRUE(List(dir / "tmp").empty()) << "temporary project left behind";
     }
-    EXPECT_EQ(U8(gRun.projectPath), dir / "tmp/Clip One_new.vqproj");
+    // In a folder of the call's own, under a short name.
+    EXPECT_TRUE(std::regex_match(U8(gRun.projectPath),
+                                 std::regex(dir / "tmp/tessaron-[A-Za-z0-9]{6}/project_new\\.vqproj")))
+        << U8(gRun.projectPath);
     EXPECT_EQ(gRun.aafPath, aaf);
     EXPECT_FALSE(gRun.modulePath.empty());
     EXPECT_EQ(TheHost().Count(kAAFProgressDialogID), 1);
@@ -319,7 +323,7 @@ TEST_F(ImportEntry, TransferFailuresFail)
     EXPECT_EQ(TheHost().writeCalls, 3) << "the transfer stops at the refusal";
 
     fakehost::Reset();
-    KSL::FileFaults::Inject(KSL::FileFaults::kRead, u"_new.vqproj");
+    KSL::FileFaults::Inject(KSL::FileFaults::kRead, u"/project_new.vqproj");
     EXPECT_EQ(Import(), -100);
     KSL::FileFaults::Clear();
     EXPECT_TRUE(List(dir / "tmp").empty());

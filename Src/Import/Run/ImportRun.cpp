@@ -1,5 +1,6 @@
 #include "Import/Run/ImportRun.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 
@@ -8,6 +9,7 @@
 #include "Core/ProgressReporter.h"
 #include "Import/Run/ProjectSettings.h"
 #include "Import/Run/TessAAFImporter.h"
+#include "Platform/KSLFile.h"
 #include "Platform/KSLPathUtils.h"
 
 namespace TessAAFImport {
@@ -40,7 +42,48 @@ constexpr char kCannotReadTemplate[] =
     "$$$/Tessaron/AAF/CannotReadProjectTemplate=Cannot read the project template \"@0\"; the import "
     "needs it beside the module.\r\n\r\n";
 constexpr char kCannotWriteProject[] =
-    "$$$/Tessaron/AAF/CannotWriteProject=Cannot write the imported project to \"@0\".\r\n\r\n";
+    "$$$/Tessaron/AAF/CannotWriteProject=Cannot write the imported project in the temporary folder \"@0\": "
+    "@1.\r\n\r\n";
+constexpr char kAAFFileMissing[] =
+    "$$$/Tessaron/AAF/AAFFileMissing=Cannot read the AAF file \"@0\": it does not exist.\r\n\r\n";
+constexpr char kAAFFileIsFolder[] =
+    "$$$/Tessaron/AAF/AAFFileIsFolder=Cannot read the AAF file \"@0\": it is a folder.\r\n\r\n";
+constexpr char kAAFFileNotRegular[] =
+    "$$$/Tessaron/AAF/AAFFileNotRegular=Cannot read the AAF file \"@0\": it is not a regular file (a pipe, a "
+    "device or a socket).\r\n\r\n";
+constexpr char kAAFFileUnreadable[] =
+    "$$$/Tessaron/AAF/AAFFileUnreadable=Cannot read the AAF file \"@0\": @1.\r\n\r\n";
+
+// Only a regular file that can be read is opened; anything else is logged with what it is. A pipe
+// is recognised without opening it, so the run never waits on it.
+bool InputReadable(const kvocore::UTF16String& aafPath)
+{
+    KSL::FileResult error = 0;
+    switch (KSL::File::Examine(aafPath, &error)) {
+    case KSL::File::kKind_Regular:
+        break;
+    case KSL::File::kKind_Directory:
+        TessAAF::AppendToConversionLog(kAAFFileIsFolder, aafPath);
+        return false;
+    case KSL::File::kKind_Other:
+        TessAAF::AppendToConversionLog(kAAFFileNotRegular, aafPath);
+        return false;
+    default:
+        if (error == -ENOENT)
+            TessAAF::AppendToConversionLog(kAAFFileMissing, aafPath);
+        else
+            TessAAF::AppendToConversionLog(kAAFFileUnreadable, aafPath, KSL::ErrorText(error));
+        return false;
+    }
+    std::unique_ptr<KSL::File> file;
+    if (KSL::FileResult r = KSL::File::Create(aafPath, KSL::File::kAccess_Read, KSL::File::kShare_Read,
+                                              KSL::File::kOpenExisting, KSL::File::kAttributes_Normal, 0, file);
+        r < 0) {
+        TessAAF::AppendToConversionLog(kAAFFileUnreadable, aafPath, KSL::ErrorText(r));
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -60,6 +103,8 @@ int32_t Run(const kvocore::UTF16String& aafPath, const kvocore::UTF16String& pro
         Progress(reporter, 0.1f);
         if (Cancelled(reporter))
             return kCancelled;
+        if (!InputReadable(aafPath))
+            return kFailed;
         try {
             importer = std::make_unique<Importer>(modulePath, aafPath);
         } catch (...) {
@@ -94,8 +139,9 @@ int32_t Run(const kvocore::UTF16String& aafPath, const kvocore::UTF16String& pro
                                    importer->GetPixelAspectRatio()))
             return kFailed;
         Progress(reporter, 0.7f);
-        if (!XmlUtils::WriteFile(importer->GetDocument(), projectPath)) {
-            TessAAF::AppendToConversionLog(kCannotWriteProject, projectPath);
+        if (int error = 0; !XmlUtils::WriteFile(importer->GetDocument(), projectPath, &error)) {
+            TessAAF::AppendToConversionLog(kCannotWriteProject, KSL::PathUtils::GetDirectoryPart(projectPath),
+                                           KSL::ErrorText(-error));
             return kFailed;
         }
         Progress(reporter, 0.9f);

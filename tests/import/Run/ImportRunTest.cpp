@@ -48,7 +48,8 @@ TEST(ImportRun, ImportsCancelsAndFails)
     cancel = 0;
     EXPECT_EQ(TessAAFImport::RunImport(U8(dir / "missing.aaf"), U8(out), U8(kModule), &reporter), -100);
     EXPECT_FALSE(fs::exists(out));
-    EXPECT_NE(kvocore::utility::UTF16ToUTF8(TessAAF::ConversionLog()).find("Cannot read the AAF file \"missing.aaf\""),
+    EXPECT_NE(kvocore::utility::UTF16ToUTF8(TessAAF::ConversionLog())
+                  .find("Cannot read the AAF file \"" + (dir / "missing.aaf").string() + "\": it does not exist."),
               std::string::npos);
 
     // An output that cannot be written: -100, and the run says so.

@@ -2,6 +2,7 @@
 // as text on standard error, questions answered from options or on a terminal.
 #include "Platform/AAFDataExchangeInterfaces.h"
 #include "HostApp/HostApp.h"
+#include "Platform/KSLFile.h"
 #include "Platform/KSLMessaging.h"
 #include "Platform/KSLPathUtils.h"
 #include "Platform/KSLThreads.h"
@@ -185,16 +186,26 @@ int RunExportSettings(IAAFExportSettingsDataExchange* settings)
     return 0;
 }
 
+// --yes takes the proposed place, --no declines (an empty path: nothing is saved); only without
+// either is the place asked for on a terminal. A --save-path folder means "save into it".
 int RunSaveFile(IAAFSaveFileDialogDataExchange* dialog)
 {
     PrintError("== " + UTF16ToUTF8(dialog->GetTitle()) + " ==\n");
+    const Options& o = TheOptions();
+    if (o.answer < 0) {
+        dialog->SetPath({});
+        PrintError("answer: No, nothing saved\n");
+        return 0;
+    }
     UTF16String path;
-    if (TheOptions().hasSavePath) {
-        path = UTF8ToUTF16(TheOptions().savePath);
+    if (o.hasSavePath) {
+        path = UTF8ToUTF16(o.savePath);
+        if (KSL::Directory::IsDirectory(path))
+            path = KSL::PathUtils::AddTrailingSlash(path) + dialog->GetPath();
     } else {
         // Beside the output, under the proposed name.
-        path = KSL::PathUtils::GetDirectoryPart(UTF8ToUTF16(TheOptions().outputPath)) + dialog->GetPath();
-        if (StdinIsTerminal() && !gInterrupted) {
+        path = KSL::PathUtils::GetDirectoryPart(UTF8ToUTF16(o.outputPath)) + dialog->GetPath();
+        if (o.answer == 0 && StdinIsTerminal() && !gInterrupted) {
             PrintError("Save as [" + UTF16ToUTF8(path) + "]: ");
             std::string line;
             if (ReadLine(line) && !line.empty())

@@ -1,6 +1,7 @@
 // tessaron-host: the command-line host. It loads the module, serves the basic, project converter
 // and private dialog suites on its user-interface thread (this one), and runs one command.
 #include "HostApp/HostApp.h"
+#include "Platform/KSLFile.h"
 #include "Platform/KSLPathUtils.h"
 #include "Platform/KSLThreads.h"
 #include "Platform/TessaronSuites.h"
@@ -10,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -89,14 +92,19 @@ std::string Absolute(const std::string& path)
 struct Transfer {
     FILE* file = nullptr;
     bool failed = false;
+    int error = 0; // errno of the failed write
 };
 
 int WriteProjectBytes(void* handle, uint32_t count, const void* buffer)
 {
     auto* t = static_cast<Transfer*>(handle);
+    if (gInterrupted)
+        return 1; // cancelled: the output is not kept anyway
     if (!t || !t->file || std::fwrite(buffer, 1, count, t->file) != count) {
-        if (t)
+        if (t) {
             t->failed = true;
+            t->error = errno;
+        }
         return 1;
     }
     return 0;
@@ -183,24 +191,136 @@ int Describe(tess::ProjectConverterEntryFn entry)
     return kExitSuccess;
 }
 
+mode_t gUmask = 022;
+
+// The reason of a failed call, as the system gives it.
+std::string Reason(int error)
+{
+    return kvocore::utility::UTF16ToUTF8(KSL::ErrorText(-error));
+}
+
+// A path as printed: bytes that are not UTF-8 shown as \xNN.
+std::string Shown(const std::string& path)
+{
+    std::string out;
+    for (size_t i = 0; i < path.size();) {
+        size_t n = 1;
+        const auto c = static_cast<unsigned char>(path[i]);
+        if (c >= 0x80) {
+            n = (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+            const std::string piece = n && i + n <= path.size() ? path.substr(i, n) : std::string();
+            if (piece.empty() || kvocore::utility::UTF16ToUTF8(kvocore::utility::UTF8ToUTF16(piece)) != piece) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02X", c);
+                out += hex;
+                ++i;
+                continue;
+            }
+        }
+        out.append(path, i, n);
+        i += n;
+    }
+    return out;
+}
+
+bool IsUtf8(const std::string& text)
+{
+    return kvocore::utility::UTF16ToUTF8(kvocore::utility::UTF8ToUTF16(text)) == text;
+}
+
+int Fail(const std::string& message)
+{
+    std::fprintf(stderr, "tessaron-host: %s\n", message.c_str());
+    return kExitFailure;
+}
+
+std::string DirectoryOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// The project file of an export, opened without waiting on a pipe; only a regular file is read.
+FILE* OpenProjectFile(const std::string& path, std::string& problem)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        problem = errno == ENOENT ? "it does not exist" : Reason(errno);
+        return nullptr;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        problem = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+        ::close(fd);
+        return nullptr;
+    }
+    (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        problem = Reason(errno);
+        ::close(fd);
+    }
+    return file;
+}
+
+// Checks made before anything is written: the output is never the input, nor a folder, a pipe or
+// a device, nor a file that cannot be written (an import writes it here; an export's module checks
+// its destination itself). An empty text when the run may go on.
+std::string OutputProblem(bool import, const std::string& in, const std::string& out, struct stat& outStat,
+                          bool& outExists)
+{
+    outExists = false;
+    if (::stat(out.c_str(), &outStat) != 0)
+        return errno == ENOENT ? std::string() : "cannot write " + Shown(out) + ": " + Reason(errno);
+    outExists = true;
+    struct stat inStat;
+    if (::stat(in.c_str(), &inStat) == 0 && inStat.st_dev == outStat.st_dev && inStat.st_ino == outStat.st_ino)
+        return "the output " + Shown(out) + " is the input file; nothing was written";
+    if (!import)
+        return {};
+    if (S_ISDIR(outStat.st_mode))
+        return "cannot write " + Shown(out) + ": it is a folder";
+    if (!S_ISREG(outStat.st_mode))
+        return "cannot write " + Shown(out) + ": it is not a regular file";
+    if ((outStat.st_mode & 0222) == 0 || ::access(out.c_str(), W_OK) != 0)
+        return "cannot overwrite " + Shown(out) + ": it is read-only";
+    return {};
+}
+
 int Convert(tess::ProjectConverterEntryFn entry, bool import, const std::string& in, const std::string& out)
 {
+    // The module takes host text: a path it is given must be UTF-8.
+    const std::string& modulePath = import ? in : out;
+    if (!IsUtf8(modulePath))
+        return Fail("the path " + Shown(modulePath) + " is not valid UTF-8; rename the file or folder");
+    struct stat outStat;
+    bool outExists = false;
+    if (std::string problem = OutputProblem(import, in, out, outStat, outExists); !problem.empty())
+        return Fail(problem);
+
     Transfer transfer;
-    const std::string partial = out + ".part";
+    std::string partial;
     if (import) {
-        transfer.file = std::fopen(partial.c_str(), "wb");
+        // A short name of its own beside the output, whatever the output's name.
+        partial = DirectoryOf(out) + "/.tessaron-XXXXXX.part";
+        int fd = ::mkstemps(partial.data(), 5);
+        if (fd < 0)
+            return Fail("cannot write in the folder " + Shown(DirectoryOf(out)) + ": " + Reason(errno));
+        (void)::fchmod(fd, outExists ? (outStat.st_mode & 07777) : (0666 & ~gUmask));
+        transfer.file = ::fdopen(fd, "wb");
         if (!transfer.file) {
-            std::fprintf(stderr, "tessaron-host: cannot write %s: %s\n", out.c_str(), std::strerror(errno));
-            return kExitFailure;
+            const int error = errno;
+            ::close(fd);
+            std::remove(partial.c_str());
+            return Fail("cannot write " + Shown(out) + ": " + Reason(error));
         }
     } else {
-        transfer.file = std::fopen(in.c_str(), "rb");
-        if (!transfer.file) {
-            std::fprintf(stderr, "tessaron-host: cannot read %s: %s\n", in.c_str(), std::strerror(errno));
-            return kExitFailure;
-        }
+        std::string problem;
+        transfer.file = OpenProjectFile(in, problem);
+        if (!transfer.file)
+            return Fail("cannot read " + Shown(in) + ": " + problem);
     }
-    const kvocore::UTF16String path = kvocore::utility::UTF8ToUTF16(import ? in : out);
+    const kvocore::UTF16String path = kvocore::utility::UTF8ToUTF16(modulePath);
     std::vector<unsigned char> buffer(static_cast<size_t>(TheOptions().bufferSize));
     tess::ConverterTransferRecord record{};
     record.hostHandle = &transfer;
@@ -211,14 +331,30 @@ int Convert(tess::ProjectConverterEntryFn entry, bool import, const std::string&
 
     int r = entry(import ? tess::kSelector_Import : tess::kSelector_Export, &record);
     int status = ExitFor(r);
-    bool closed = std::fclose(transfer.file) == 0;
+    bool closed = true;
+    int closeError = 0;
+    if (std::fflush(transfer.file) != 0) {
+        closed = false;
+        closeError = errno;
+    }
+    if (std::fclose(transfer.file) != 0 && closed) {
+        closed = false;
+        closeError = errno;
+    }
     if (import) {
-        if (status == kExitSuccess && (!closed || transfer.failed))
-            status = kExitFailure;
-        if (status == kExitSuccess && std::rename(partial.c_str(), out.c_str()) != 0)
-            status = kExitFailure;
+        std::string problem;
+        if (status != kExitCancelled && transfer.failed)
+            problem = "cannot write " + Shown(out) + ": " + Reason(transfer.error);
+        else if (status == kExitSuccess && !closed)
+            problem = "cannot write " + Shown(out) + ": " + Reason(closeError);
+        else if (status == kExitSuccess && std::rename(partial.c_str(), out.c_str()) != 0)
+            problem = "cannot write " + Shown(out) + ": " + Reason(errno);
+        if (!problem.empty())
+            status = Fail(problem);
         if (status != kExitSuccess)
             std::remove(partial.c_str());
+        if (!problem.empty())
+            return status; // said why
     }
     if (status == kExitFailure)
         std::fprintf(stderr, "tessaron-host: %s failed (%d)\n", import ? "import" : "export", r);
@@ -316,11 +452,17 @@ int main(int argc, char** argv)
     if (o.modulePath.empty())
         o.modulePath = DefaultModulePath();
 
+    gUmask = ::umask(0);
+    ::umask(gUmask);
+
+    // Ctrl-C, SIGTERM and SIGHUP cancel; a write past the file-size limit fails like a full disk.
     struct sigaction sa {};
     sa.sa_handler = &OnInterrupt;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0; // no restart: a question waiting on the terminal ends with its default
-    sigaction(SIGINT, &sa, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &sa, nullptr);
+    std::signal(SIGXFSZ, SIG_IGN);
 
     // For tests: the work waits until Ctrl-C has asked for a cancel.
     if (const char* hold = std::getenv("TESSARON_HOST_HOLD_WORK"); hold && std::strcmp(hold, "1") == 0)

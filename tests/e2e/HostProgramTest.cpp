@@ -1,110 +1,16 @@
 // tessaron-host as a user runs it: commands, options, exit status, progress, cancel.
+#include "HostRun.h"
 #include "Platform/kvoString.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <csignal>
-#include <cstdlib>
-#include <dirent.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <cstdio>
-#include <fstream>
 #include <regex>
-#include <sstream>
-#include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
-const std::string kHost = std::string(TESS_BIN_DIR) + "/tessaron-host";
-const std::string kFixture = std::string(TESS_SHARED_FIXTURES) + "/aaf/synthetic/b_composition_tracks_tc_df.aaf";
-
-std::string Read(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-bool Exists(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-std::vector<std::string> List(const std::string& dir)
-{
-    std::vector<std::string> out;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (dirent* e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                out.push_back(e->d_name);
-        ::closedir(d);
-    }
-    return out;
-}
-
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-class HostProgram : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char templ[] = "/tmp/tess-e2e-XXXXXX";
-        ASSERT_NE(::mkdtemp(templ), nullptr);
-        dir = templ;
-        tmp = dir + "/tmp";
-        ::mkdir(tmp.c_str(), 0755);
-    }
-    void TearDown() override { (void)std::system(("rm -rf '" + dir + "'").c_str()); }
-
-    // Runs the host with args (no shell), standard input from /dev/null, with extra environment.
-    pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env = {})
-    {
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            int in = ::open("/dev/null", O_RDONLY);
-            int out = ::open((dir + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int err = ::open((dir + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(in, 0);
-            ::dup2(out, 1);
-            ::dup2(err, 2);
-            for (const auto& e : env)
-                ::putenv(const_cast<char*>(e.c_str()));
-            std::vector<char*> argv{const_cast<char*>(kHost.c_str())};
-            for (const auto& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(kHost.c_str(), argv.data());
-            ::_exit(127);
-        }
-        return pid;
-    }
-    Result Wait(pid_t pid)
-    {
-        Result r;
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.out = Read(dir + "/stdout");
-        r.err = Read(dir + "/stderr");
-        return r;
-    }
-    Result Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {})
-    {
-        return Wait(Spawn(args, env));
-    }
-
-    std::string dir, tmp;
-};
+using namespace e2e;
 
 TEST_F(HostProgram, DescribePrintsTheConverter)
 {

@@ -11,6 +11,7 @@
 #include "Platform/KSLPathUtils.h"
 #include "Platform/TessaronSuites.h"
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -220,8 +221,7 @@ TEST_F(HostProgressDialog, ServesMessagesWhileACancelIsPending)
     EXPECT_NE(printed.find("== AAF Import ==\nRelink the media?\nanswer: Yes"), std::string::npos) << printed;
     EXPECT_TRUE(gReceived.empty()) << "a cancelled import sends nothing";
     EXPECT_EQ(TessAAF::Dialogs::Existing(), nullptr);
-    struct stat st;
-    EXPECT_EQ(::stat((dir + "/tmp/in.aaf_new.vqproj").c_str(), &st), -1);
+    EXPECT_TRUE(std::filesystem::is_empty(dir + "/tmp")) << "temporary files left behind";
 }
 
 } // namespace

@@ -55,6 +55,9 @@ constexpr char16_t kStagingPrefix[] = u".tessaron-";
 
 constexpr char kCannotWriteTemporaryFolder[] =
     "$$$/Tessaron/AAF/CannotWriteTemporaryFolder=The temporary folder \"@0\" cannot be written: @1.\r\n\r\n";
+constexpr char kCannotReadTemporaryProject[] =
+    "$$$/Tessaron/AAF/CannotReadTemporaryProject=The imported project in the temporary folder \"@0\" cannot "
+    "be read: @1.\r\n\r\n";
 constexpr char kCannotWriteFolder[] =
     "$$$/Tessaron/AAF/CannotWriteFolder=The folder \"@0\" cannot be written: @1.\r\n\r\n";
 constexpr char kDestinationIsFolder[] =
@@ -93,35 +96,43 @@ void CopyText(char16_t* field, const char* ascii)
     field[i] = 0;
 }
 
-// Streams the saved project to the host; false when it cannot be read or the host stops.
+// Streams the saved project to the host; false when it cannot be read (logged) or the host stops.
 bool SendProject(const tess::ConverterImportRecord* record, const tess::ProjectConverterSuite* suite,
                  const UTF16String& projectPath)
 {
     std::unique_ptr<File> file;
-    if (File::Create(projectPath, File::kAccess_Read, File::kShare_Read, File::kOpenExisting,
-                     File::kAttributes_Normal, 0, file) < 0)
-        return false;
+    KSL::FileResult r = File::Create(projectPath, File::kAccess_Read, File::kShare_Read, File::kOpenExisting,
+                                     File::kAttributes_Normal, 0, file);
     const auto size = static_cast<uint32_t>(record->bufferSize);
-    for (;;) {
+    while (r >= 0) {
         std::memset(record->buffer, 0, size);
         uint32_t count = 0;
-        if (file->Read(record->buffer, size, count) < 0)
-            return false;
+        r = file->Read(record->buffer, size, count);
+        if (r < 0)
+            break;
         if (count == 0)
             return true;
         if (!suite->WriteProjectBytes || suite->WriteProjectBytes(record->hostHandle, count, record->buffer) != 0)
             return false;
     }
+    AppendToConversionLog(kCannotReadTemporaryProject, PathUtils::GetDirectoryPart(projectPath), KSL::ErrorText(r));
+    return false;
 }
 
-// Receives the project from the host into the file; false on any failure.
+// Receives the project from the host into the file; false on any failure (the file's own logged).
 bool ReceiveProject(const tess::ConverterExportRecord* record, const tess::ProjectConverterSuite* suite,
                     const UTF16String& projectPath)
 {
-    std::unique_ptr<File> file;
-    if (File::Create(projectPath, File::kAccess_Write, File::kShare_Write, File::kCreateAlways,
-                     File::kAttributes_Normal, 0, file) < 0)
+    auto failed = [&](KSL::FileResult r) {
+        AppendToConversionLog(kCannotWriteTemporaryFolder, PathUtils::GetDirectoryPart(projectPath),
+                              KSL::ErrorText(r));
         return false;
+    };
+    std::unique_ptr<File> file;
+    if (KSL::FileResult r = File::Create(projectPath, File::kAccess_Write, File::kShare_Write, File::kCreateAlways,
+                                         File::kAttributes_Normal, 0, file);
+        r < 0)
+        return failed(r);
     if (!suite->ReadProjectBytes)
         return false;
     const auto size = static_cast<uint32_t>(record->bufferSize);
@@ -132,10 +143,14 @@ bool ReceiveProject(const tess::ConverterExportRecord* record, const tess::Proje
         if (delivered > size)
             return false; // more than the buffer holds: never read past it
         int writeResult = file->Write(record->buffer, delivered, written);
-        if (readResult < 0 || writeResult < 0)
+        if (writeResult < 0)
+            return failed(writeResult);
+        if (readResult < 0)
             return false;
     } while (more != 0);
-    return file->Close() >= 0;
+    if (KSL::FileResult r = file->Close(); r < 0)
+        return failed(r);
+    return true;
 }
 
 // Replaces the destination by the finished file only once a complete copy stands beside it; a

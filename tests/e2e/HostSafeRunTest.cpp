@@ -196,6 +196,28 @@ TEST_F(SafeRun, RefusedRunsSayWhyAndChangeNothing)
              return std::vector<std::string>{"export", d + "/pipe.xml", d + "/out.aaf"};
          },
          "cannot read @/pipe.xml: it is not a regular file"},
+        {"export to a folder",
+         [](const std::string& d) {
+             std::ofstream(d + "/p.xml") << "<?xml version=\"1.0\"?><TessaronProject/>";
+             ::mkdir((d + "/out.aaf").c_str(), 0755);
+             return std::vector<std::string>{"export", d + "/p.xml", d + "/out.aaf"};
+         },
+         "Cannot write the AAF file \"@/out.aaf\": it is a folder."},
+        {"export to a pipe",
+         [](const std::string& d) {
+             std::ofstream(d + "/p.xml") << "<?xml version=\"1.0\"?><TessaronProject/>";
+             ::mkfifo((d + "/out.aaf").c_str(), 0644);
+             return std::vector<std::string>{"export", d + "/p.xml", d + "/out.aaf"};
+         },
+         "Cannot write the AAF file \"@/out.aaf\": it is not a regular file."},
+        {"export over a read-only file",
+         [](const std::string& d) {
+             std::ofstream(d + "/p.xml") << "<?xml version=\"1.0\"?><TessaronProject/>";
+             std::ofstream(d + "/out.aaf") << "keep";
+             ::chmod((d + "/out.aaf").c_str(), 0444);
+             return std::vector<std::string>{"export", d + "/p.xml", d + "/out.aaf"};
+         },
+         "Cannot overwrite \"@/out.aaf\" because it's either Read-only or currently opened by another program."},
         {"read-only output",
          [](const std::string& d) {
              CopyFile(kExample, d + "/in.aaf");
@@ -313,21 +335,26 @@ TEST_F(SafeRun, FullDiskNamesThePlaceAndTheReason)
 }
 
 // Temporary names are short whatever the user's names: an input of 250 bytes and an output of
-// 254 bytes, both legal, import.
-TEST_F(SafeRun, LongLegalNamesImport)
+// 254 bytes, both legal, import; the project exports to a destination of 254 bytes.
+TEST_F(SafeRun, LongLegalNamesConvert)
 {
     ASSERT_TRUE(Exists(kExample));
     const std::string in = dir + "/" + std::string(246, 'i') + ".aaf";
     const std::string out = dir + "/" + std::string(250, 'o') + ".xml";
+    const std::string aaf = dir + "/" + std::string(250, 'a') + ".aaf";
     CopyFile(kExample, in);
     Result r = Run({"import", "--no", "--temp-dir", tmp, in, out});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(Read(out).find("<?xml"), std::string::npos);
-    EXPECT_EQ(List(dir).size(), 5u) << "in, out, stdout, stderr, tmp";
+    r = Run({"export", "--temp-dir", tmp, out, aaf});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Read(aaf).substr(0, 4), std::string("\xD0\xCF\x11\xE0"));
+    EXPECT_EQ(List(dir).size(), 6u) << "in, out, aaf, stdout, stderr, tmp";
     EXPECT_TRUE(List(tmp).empty());
 }
 
-// A replaced output keeps its permissions; a new one gets those of a new file.
+// A replaced output keeps its permissions, on import and on export; a new one gets those of a
+// new file.
 TEST_F(SafeRun, ReplacedOutputKeepsItsPermissions)
 {
     ASSERT_TRUE(Exists(kExample));
@@ -340,6 +367,17 @@ TEST_F(SafeRun, ReplacedOutputKeepsItsPermissions)
     ASSERT_EQ(::stat((dir + "/out.xml").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_NE(Read(dir + "/out.xml").find("<?xml"), std::string::npos);
+
+    // The export's destination too.
+    ::chmod((dir + "/out.xml").c_str(), 0600);
+    std::ofstream(dir + "/out.aaf") << "old";
+    ::chmod((dir + "/out.aaf").c_str(), 0604);
+    r = Run({"export", "--temp-dir", tmp, dir + "/out.xml", dir + "/out.aaf"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(::stat((dir + "/out.aaf").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    EXPECT_EQ(Read(dir + "/out.aaf").substr(0, 4), std::string("\xD0\xCF\x11\xE0"));
+    EXPECT_TRUE(List(tmp).empty());
 
     const mode_t mask = ::umask(0);
     ::umask(mask);

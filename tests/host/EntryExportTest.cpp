@@ -195,7 +195,10 @@ TEST_F(ExportEntry, TransferFailures)
     KSL::FileFaults::Inject(KSL::FileFaults::kCreate, u"_tmp.xml");
     EXPECT_EQ(Export(), -100);
     KSL::FileFaults::Clear();
-    EXPECT_TRUE(TheHost().dialogs.empty());
+    // Only the log, which says why.
+    ASSERT_EQ(TheHost().dialogs.size(), 1u);
+    EXPECT_EQ(TheHost().dialogs[0].id, kAAFErrorLogDialogID);
+    EXPECT_NE(TheHost().dialogs[0].log.find(u"cannot be written: Input/output error."), std::u16string::npos);
     EXPECT_TRUE(List(dir / "tmp").empty());
 }
 

@@ -110,7 +110,8 @@ protected:
     // ---- media sources ----------------------------------------------------------------------
     struct SourcePlan;
     int32_t WriteTapeSourceMob(MobID& out, const Source& source, const SourcePlan& plan);
-    int32_t WriteImportSourceMob(MobID& out, const Source& source, const SourcePlan& plan);
+    int32_t WriteImportSourceMob(MobID& out, const Source& source, const kvocore::UTF16String& path, bool video,
+                                 const std::vector<uint32_t>& channels);
     int32_t WriteMasterMob(std::vector<MobID>& ids, Source& source, SourcePlan& plan);
     int32_t AppendMasterMobSlot(const std::vector<MobID>& ids, const Source& source, aafstore::IAAFMob* mob,
                                 const kvocore::UTF16String& kind, uint32_t& counter, uint32_t channel,

@@ -224,8 +224,13 @@ int32_t Exporter::WriteFileSourceMob(FileKind kind, std::vector<MobID>& ids, con
         }
         uint32_t counter = 1;
         bool picture = kind == FileKind::kPicture;
-        Check(AppendSourceSlot(picture, ids, source, referenced, channel, asMob.get(), counter,
-                               picture ? 1 : channel + plan.bottomAudioOffset));
+        uint32_t referencedSlot = picture ? 1 : channel + plan.bottomAudioOffset;
+        auto own = picture ? plan.channelBottoms.end() : plan.channelBottoms.find(channel);
+        if (own != plan.channelBottoms.end()) {
+            referenced = &own->second.first;
+            referencedSlot = own->second.second;
+        }
+        Check(AppendSourceSlot(picture, ids, source, referenced, channel, asMob.get(), counter, referencedSlot));
         Ptr<IAAFEssenceDescriptor> essence = Need<IAAFEssenceDescriptor>(descriptor);
         AddNetworkLocator(source, essence.get(), channel, channelsPerFile);
         Check(mob->SetEssenceDescriptor(essence.get()));

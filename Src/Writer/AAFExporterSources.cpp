@@ -72,9 +72,44 @@ int32_t Exporter::WriteSource(Source& source)
             }
             plan.hasBottom = true;
             plan.bottom = same->id;
-        } else if (!source.GetMediaPath().empty()) {
-            Check(WriteImportSourceMob(plan.bottom, source, plan));
+        }
+        const auto& paths = source.GetChannelPaths();
+        uint32_t perFile = std::max<uint32_t>(1, channels / std::max<uint32_t>(1, uint32_t(paths.size())));
+        plan.channelsPerFile = perFile;
+        if (source.GetTapeName().empty() && !source.GetMediaPath().empty()) {
+            // One import mob per file, each with its own locator: the footage's file with its picture
+            // and the channels it holds, and one for each other file the channels come from.
+            std::vector<uint32_t> inMain;
+            std::map<UTF16String, std::vector<uint32_t>> byFile;
+            std::vector<UTF16String> order;
+            for (uint32_t c = 1; c <= channels; ++c) {
+                const UTF16String& file = ChannelFile(source, c, perFile);
+                if (file == source.GetMediaPath() || file.empty()) {
+                    inMain.push_back(c);
+                    continue;
+                }
+                auto& list = byFile[file];
+                if (list.empty())
+                    order.push_back(file);
+                list.push_back(c);
+            }
+            if (byFile.empty()) {
+                inMain.clear();
+                for (uint32_t c = 1; c <= channels; ++c)
+                    inMain.push_back(c);
+            }
+            Check(WriteImportSourceMob(plan.bottom, source, source.GetMediaPath(), source.HasVideo(), inMain));
             plan.hasBottom = true;
+            for (uint32_t i = 0; i < inMain.size(); ++i)
+                if (inMain[i] != i + 1)
+                    plan.channelBottoms[inMain[i]] = {plan.bottom, i + 1 + (source.HasVideo() ? 1 : 0)};
+            for (const UTF16String& file : order) {
+                MobID id;
+                const auto& list = byFile[file];
+                Check(WriteImportSourceMob(id, source, file, false, list));
+                for (uint32_t i = 0; i < list.size(); ++i)
+                    plan.channelBottoms[list[i]] = {id, i + 1};
+            }
         }
         plan.bottomAudioOffset = source.HasVideo() ? 1 : 0;
         const MobID* bottom = plan.hasBottom ? &plan.bottom : nullptr;
@@ -83,9 +118,6 @@ int32_t Exporter::WriteSource(Source& source)
         if (source.HasVideo())
             Check(WriteFileSourceMob(FileKind::kPicture, ids, source, bottom, 0, 1, plan));
         if (source.HasAudio()) {
-            const auto& paths = source.GetChannelPaths();
-            uint32_t perFile = std::max<uint32_t>(1, channels / std::max<uint32_t>(1, uint32_t(paths.size())));
-            plan.channelsPerFile = perFile;
             bool mxf = Media().IsMXFFile(source.GetMediaPath());
             for (uint32_t c = 1; c <= channels; ++c) {
                 UTF16String extension = LowerExtension(source.GetMediaPath());
@@ -135,7 +167,8 @@ int32_t Exporter::WriteTapeSourceMob(MobID& out, const Source& source, const Sou
     return 0;
 }
 
-int32_t Exporter::WriteImportSourceMob(MobID& out, const Source& source, const SourcePlan&)
+int32_t Exporter::WriteImportSourceMob(MobID& out, const Source& source, const UTF16String& path, bool video,
+                                       const std::vector<uint32_t>& channels)
 {
     Ptr<IAAFSourceMob> mob = Create<IAAFSourceMob>(mDictionary, kAAFClassID_SourceMob);
     aafMobID_t id;
@@ -149,16 +182,18 @@ int32_t Exporter::WriteImportSourceMob(MobID& out, const Source& source, const S
     Ptr<IAAFMob> asMob = Need<IAAFMob>(mob);
     uint32_t counter = 1;
     std::vector<MobID> discarded;
-    if (source.HasVideo())
+    if (video)
         Check(AppendSourceSlot(true, discarded, source, nullptr, 1, asMob.get(), counter, 1));
     if (source.HasAudio())
-        for (uint32_t c = 1; c <= source.GetChannelCount(); ++c)
+        for (uint32_t c : channels)
             Check(AppendSourceSlot(false, discarded, source, nullptr, c, asMob.get(), counter, c));
     // The timecode covers the source's length at its own rate.
     Rational rate = source.HasPulldown() ? Rational{30000, 1001} : mFrameRateRational;
     int64_t length = ConvertUnits(source.GetLength(), source.GetFrameRate(), rate);
     Check(WriteTimecodeSlot(asMob.get(), counter, rate, source.IsDropFrame(), length, u"TC1", 0));
-    AddNetworkLocator(source, descriptor.get(), 0, 1);
+    Ptr<IAAFNetworkLocator> locator = Create<IAAFNetworkLocator>(mDictionary, kAAFClassID_NetworkLocator);
+    Check(locator->SetPath(path.c_str()));
+    Check(descriptor->AppendLocator(Need<IAAFLocator>(locator).get()));
     Check(mHeader->AddMob(asMob.get()));
     return 0;
 }

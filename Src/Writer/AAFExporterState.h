@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -129,6 +130,9 @@ struct Exporter::SourcePlan {
     // Slot ids of the bottom mob's audio channels are the channel plus this (its picture slot).
     uint32_t bottomAudioOffset = 0;
     uint32_t channelsPerFile = 1;
+    // Audio channels kept in files of their own: the import mob of the channel's file and its
+    // slot there, by channel (the footage's own file is the bottom mob above).
+    std::map<uint32_t, std::pair<MobID, uint32_t>> channelBottoms;
     EmbedPlan embed;
 };
 

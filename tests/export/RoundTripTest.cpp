@@ -171,3 +171,45 @@ TEST(RoundTrip, EveryFixtureComesBackTheSame)
     TessAAF::ClearConversionLog();
     fs::remove_all(dir);
 }
+
+// The bundled example's media is not on this machine: the reader looks for each file down the
+// source chain, where every file of a master clip must keep its own path (its video and its left
+// and right audio files), so that its tracks and clips come back as they were.
+TEST(RoundTrip, MissingMediaKeepsEachFilesPath)
+{
+    const fs::path example = fs::path(TESS_BIN_DIR) / "../example/example.aaf";
+    if (!fs::exists(example))
+        GTEST_SKIP() << "the example is not built";
+    const fs::path dir = fs::temp_directory_path() / ("export_missing_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    auto paths = [](const fs::path& project) {
+        std::stringstream text;
+        text << std::ifstream(project).rdbuf();
+        const std::string xml = text.str();
+        static const std::regex kPath("<FilePath>([^<]+)</FilePath>");
+        std::vector<std::string> out;
+        for (std::sregex_iterator it(xml.begin(), xml.end(), kPath), end; it != end; ++it)
+            out.push_back((*it)[1]);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const fs::path first = dir / "first.xml";
+    TessAAF::ClearConversionLog();
+    ASSERT_EQ(TessAAFImport::RunImport(U16(example), U16(first), U16(kModule), nullptr), 0);
+    ASSERT_FALSE(fs::exists(paths(first).front())) << "the example's media is expected to be missing";
+    for (bool legacy : {false, true}) {
+        SCOPED_TRACE(legacy ? "legacy" : "current");
+        const fs::path exported = dir / "again.aaf";
+        const fs::path second = dir / "again.xml";
+        ExportSettings settings;
+        settings.SetLegacyFormat(legacy);
+        ASSERT_TRUE(TessAAFExport::ExportAAFToFile(U16(first), U16(exported), &settings, nullptr));
+        ASSERT_EQ(TessAAFImport::RunImport(U16(exported), U16(second), U16(kModule), nullptr), 0);
+        EXPECT_EQ(Lines(paths(second)), Lines(paths(first)));
+        const auto options = OptionsFor(example.filename().string(), legacy);
+        EXPECT_EQ(Lines(ExportTest::SummariseProject(second, options)),
+                  Lines(ExportTest::SummariseProject(first, options)));
+    }
+    TessAAF::ClearConversionLog();
+    fs::remove_all(dir);
+}

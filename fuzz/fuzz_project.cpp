@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "Export/EffectRecords.h"
@@ -11,6 +12,7 @@
 #include "Export/SequenceRecords.h"
 #include "Export/LegacyExporter.h"
 #include "Core/ConversionLog.h"
+#include "ProjectXml/XmlTree.h"
 #include "ProjectXml/XmlUtils.h"
 
 using namespace TessAAFExport;
@@ -41,6 +43,24 @@ void ReadAsEveryRecord(ExportProject& project, const Element* e)
     (void)project.GetSource(ElementID(e));
 }
 
+class StringSink final : public XmlUtils::ByteSink {
+public:
+    bool Write(const char* data, size_t size) override
+    {
+        out.append(data, size);
+        return true;
+    }
+    std::string out;
+};
+
+std::string Serialized(const XmlUtils::Document& document)
+{
+    StringSink sink;
+    if (!document.Serialize(sink))
+        __builtin_trap();
+    return sink.out;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -48,6 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::unique_ptr<XmlUtils::Document> document;
     if (!XmlUtils::ParseBuffer(std::string_view(reinterpret_cast<const char*>(data), size), document))
         return 0;
+    // The quick scanner takes only what Xerces takes, and builds the same tree.
+    std::unique_ptr<XmlUtils::Document> full;
+    if (!XmlUtils::ParseBufferWithXerces(std::string_view(reinterpret_cast<const char*>(data), size), full) ||
+        Serialized(*full) != Serialized(*document))
+        __builtin_trap();
     TessAAF::ClearConversionLog();
     {
         ExportProject project(*document, nullptr);

@@ -1,5 +1,7 @@
 #include "ProjectXml/XmlUtils.h"
 
+#include "ProjectXml/XmlQuickScan.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +10,11 @@
 #include <sstream>
 #include <string>
 #include <unordered_map>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
@@ -207,11 +214,77 @@ private:
     int mError = 0;
 };
 
+// The file mapped read-only; the scanner hands back the pages it has passed, so that a large
+// project is not held twice.
+class MappedFile {
+public:
+    explicit MappedFile(const std::string& path)
+    {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        struct stat st{};
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+            void* at = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (at != MAP_FAILED) {
+                mData = static_cast<const char*>(at);
+                mSize = size_t(st.st_size);
+                madvise(at, mSize, MADV_SEQUENTIAL);
+            }
+        }
+        close(fd);
+    }
+    ~MappedFile()
+    {
+        if (mData)
+            munmap(const_cast<char*>(mData), mSize);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    std::string_view Bytes() const { return {mData, mSize}; }
+    static void Release(void* self, size_t offset)
+    {
+        auto* file = static_cast<MappedFile*>(self);
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        const size_t upTo = offset / page * page;
+        if (upTo > file->mReleased) {
+            madvise(const_cast<char*>(file->mData) + file->mReleased, upTo - file->mReleased, MADV_DONTNEED);
+            file->mReleased = upTo;
+        }
+    }
+
+private:
+    const char* mData = nullptr;
+    size_t mSize = 0;
+    size_t mReleased = 0;
+};
+
+// The quick scanner's tree, or false to leave the document to Xerces.
+bool QuickParse(std::string_view xml, std::unique_ptr<Document>& outDocument, ConsumedFn consumed = nullptr,
+                void* context = nullptr)
+{
+    try {
+        auto document = std::make_unique<Document>();
+        if (!QuickScan(xml, *document, consumed, context))
+            return false;
+        outDocument = std::move(document);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 bool ParseFile(TextView path, std::unique_ptr<Document>& outDocument)
 {
     const std::string file = Utf8Path(path);
+    {
+        MappedFile mapped(file);
+        if (!mapped.Bytes().empty() && QuickParse(mapped.Bytes(), outDocument, &MappedFile::Release, &mapped))
+            return true;
+    }
     try {
         XmlLibraryUse library;
         return Parse(nullptr, file.c_str(), outDocument);
@@ -221,6 +294,13 @@ bool ParseFile(TextView path, std::unique_ptr<Document>& outDocument)
 }
 
 bool ParseBuffer(std::string_view xml, std::unique_ptr<Document>& outDocument)
+{
+    if (QuickParse(xml, outDocument))
+        return true;
+    return ParseBufferWithXerces(xml, outDocument);
+}
+
+bool ParseBufferWithXerces(std::string_view xml, std::unique_ptr<Document>& outDocument)
 {
     try {
         XmlLibraryUse library;

@@ -45,6 +45,10 @@ private:
 bool ParseFile(TextView path, std::unique_ptr<Document>& outDocument);
 // The same for XML held in memory.
 bool ParseBuffer(std::string_view xml, std::unique_ptr<Document>& outDocument);
+// Documents the import writes take a quick scanner of our own; everything else, and every
+// failure, goes to Xerces, which alone decides what is rejected. This is Xerces alone, to
+// compare the two.
+bool ParseBufferWithXerces(std::string_view xml, std::unique_ptr<Document>& outDocument);
 // Serialises the document as pretty-printed UTF-8 to the path, replacing a file already there.
 // False when anything fails; a partly written file is then removed and systemError (when given)
 // holds the system's error number, 0 when the failure was not the system's.

@@ -8,11 +8,13 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "ProjectXml/XmlQuickScan.h"
 #include "ProjectXml/XmlUtils.h"
 #include "support/ImportTestSupport.h"
 
@@ -323,4 +325,84 @@ TEST(XmlTree, FailedWriteRemovesThePartialFile)
     EXPECT_TRUE(XmlUtils::WriteFile(&doc, kvocore::utility::UTF8ToUTF16(path.string())));
     EXPECT_GT(std::filesystem::file_size(path), 64u * 1024u);
     std::filesystem::remove_all(dir);
+}
+
+// The quick scanner and Xerces agree on every document: the same tree where both accept, and
+// the quick scanner leaves whatever it does not fully check (and every error) to Xerces.
+TEST(XmlTree, QuickScannerAndXercesBuildTheSameTrees)
+{
+    struct Case {
+        const char* name;
+        std::string xml;
+        bool quick; // the quick scanner takes it
+    } cases[] = {
+        {"declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<R a=\"1\"/>\n", true},
+        {"standalone", "<?xml version='1.0' standalone='no' ?><R/>", true},
+        {"no declaration", "  \n<R><A x=\"b\" a=\"c\">t</A></R>", true},
+        {"texts and entities", "<R>\n  <A>x &amp; y &lt;&gt; &quot;&apos; &#65;&#x42;&#x1F600;</A>\n  <B></B>\n</R>", true},
+        {"attribute whitespace", "<R a=\"1\t2\n3\" b='&#9;&#10;&quot;' c=\"&lt;x&gt;\"/>", true},
+        {"utf-8", "<R n=\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\">\xC3\xA9t\xC3\xA9 \xE2\x82\xAC ]] ]></R>", true},
+        {"name characters", "<R:x a-b.c_d=\"\" _e:f=\"v\"><A1/></R:x>", true},
+        {"nested and spaced", "<R ><A\n a = \"1\" ></A ><A/><A b=\"2\"/>tail</R >\n", true},
+        {"bom", "\xEF\xBB\xBF<R>x</R>", false},
+        {"doctype entity", "<!DOCTYPE R [<!ENTITY e \"v\">]><R>&e;</R>", false},
+        {"comment", "<R><!-- c --><A/></R>", false},
+        {"cdata", "<R><![CDATA[<x>]]></R>", false},
+        {"processing instruction", "<R><?p x?></R>", false},
+        {"carriage returns", "<R a=\"1\r\n2\">x\r\ny\r</R>", false},
+        {"latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><R>\xE9</R>", false},
+        {"version 1.1", "<?xml version=\"1.1\"?><R/>", false},
+        {"non-ascii name", "<R><\xC3\xA9/></R>", false},
+        {"unknown entity", "<R>&nbsp;</R>", false},
+        {"duplicate attribute", "<R a=\"1\" a=\"2\"/>", false},
+        {"attributes run together", "<R a=\"1\"b=\"2\"/>", false},
+        {"less-than in value", "<R a=\"<\"/>", false},
+        {"bare ampersand", "<R>a & b</R>", false},
+        {"cdata end in text", "<R>a ]]> b</R>", false},
+        {"control character", std::string("<R>a\x01</R>"), false},
+        {"nul", std::string("<R>a\0</R>", 8), false},
+        {"char ref to nul", "<R>&#0;</R>", false},
+        {"char ref to surrogate", "<R>&#xD800;</R>", false},
+        {"noncharacter", "<R>\xEF\xBF\xBE</R>", false},
+        {"c1 control", "<R>\xC2\x85</R>", false},
+        {"overlong utf-8", "<R>\xC0\xAF</R>", false},
+        {"encoded surrogate", "<R>\xED\xA0\x80</R>", false},
+        {"truncated utf-8", "<R>\xE2\x82", false},
+        {"mismatched end", "<R><A></B></R>", false},
+        {"truncated", "<R><A>1</A>", false},
+        {"two roots", "<R/><S/>", false},
+        {"text after root", "<R/>x", false},
+        {"text before root", "x<R/>", false},
+        {"declaration late", " <?xml version=\"1.0\"?><R/>", false},
+        {"empty", "", false},
+        {"not xml", "just some text", false},
+        {"utf-16", std::string("\xFF\xFE<\0R\0/\0>\0", 10), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document quick;
+        EXPECT_EQ(XmlUtils::QuickScan(c.xml, quick), c.quick);
+        std::unique_ptr<Document> parsed, full;
+        const bool parsedOk = XmlUtils::ParseBuffer(c.xml, parsed);
+        ASSERT_EQ(parsedOk, XmlUtils::ParseBufferWithXerces(c.xml, full));
+        if (c.quick)
+            EXPECT_TRUE(parsedOk);
+        if (parsedOk) {
+            EXPECT_EQ(Serialized(*parsed), Serialized(*full));
+            if (c.quick)
+                EXPECT_EQ(Serialized(quick), Serialized(*full));
+        }
+    }
+}
+
+TEST(XmlTree, QuickScannerTakesTheTemplate)
+{
+    std::ifstream in(std::string(TESS_SOURCE_DIR) + "/Resources/tessaron_template.xml", std::ios::binary);
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(xml.empty());
+    Document quick;
+    ASSERT_TRUE(XmlUtils::QuickScan(xml, quick));
+    std::unique_ptr<Document> full;
+    ASSERT_TRUE(XmlUtils::ParseBufferWithXerces(xml, full));
+    EXPECT_EQ(Serialized(quick), Serialized(*full));
 }

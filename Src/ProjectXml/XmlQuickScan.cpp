@@ -1,0 +1,428 @@
+#include "ProjectXml/XmlQuickScan.h"
+
+#include <string>
+#include <vector>
+
+#include "ProjectXml/XmlTree.h"
+
+namespace XmlUtils {
+namespace {
+
+bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool IsNameStart(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
+bool IsNameChar(unsigned char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+
+bool IsXmlChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+class Scanner {
+public:
+    Scanner(std::string_view xml, Document& document, ConsumedFn consumed, void* context)
+        : mP(xml.data()), mBegin(xml.data()), mEnd(xml.data() + xml.size()), mDocument(document), mConsumed(consumed),
+          mContext(context)
+    {
+    }
+
+    bool Run()
+    {
+        if (Starts("<?xml") && mP + 5 < mEnd && IsSpace(Byte(5))) {
+            if (!Declaration())
+                return false;
+        }
+        SkipSpace();
+        if (mP == mEnd || *mP != '<')
+            return false;
+        while (mP < mEnd) {
+            if (*mP != '<') {
+                if (!Text())
+                    return false;
+                continue;
+            }
+            if (mP + 1 >= mEnd)
+                return false;
+            const char next = mP[1];
+            if (next == '/') {
+                if (!EndTag())
+                    return false;
+                if (mOpen.empty()) {
+                    SkipSpace();
+                    return mP == mEnd;
+                }
+            } else if (next == '!' || next == '?') {
+                return false;
+            } else if (!StartTag()) {
+                return false;
+            } else if (mOpen.empty()) {
+                // An empty document element.
+                SkipSpace();
+                return mP == mEnd;
+            }
+            if (mConsumed && size_t(mP - mBegin) >= mNextReport) {
+                mConsumed(mContext, size_t(mP - mBegin));
+                mNextReport = size_t(mP - mBegin) + kReportStep;
+            }
+        }
+        return false;
+    }
+
+private:
+    static constexpr size_t kReportStep = 8u << 20;
+
+    unsigned char Byte(size_t at) const { return static_cast<unsigned char>(mP[at]); }
+    bool Starts(std::string_view s) const { return size_t(mEnd - mP) >= s.size() && std::string_view(mP, s.size()) == s; }
+    bool SkipSpace()
+    {
+        const char* start = mP;
+        while (mP < mEnd && IsSpace(static_cast<unsigned char>(*mP)))
+            ++mP;
+        return mP != start;
+    }
+
+    bool Name(std::u16string& out)
+    {
+        out.clear();
+        if (mP == mEnd || !IsNameStart(static_cast<unsigned char>(*mP)))
+            return false;
+        while (mP < mEnd && IsNameChar(static_cast<unsigned char>(*mP)))
+            out.push_back(char16_t(*mP++));
+        return mP < mEnd;
+    }
+
+    // version="1.0", then optionally encoding="UTF-8" and standalone="yes"|"no".
+    bool Declaration()
+    {
+        mP += 5;
+        std::u16string name;
+        std::string value;
+        int field = 0;
+        while (true) {
+            const bool space = SkipSpace();
+            if (Starts("?>")) {
+                mP += 2;
+                return field > 0;
+            }
+            if (!space || !Name(name))
+                return false;
+            SkipSpace();
+            if (mP == mEnd || *mP != '=')
+                return false;
+            ++mP;
+            SkipSpace();
+            if (mP == mEnd || (*mP != '"' && *mP != '\''))
+                return false;
+            const char quote = *mP++;
+            value.clear();
+            while (mP < mEnd && *mP != quote)
+                value.push_back(*mP++);
+            if (mP == mEnd)
+                return false;
+            ++mP;
+            if (field == 0 && name == u"version" && value == "1.0")
+                field = 1;
+            else if (field == 1 && name == u"encoding" && (value == "UTF-8" || value == "utf-8"))
+                field = 2;
+            else if (field >= 1 && field <= 2 && name == u"standalone" && (value == "yes" || value == "no"))
+                field = 3;
+            else
+                return false;
+        }
+    }
+
+    // One character of text or of an attribute value at mP, appended as UTF-8 to out.
+    bool Character(std::string& out)
+    {
+        const unsigned char c = Byte(0);
+        if (c == '&')
+            return Reference(out);
+        if (c < 0x80) {
+            if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F)
+                return false;
+            out.push_back(char(c));
+            ++mP;
+            return true;
+        }
+        size_t length = 0;
+        char32_t code = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+            code = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            code = c & 0x0F;
+            if (c == 0xE0)
+                low = 0xA0;
+            else if (c == 0xED)
+                high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            code = c & 0x07;
+            if (c == 0xF0)
+                low = 0x90;
+            else if (c == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (size_t(mEnd - mP) < length)
+            return false;
+        for (size_t i = 1; i < length; ++i) {
+            const unsigned char b = Byte(i);
+            if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF))
+                return false;
+            code = (code << 6) | (b & 0x3F);
+        }
+        // C1 controls differ between XML versions: Xerces decides.
+        if (!IsXmlChar(code) || code <= 0x9F)
+            return false;
+        out.append(mP, length);
+        mP += length;
+        return true;
+    }
+
+    // &amp; &lt; &gt; &quot; &apos; and character references.
+    bool Reference(std::string& out)
+    {
+        ++mP;
+        const char* start = mP;
+        while (mP < mEnd && *mP != ';' && mP - start < 12)
+            ++mP;
+        if (mP == mEnd || *mP != ';')
+            return false;
+        const std::string_view ref(start, size_t(mP - start));
+        ++mP;
+        if (ref == "amp")
+            out.push_back('&');
+        else if (ref == "lt")
+            out.push_back('<');
+        else if (ref == "gt")
+            out.push_back('>');
+        else if (ref == "quot")
+            out.push_back('"');
+        else if (ref == "apos")
+            out.push_back('\'');
+        else if (ref.size() >= 2 && ref[0] == '#') {
+            const bool hex = ref[1] == 'x';
+            const std::string_view digits = ref.substr(hex ? 2 : 1);
+            if (digits.empty() || digits.size() > 8)
+                return false;
+            char32_t code = 0;
+            for (char d : digits) {
+                unsigned v;
+                if (d >= '0' && d <= '9')
+                    v = unsigned(d - '0');
+                else if (hex && d >= 'a' && d <= 'f')
+                    v = unsigned(d - 'a' + 10);
+                else if (hex && d >= 'A' && d <= 'F')
+                    v = unsigned(d - 'A' + 10);
+                else
+                    return false;
+                code = code * (hex ? 16 : 10) + v;
+            }
+            if (!IsXmlChar(code))
+                return false;
+            AppendUTF8(code, out);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    static void AppendUTF8(char32_t c, std::string& out)
+    {
+        if (c < 0x80) {
+            out.push_back(char(c));
+        } else if (c < 0x800) {
+            out.push_back(char(0xC0 | (c >> 6)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(char(0xE0 | (c >> 12)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | (c >> 18)));
+            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        }
+    }
+
+    static void AppendUTF16(std::string_view utf8, std::u16string& out)
+    {
+        out.clear();
+        for (size_t i = 0; i < utf8.size();) {
+            const auto c = static_cast<unsigned char>(utf8[i]);
+            char32_t code;
+            size_t n;
+            if (c < 0x80) {
+                code = c;
+                n = 1;
+            } else if (c < 0xE0) {
+                code = c & 0x1F;
+                n = 2;
+            } else if (c < 0xF0) {
+                code = c & 0x0F;
+                n = 3;
+            } else {
+                code = c & 0x07;
+                n = 4;
+            }
+            for (size_t k = 1; k < n; ++k)
+                code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+            i += n;
+            if (code >= 0x10000) {
+                code -= 0x10000;
+                out.push_back(char16_t(0xD800 | (code >> 10)));
+                out.push_back(char16_t(0xDC00 | (code & 0x3FF)));
+            } else {
+                out.push_back(char16_t(code));
+            }
+        }
+    }
+
+    bool Text()
+    {
+        if (mOpen.empty())
+            return false;
+        while (mP < mEnd && *mP != '<') {
+            const char* run = mP;
+            while (mP < mEnd && static_cast<unsigned char>(*mP) >= 0x20 && static_cast<unsigned char>(*mP) < 0x7F &&
+                   *mP != '<' && *mP != '&' && *mP != ']')
+                ++mP;
+            mText.append(run, size_t(mP - run));
+            if (mP == mEnd || *mP == '<')
+                break;
+            if (*mP == ']') {
+                if (Starts("]]>"))
+                    return false;
+                mText.push_back(*mP++);
+                continue;
+            }
+            if (!Character(mText))
+                return false;
+        }
+        return mP < mEnd;
+    }
+
+    void FlushText()
+    {
+        if (mText.empty())
+            return;
+        mOpen.back()->appendChild(mDocument.createTextNodeUTF8(mText));
+        mText.clear();
+    }
+
+    bool StartTag()
+    {
+        ++mP;
+        if (!Name(mName))
+            return false;
+        FlushText();
+        Element* e = mDocument.createElement(mName);
+        while (true) {
+            const bool space = SkipSpace();
+            if (mP == mEnd)
+                return false;
+            if (*mP == '>' || *mP == '/')
+                break;
+            if (!space || !Name(mAttrName))
+                return false;
+            SkipSpace();
+            if (mP == mEnd || *mP != '=')
+                return false;
+            ++mP;
+            SkipSpace();
+            if (mP == mEnd || (*mP != '"' && *mP != '\''))
+                return false;
+            const char quote = *mP++;
+            mValue.clear();
+            while (true) {
+                const char* run = mP;
+                while (mP < mEnd && static_cast<unsigned char>(*mP) >= 0x20 && static_cast<unsigned char>(*mP) < 0x7F &&
+                       *mP != quote && *mP != '<' && *mP != '&')
+                    ++mP;
+                mValue.append(run, size_t(mP - run));
+                if (mP == mEnd || *mP == '<')
+                    return false;
+                if (*mP == quote)
+                    break;
+                if (*mP == '\t' || *mP == '\n') {
+                    mValue.push_back(' ');
+                    ++mP;
+                } else if (!Character(mValue)) {
+                    return false;
+                }
+            }
+            ++mP;
+            if (e->hasAttribute(mAttrName))
+                return false;
+            AppendUTF16(mValue, mValue16);
+            e->setAttribute(mAttrName, mValue16);
+        }
+        if (mOpen.empty()) {
+            if (mDocument.getDocumentElement())
+                return false;
+            mDocument.setDocumentElement(e);
+        } else {
+            mOpen.back()->appendChild(e);
+        }
+        if (*mP == '/') {
+            if (mP + 1 >= mEnd || mP[1] != '>')
+                return false;
+            mP += 2;
+            return true;
+        }
+        ++mP;
+        mOpen.push_back(e);
+        return true;
+    }
+
+    bool EndTag()
+    {
+        mP += 2;
+        if (!Name(mName))
+            return false;
+        SkipSpace();
+        if (mP == mEnd || *mP != '>')
+            return false;
+        ++mP;
+        if (mOpen.empty() || mDocument.NameId(mName) != mOpen.back()->getNameId())
+            return false;
+        FlushText();
+        mOpen.pop_back();
+        return true;
+    }
+
+    const char* mP;
+    const char* mBegin;
+    const char* mEnd;
+    Document& mDocument;
+    ConsumedFn mConsumed;
+    void* mContext;
+    size_t mNextReport = kReportStep;
+    std::vector<Element*> mOpen;
+    std::string mText;
+    std::string mValue;
+    std::u16string mName;
+    std::u16string mAttrName;
+    std::u16string mValue16;
+};
+
+} // namespace
+
+bool QuickScan(std::string_view xml, Document& document, ConsumedFn consumed, void* context)
+{
+    if (document.getDocumentElement())
+        return false;
+    try {
+        Scanner scanner(xml, document, consumed, context);
+        return scanner.Run() && document.getDocumentElement();
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace XmlUtils

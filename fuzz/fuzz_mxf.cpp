@@ -6,7 +6,7 @@
 
 #include "MXF/MXFHeaderMetadata.h"
 #include "Platform/kvoString.h"
-#include "Writer/MXFInspection.h"
+#include "Writer/MXFLookups.h"
 
 namespace {
 

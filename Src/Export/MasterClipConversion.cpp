@@ -7,7 +7,7 @@
 #include "Model/MobIDFactory.h"
 #include "Model/TimeConversion.h"
 #include "Platform/kvoMediaTypes.h"
-#include "Writer/MXFInspection.h"
+#include "Writer/MXFLookups.h"
 
 namespace TessAAFExport {
 

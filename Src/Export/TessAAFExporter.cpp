@@ -7,7 +7,7 @@
 #include "Core/ProgressReporter.h"
 #include "ProjectXml/XmlUtils.h"
 #include "Model/TimeConversion.h"
-#include "Writer/MXFInspection.h"
+#include "Writer/MXFLookups.h"
 
 namespace TessAAFExport {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "Writer/MXFInspection.h"
+#include "Writer/MXFLookups.h"
 #include "Writer/MediaFileReader.h"
 
 namespace AAF {

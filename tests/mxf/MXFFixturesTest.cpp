@@ -12,7 +12,7 @@
 #include <string>
 
 #include "Platform/kvoString.h"
-#include "Writer/MXFInspection.h"
+#include "Writer/MXFLookups.h"
 
 namespace {
 

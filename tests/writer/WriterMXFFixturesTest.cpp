@@ -4,7 +4,7 @@
 #include "writer/WriterTestSupport.h"
 
 #include "Model/MobIDFactory.h"
-#include "Writer/MXFInspection.h"
+#include "Writer/MXFLookups.h"
 
 using namespace writertest;
 

@@ -8,8 +8,8 @@
 
 #include "MXF/MXFHeaderMetadata.h"
 #include "Platform/kvoString.h"
-#include "Writer/MXFInspection.h"
-#include "Writer/MXFInspectionHelpers.h"
+#include "Writer/MXFLookups.h"
+#include "Writer/MXFLookupHelpers.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "Writer/MXFInspection.h"
-#include "Writer/MXFInspectionHelpers.h"
+#include "Writer/MXFLookups.h"
+#include "Writer/MXFLookupHelpers.h"
 
 #include <cstring>
 #include "MXF/MXFDictionary.h"

@@ -8,7 +8,7 @@
 #include "MXF/MXFHeaderMetadata.h"
 #include "Platform/KSLFile.h"
 #include "Platform/kvoString.h"
-#include "Writer/MXFInspection.h"
+#include "Writer/MXFLookups.h"
 #include "mxf/MXFFileBuilder.h"
 
 namespace {

@@ -372,43 +372,4 @@ void Exporter::AudioChannelIndices(const AudioClipRecord& clip, TessAAF::Layer& 
     layer.SetChannelIDs(ids);
 }
 
-bool Exporter::ConvertVideoEffects(const VideoClipTrackItemRecord& item, TessAAF::Composition& composition,
-                                   TessAAF::Track& track, const ClipRecord&, TessAAF::Layer& layer,
-                                   ExportProject& project, double)
-{
-    try {
-        const VideoTransitionRecord* head = item.GetHeadTransition();
-        const VideoTransitionRecord* tail = item.GetTailTransition();
-        const bool twoSidedHead = head && head->IsTwoSided();
-        const bool twoSidedTail = tail && tail->IsTwoSided();
-        int64_t extended = 0;
-        const bool headMade =
-            twoSidedHead && ConvertVideoTransition(composition, track, layer, item, *head, project, extended);
-        // The clip covers the transitions made on its sides (a tail is made with the next clip).
-        bool decided = false;
-        int64_t length = 0;
-        if (headMade && twoSidedTail) {
-            length = tail->GetEnd() - head->GetStart();
-            decided = true;
-        } else if (headMade) {
-            length = extended;
-            decided = true;
-        }
-        if (decided) {
-            layer.SetLength(length);
-            if (std::fabs(layer.GetSpeed()) == 1.0)
-                layer.SetSourceLength(length);
-        }
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-bool Exporter::ConvertAudioEffects(TessAAF::Track&, const AudioClipTrackItemRecord&, TessAAF::Composition&,
-                                   const AudioClipRecord&, TessAAF::Layer&, ExportProject&)
-{
-    return true;
-}
-
 } // namespace TessAAFExport

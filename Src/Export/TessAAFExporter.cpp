@@ -264,22 +264,4 @@ bool Exporter::ConvertMarkedClip(const TessAAF::Footage& footage, TessAAF::Compo
     return true;
 }
 
-bool Exporter::ConvertVideoTransition(TessAAF::Composition&, TessAAF::Track&, TessAAF::Layer&,
-                                      const VideoClipTrackItemRecord&, const VideoTransitionRecord&, ExportProject&,
-                                      int64_t&)
-{
-    return false;
-}
-
-bool Exporter::ConvertTrackPan(TessAAF::Composition&, const ParamRecord&, TessAAF::Track&, ExportProject&)
-{
-    return true;
-}
-
-bool Exporter::ConvertTrackGain(TessAAF::Composition&, const AudioComponentParamsRecord&, TessAAF::Track&,
-                                ExportProject&)
-{
-    return true;
-}
-
 } // namespace TessAAFExport

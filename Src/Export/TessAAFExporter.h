@@ -6,6 +6,7 @@
 // Compositions are kept in writing order: subclips, then sequences in dependency order (a
 // sequence after every sequence it nests, on video and audio tracks), otherwise in id order.
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -17,6 +18,7 @@
 #include "Core/ExportSettings.h"
 #include "Model/TessAAFComposition.h"
 #include "Model/TessAAFFootage.h"
+#include "Model/AAFVaryingParam.h"
 #include "Model/TessAAFLayer.h"
 #include "Model/TessAAFTrack.h"
 #include "Writer/AAFExporter.h"
@@ -28,6 +30,14 @@ class Document;
 }
 
 namespace TessAAFExport {
+
+// A host parameter read by position.
+struct HostParam {
+    bool present = false;
+    Text text;
+    double value = 0.0;
+    std::vector<KeyframeRecord> keyframes;
+};
 
 class Exporter : public AAF::Exporter {
 public:
@@ -65,20 +75,47 @@ public:
     // Master clips.
     bool ConvertMasterClip(const MasterClipRecord& record, TessAAF::Footage& footage, ExportProject& project);
 
-    // Effects of a clip (the effect conversions come with their own step; today none is
-    // converted). A converted two-sided transition lengthens the clip over it.
+    // Effects of a clip: speed, frame hold, each filter component and the head transition. A
+    // converted two-sided transition lengthens the clip over it.
     bool ConvertVideoEffects(const VideoClipTrackItemRecord& item, TessAAF::Composition& composition,
                              TessAAF::Track& track, const ClipRecord& clip, TessAAF::Layer& layer,
                              ExportProject& project, double speed);
     bool ConvertAudioEffects(TessAAF::Track& track, const AudioClipTrackItemRecord& item,
                              TessAAF::Composition& composition, const AudioClipRecord& clip, TessAAF::Layer& layer,
                              ExportProject& project);
+    virtual bool ConvertSpeed(const ClipRecord& clip, TessAAF::Layer& layer, double factor);
+    virtual bool ConvertFrameHold(TessAAF::Composition& composition, const ClipRecord& clip, TessAAF::Layer& layer,
+                                  ExportProject& project);
+    virtual bool ConvertPosition(TessAAF::Composition& composition, const VideoFilterComponentRecord& component,
+                                 TessAAF::Layer& layer, ExportProject& project);
+    virtual bool ConvertScale(TessAAF::Composition& composition, const VideoFilterComponentRecord& component,
+                              TessAAF::Layer& layer, ExportProject& project);
+    // wrapped: the angle was brought into 0 to 360.
+    virtual bool ConvertRotation(TessAAF::Composition& composition, const VideoFilterComponentRecord& component,
+                                 TessAAF::Layer& layer, ExportProject& project, bool& wrapped);
+    // zoom: the crop's zoom was set and is not exported.
+    virtual bool ConvertCrop(TessAAF::Composition& composition, const VideoFilterComponentRecord& component,
+                             TessAAF::Layer& layer, ExportProject& project, bool& zoom);
+    virtual bool ConvertCornerPin(TessAAF::Composition& composition, const VideoFilterComponentRecord& component,
+                                  TessAAF::Layer& layer, ExportProject& project);
+    virtual bool ConvertChromaKey(TessAAF::Composition& composition, const VideoFilterComponentRecord& component,
+                                  TessAAF::Layer& layer, ExportProject& project);
+    virtual bool ConvertOpacity(TessAAF::Composition& composition, const VideoFilterComponentRecord& component,
+                                TessAAF::Layer& layer, ExportProject& project);
+    virtual bool ConvertClipGain(TessAAF::Composition& composition, const AudioFilterComponentRecord& component,
+                                 TessAAF::Layer& layer, ExportProject& project);
+    // Called on every varying parameter once its points are added.
+    virtual bool FinishVaryingParam(AAF::VaryingParam&) { return true; }
+    virtual bool FinishPictureEffect(AAF::Effect&) { return true; }
+    // The denominator of transition Level values.
+    virtual int32_t LevelDenominator() { return 1000000000; }
     // A two-sided head transition: adds it to the track, pulls the layer back by its cut point
     // and gives the layer's length plus that cut point. False when no transition was made.
     virtual bool ConvertVideoTransition(TessAAF::Composition& composition, TessAAF::Track& track,
                                         TessAAF::Layer& layer, const VideoClipTrackItemRecord& item,
                                         const VideoTransitionRecord& transition, ExportProject& project,
                                         int64_t& extendedLength);
+    // Called once the track's items are placed (its end position is the track's length).
     virtual bool ConvertTrackPan(TessAAF::Composition& composition, const ParamRecord& param, TessAAF::Track& track,
                                  ExportProject& project);
     virtual bool ConvertTrackGain(TessAAF::Composition& composition, const AudioComponentParamsRecord& params,
@@ -115,6 +152,26 @@ protected:
     std::map<Text, int64_t> mSubclipStarts;
     // The project's video rate, for sequences without a rate of their own.
     double mProjectFrameRate = 0.0;
+
+    // Effect conversion helpers.
+    void EffectWarning(const char* key, const Text& name, const TessAAF::Composition& composition,
+                       const TessAAF::Track& track, int32_t trackIndex, int64_t units) const;
+    // The parameter at the index of a component's list; absent (the default, no keyframes)
+    // when the component has no parameter there.
+    static HostParam ParamAt(const std::vector<const Element*>& params, size_t index, double defaultValue,
+                             const ExportProject& project);
+    // MakeParameterRational, noting a saturated value for the component's warning.
+    Rational ParameterRational(double v);
+    // A constant parameter, or a varying one (FinishVaryingParam applied) for more than one
+    // keyframe; convert gives each value, time each keyframe's control-point time.
+    AAF::Param* MakeValueParam(const AUID& id, const char16_t* name, const HostParam& param,
+                               const std::function<Rational(double)>& convert,
+                               const std::function<Rational(int64_t)>& time);
+    // An x:y parameter as two offsets (2x - 1, 2y - 1); def is the point of an absent parameter.
+    void AddPointParams(TessAAF::Composition& composition, TessAAF::Layer& layer, AAF::Effect& effect,
+                        const HostParam& param, double defX, double defY, const AUID& idX, const char16_t* nameX,
+                        const AUID& idY, const char16_t* nameY);
+    bool mValueSaturated = false;
 };
 
 } // namespace TessAAFExport

@@ -34,14 +34,13 @@ struct KnownDifference {
     const char* reason;
 };
 const KnownDifference kKnownDifferences[] = {
-    {{}, true, true, {Part::kTransitions},
-     "transitions are written by the effect conversions, which come with their own step"},
-    {{}, false, true, {Part::kMarkersPastEnd}, "the legacy form drops markers at or past the end of their sequence"},
     {{"e_speed_change.aaf", "MC_Audio_Warp.aaf"}, true, true, {Part::kOutPoints},
-     "speed changes and time warps are effects (their own step); clips are exported at normal speed"},
+     "a speed change comes back with the source length of its timeline length: the reader takes the length "
+     "of the speed group, not of its input"},
     {{"g_subclip_adjusted_clip.aaf"}, true, true, {Part::kClipSources},
      "the adjusted clip's flip is an effect (its own step): it comes back as a plain subclip of the same "
      "range, and the reader takes identical subclips as one"},
+    {{}, false, true, {Part::kMarkersPastEnd}, "the legacy form drops markers at or past the end of their sequence"},
     {{"DR_Multichannel_5.1_single_source.aaf", "DR_Stereo_Clip_Positioning.aaf"}, true, true,
      {Part::kClipTimes, Part::kOutPoints},
      "audio clips placed between video frames: a composition's sound slots count in its edit rate, so "

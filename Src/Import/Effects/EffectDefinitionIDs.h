@@ -6,55 +6,55 @@
 namespace TessAAFImport::EffectIDs {
 
 // Video operations that become filters.
-inline constexpr AUID kVideoFlip = AUIDFromText("F1DB0F32-8D64-11D3-80DF-006008143E6F");
-inline constexpr AUID kVideoFlop = AUIDFromText("F1DB0F34-8D64-11D3-80DF-006008143E6F");
-inline constexpr AUID kVideoFlipFlop = AUIDFromText("F1DB0F33-8D64-11D3-80DF-006008143E6F");
-inline constexpr AUID kVideoCrop = AUIDFromText("F5826680-26C5-4149-8554-43D3C7A3BC09");
-inline constexpr AUID kPictureInPicture = AUIDFromText("D94E75C2-6ADF-11D3-80CF-006008143E6F");
-inline constexpr AUID kVideoCornerPinning = AUIDFromText("21d5c51a-8acb-46d5-9392-5cae640c8836");
-inline constexpr AUID kVideoChromaKey = AUIDFromText("30A315C2-71E5-4E82-A4EF-0513EE056B65");
+inline constexpr AUID kVideoFlip = EffectDefs::kVideoFlip;
+inline constexpr AUID kVideoFlop = EffectDefs::kVideoFlop;
+inline constexpr AUID kVideoFlipFlop = EffectDefs::kVideoFlipFlop;
+inline constexpr AUID kVideoCrop = EffectDefs::kVideoCrop;
+inline constexpr AUID kPictureInPicture = EffectDefs::kPictureInPicture;
+inline constexpr AUID kVideoCornerPinning = EffectDefs::kVideoCornerPinning;
+inline constexpr AUID kVideoChromaKey = EffectDefs::kVideoChromaKey;
 // Video operations that become clip properties.
-inline constexpr AUID kVideoSpeedControl = AUIDFromText("9D2EA890-0968-11D3-8A38-0050040EF7D2");
-inline constexpr AUID kVideoRepeat = AUIDFromText("9D2EA891-0968-11D3-8A38-0050040EF7D2");
-inline constexpr AUID kVideoPosition = AUIDFromText("86F5711E-EE72-450C-A118-17CF3B175DFF");
-inline constexpr AUID kVideoScale = AUIDFromText("2E0A119D-E6F7-4BEE-B5DC-6DD42988687E");
-inline constexpr AUID kVideoRotate = AUIDFromText("F2CA330D-8D45-4DB4-B1B5-136AB055586F");
+inline constexpr AUID kVideoSpeedControl = EffectDefs::kVideoSpeedControl;
+inline constexpr AUID kVideoRepeat = EffectDefs::kVideoRepeat;
+inline constexpr AUID kVideoPosition = EffectDefs::kVideoPosition;
+inline constexpr AUID kVideoScale = EffectDefs::kVideoScale;
+inline constexpr AUID kVideoRotate = EffectDefs::kVideoRotate;
 // Audio operations.
-inline constexpr AUID kMonoAudioGain = AUIDFromText("9D2EA894-0968-11D3-8A38-0050040EF7D2");
-inline constexpr AUID kStereoAudioGain = AUIDFromText("9D2EA895-0968-11D3-8A38-0050040EF7D2");
+inline constexpr AUID kMonoAudioGain = EffectDefs::kMonoAudioGain;
+inline constexpr AUID kStereoAudioGain = EffectDefs::kStereoAudioGain;
 
 // Crop sides.
-inline constexpr AUID kCropLeft = AUIDFromText("D47B3377-318C-4657-A9D8-75811B6DC3D1");
-inline constexpr AUID kCropTop = AUIDFromText("8170A539-9B55-4051-9D4E-46598D01B914");
-inline constexpr AUID kCropRight = AUIDFromText("5ECC9DD5-21C1-462B-9FEC-C2BD85F14033");
-inline constexpr AUID kCropBottom = AUIDFromText("154BA82B-990A-4C80-9101-3037E28839A1");
+inline constexpr AUID kCropLeft = EffectDefs::kCropLeft;
+inline constexpr AUID kCropTop = EffectDefs::kCropTop;
+inline constexpr AUID kCropRight = EffectDefs::kCropRight;
+inline constexpr AUID kCropBottom = EffectDefs::kCropBottom;
 // Avid picture parameters.
-inline constexpr AUID kAvidParameterByteOrder = AUIDFromText("C0038672-A8CF-11D3-A05B-006094EB75CB");
-inline constexpr AUID kAvidCrop = AUIDFromText("8BC42739-6BAB-11D3-80CF-006008143E6F");
-inline constexpr AUID kAvidPositionX = AUIDFromText("8BC42737-6BAB-11D3-80CF-006008143E6F");
-inline constexpr AUID kAvidPositionY = AUIDFromText("8BC42738-6BAB-11D3-80CF-006008143E6F");
-inline constexpr AUID kAvidScale = AUIDFromText("8BC4273A-6BAB-11D3-80CF-006008143E6F");
-inline constexpr AUID kLevel = AUIDFromText("E4962320-2267-11D3-8A4C-0050040EF7D2");
+inline constexpr AUID kAvidParameterByteOrder = EffectDefs::kAvidParameterByteOrder;
+inline constexpr AUID kAvidCrop = EffectDefs::kAvidCrop;
+inline constexpr AUID kAvidPositionX = EffectDefs::kAvidPositionX;
+inline constexpr AUID kAvidPositionY = EffectDefs::kAvidPositionY;
+inline constexpr AUID kAvidScale = EffectDefs::kAvidScale;
+inline constexpr AUID kLevel = EffectDefs::kLevel;
 // Corner pins, x then y of each corner.
-inline constexpr AUID kPinTopLeftX = AUIDFromText("72a3b4a2-873d-4733-9052-9f83a706ca5b");
-inline constexpr AUID kPinTopLeftY = AUIDFromText("29e4d78f-a502-4ebb-8c07-ed5a0320c1b0");
-inline constexpr AUID kPinTopRightX = AUIDFromText("a95296c0-1ed9-4925-8481-2096c72e818d");
-inline constexpr AUID kPinTopRightY = AUIDFromText("ce1757ae-7a0b-45d9-b3f3-3686adff1e2d");
-inline constexpr AUID kPinBottomLeftX = AUIDFromText("08b2bc81-9b1b-4c01-ba73-bba3554ed029");
-inline constexpr AUID kPinBottomLeftY = AUIDFromText("c163f2ff-cd83-4655-826e-3724ab7fa092");
-inline constexpr AUID kPinBottomRightX = AUIDFromText("53bc5884-897f-479e-b833-191f8692100d");
-inline constexpr AUID kPinBottomRightY = AUIDFromText("812fb15b-0b95-4406-878d-efaa1cffc129");
+inline constexpr AUID kPinTopLeftX = EffectDefs::kPinTopLeftX;
+inline constexpr AUID kPinTopLeftY = EffectDefs::kPinTopLeftY;
+inline constexpr AUID kPinTopRightX = EffectDefs::kPinTopRightX;
+inline constexpr AUID kPinTopRightY = EffectDefs::kPinTopRightY;
+inline constexpr AUID kPinBottomLeftX = EffectDefs::kPinBottomLeftX;
+inline constexpr AUID kPinBottomLeftY = EffectDefs::kPinBottomLeftY;
+inline constexpr AUID kPinBottomRightX = EffectDefs::kPinBottomRightX;
+inline constexpr AUID kPinBottomRightY = EffectDefs::kPinBottomRightY;
 // Clip properties.
-inline constexpr AUID kSpeedRatio = AUIDFromText("72559A80-24D7-11D3-8A50-0050040EF7D2");
-inline constexpr AUID kSpeedRatio2 = AUIDFromText("5B22FF72-C51B-11D3-A069-006094EB75CB");
-inline constexpr AUID kPositionOffsetX = AUIDFromText("c573a510-071a-454f-b617-ad6ae69054c2");
-inline constexpr AUID kPositionOffsetY = AUIDFromText("82E27478-1336-4EA3-BCB9-6B8F17864C42");
-inline constexpr AUID kScaleX = AUIDFromText("8D568129-847E-11D5-935A-50F857C10000");
-inline constexpr AUID kScaleY = AUIDFromText("8D56812A-847E-11D5-935A-50F857C10000");
-inline constexpr AUID kRotation = AUIDFromText("062CFBD8-F4B1-4A50-B944-F39E2FC73C17");
+inline constexpr AUID kSpeedRatio = EffectDefs::kSpeedRatio;
+inline constexpr AUID kSpeedRatio2 = EffectDefs::kSpeedRatio2;
+inline constexpr AUID kPositionOffsetX = EffectDefs::kPositionOffsetX;
+inline constexpr AUID kPositionOffsetY = EffectDefs::kPositionOffsetY;
+inline constexpr AUID kScaleX = EffectDefs::kScaleX;
+inline constexpr AUID kScaleY = EffectDefs::kScaleY;
+inline constexpr AUID kRotation = EffectDefs::kRotation;
 // Audio gain.
-inline constexpr AUID kAmplitude = AUIDFromText("E4962321-2267-11D3-8A4C-0050040EF7D2");
-inline constexpr AUID kBaseGain = AUIDFromText("5B22FF72-C51B-11D3-A069-006094EB75CB");
-inline constexpr AUID kGainCurve = AUIDFromText("47C00F7D-FB55-11D3-9FF7-0004AC969F50");
+inline constexpr AUID kAmplitude = EffectDefs::kAmplitude;
+inline constexpr AUID kBaseGain = EffectDefs::kBaseGain;
+inline constexpr AUID kGainCurve = EffectDefs::kGainCurve;
 
 } // namespace TessAAFImport::EffectIDs

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Model/AAFTypes.h"
+#include "Model/EffectDefinitions.h"
 #include "Model/KeyframeCurves.h"
 #include "Platform/kvoString.h"
 
@@ -32,28 +33,7 @@ namespace TessAAFImport {
 
 using Text = kvocore::UTF16String;
 
-// An AUID from its registry text "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX" (either case).
-consteval AUID AUIDFromText(const char* text)
-{
-    auto hex = [](char c) -> uint32_t {
-        return c >= '0' && c <= '9' ? uint32_t(c - '0') : c >= 'a' && c <= 'f' ? uint32_t(c - 'a' + 10) : uint32_t(c - 'A' + 10);
-    };
-    auto field = [&](int at, int digits) {
-        uint32_t v = 0;
-        for (int i = 0; i < digits; ++i)
-            v = v << 4 | hex(text[at + i]);
-        return v;
-    };
-    AUID id{};
-    id.Data1 = field(0, 8);
-    id.Data2 = uint16_t(field(9, 4));
-    id.Data3 = uint16_t(field(14, 4));
-    id.Data4[0] = uint8_t(field(19, 2));
-    id.Data4[1] = uint8_t(field(21, 2));
-    for (int i = 0; i < 6; ++i)
-        id.Data4[2 + i] = uint8_t(field(24 + 2 * i, 2));
-    return id;
-}
+using EffectDefs::AUIDFromText;
 
 // The last parameter of the effect with the definition id, or null.
 const AAF::Param* LastParamWithID(const AAF::Effect& effect, const AUID& parameterID);

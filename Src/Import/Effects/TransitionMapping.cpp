@@ -9,17 +9,18 @@
 #include "Model/AAFConstantParam.h"
 #include "Model/AAFTypes.h"
 #include "Model/AAFVaryingParam.h"
+#include "Model/EffectDefinitions.h"
 #include "Model/ParamValueCodec.h"
 #include "Model/TessAAFTransition.h"
 
 namespace TessAAFImport {
 namespace {
 
-constexpr AUID kVideoDissolve{0x0c3bea40, 0xfc05, 0x11d2, {0x8a, 0x29, 0x00, 0x50, 0x04, 0x0e, 0xf7, 0xd2}};
-constexpr AUID kSMPTEVideoWipe{0x0c3bea44, 0xfc05, 0x11d2, {0x8a, 0x29, 0x00, 0x50, 0x04, 0x0e, 0xf7, 0xd2}};
-constexpr AUID kLevelParam{0xe4962320, 0x2267, 0x11d3, {0x8a, 0x4c, 0x00, 0x50, 0x04, 0x0e, 0xf7, 0xd2}};
-constexpr AUID kWipeNumberParam{0xe4962323, 0x2267, 0x11d3, {0x8a, 0x4c, 0x00, 0x50, 0x04, 0x0e, 0xf7, 0xd2}};
-constexpr AUID kReverseParam{0x9c894ba0, 0x2277, 0x11d3, {0x8a, 0x4c, 0x00, 0x50, 0x04, 0x0e, 0xf7, 0xd2}};
+constexpr AUID kVideoDissolve = EffectDefs::kVideoDissolve;
+constexpr AUID kSMPTEVideoWipe = EffectDefs::kSMPTEVideoWipe;
+constexpr AUID kLevelParam = EffectDefs::kLevel;
+constexpr AUID kWipeNumberParam = EffectDefs::kSMPTEWipeNumber;
+constexpr AUID kReverseParam = EffectDefs::kSMPTEReverse;
 
 // A Rational in the first 8 bytes of a value; false when the value is too short or the
 // denominator is zero.

@@ -1,0 +1,121 @@
+// Audio effects: the clip volume, the track fader volume and the track pan. Host levels: clip
+// 0.5 and track 1.0 are unity gain; pan 0.5 is the centre.
+#include "Export/EffectValues.h"
+#include "Export/TessAAFExporter.h"
+#include "Core/ConversionLog.h"
+#include "Model/TimeConversion.h"
+
+namespace TessAAFExport {
+namespace {
+
+HostParam FromRecord(const ParamRecord& record)
+{
+    HostParam out;
+    out.present = true;
+    out.text = record.GetStartKeyframe().GetValue();
+    out.value = StaticValue(record);
+    out.keyframes = record.GetKeyframes();
+    return out;
+}
+
+} // namespace
+
+bool IsClipVolume(const Text& matchName)
+{
+    return matchName == u"Internal Volume Stereo" || matchName == u"Internal Volume Mono" ||
+           matchName == u"Internal Volume 5.1";
+}
+
+bool Exporter::ConvertAudioEffects(TessAAF::Track& track, const AudioClipTrackItemRecord& item,
+                                   TessAAF::Composition& composition, const AudioClipRecord&, TessAAF::Layer& layer,
+                                   ExportProject& project)
+{
+    try {
+        const int32_t trackIndex = item.GetTrackIndex();
+        const auto units = [&](int64_t ticks) { return TicksToUnits(ticks, composition.GetEditRate()); };
+        if (const AudioComponentChainRecord* chain = item.GetComponentChain()) {
+            for (const Element* element : chain->GetComponents()) {
+                if (!element)
+                    continue;
+                AudioFilterComponentRecord component(element, project);
+                if (IsClipVolume(component.GetMatchName()))
+                    ConvertClipGain(composition, component, layer, project);
+                else
+                    EffectWarning(TessAAF::Msg::CantExportUnsupportedAudioEffect, component.GetMatchName(),
+                                  composition, track, trackIndex, units(layer.GetStart()));
+            }
+        }
+        const AudioTransitionRecord* head = item.GetHeadTransition();
+        if (head && !head->IsTwoSided())
+            EffectWarning(TessAAF::Msg::CantExportUnsupportedAudioTransition, head->GetMatchName(), composition, track,
+                          trackIndex, units(head->GetStart()));
+        if (const AudioTransitionRecord* tail = item.GetTailTransition())
+            EffectWarning(TessAAF::Msg::CantExportUnsupportedAudioTransition, tail->GetMatchName(), composition, track,
+                          trackIndex, units(tail->GetStart()));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool Exporter::ConvertClipGain(TessAAF::Composition& composition, const AudioFilterComponentRecord& component,
+                               TessAAF::Layer& layer, ExportProject& project)
+{
+    try {
+        const HostParam level = ParamAt(component.GetParams(), 1, 0.5, project);
+        if (level.value == 0.5 && level.keyframes.empty())
+            return true;
+        AAF::Effect* effect = MakeEffect(EffectDefs::kMonoAudioGain, u"Mono Audio Gain", 1, 0);
+        layer.AddEffect(effect);
+        effect->AddParam(MakeValueParam(
+            EffectDefs::kAmplitude, u"Amplitude multiplier", level,
+            [this](double v) { return ParameterRational(2.0 * v); },
+            [&](int64_t ticks) { return ClipKeyframeTime(ticks, composition, layer); }));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool Exporter::ConvertTrackGain(TessAAF::Composition& composition, const AudioComponentParamsRecord& params,
+                                TessAAF::Track& track, ExportProject& project)
+{
+    try {
+        const HostParam volume = ParamAt(params.GetParams(), 0, 1.0, project);
+        if (volume.value == 1.0 && volume.keyframes.empty())
+            return true;
+        // An empty track has no times for its keyframes.
+        if (volume.keyframes.size() > 1 && TicksToUnits(track.GetEndPosition(), composition.GetEditRate()) <= 0)
+            return true;
+        AAF::Effect* effect = MakeEffect(EffectDefs::kMonoAudioGain, u"Mono Audio Gain", 1, 0);
+        track.AddEffect(effect);
+        effect->AddParam(MakeValueParam(
+            EffectDefs::kAmplitude, u"Amplitude multiplier", volume, [this](double v) { return ParameterRational(v); },
+            [&](int64_t ticks) { return TrackKeyframeTime(ticks, composition, track); }));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool Exporter::ConvertTrackPan(TessAAF::Composition& composition, const ParamRecord& param, TessAAF::Track& track,
+                               ExportProject&)
+{
+    try {
+        const HostParam pan = FromRecord(param);
+        if (pan.value == 0.5 && pan.keyframes.empty())
+            return true;
+        if (pan.keyframes.size() > 1 && TicksToUnits(track.GetEndPosition(), composition.GetEditRate()) <= 0)
+            return true;
+        AAF::Effect* effect = MakeEffect(EffectDefs::kMonoAudioPan, u"Mono Audio Pan", 1, 0);
+        track.AddEffect(effect);
+        effect->AddParam(MakeValueParam(
+            EffectDefs::kPanValue, u"Pan value", pan, [this](double v) { return ParameterRational(v); },
+            [&](int64_t ticks) { return TrackKeyframeTime(ticks, composition, track); }));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace TessAAFExport

@@ -1,0 +1,111 @@
+#include "Export/EffectValues.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "Model/TimeConversion.h"
+
+namespace TessAAFExport {
+
+Rational MakeParameterRational(double v, bool* saturated)
+{
+    constexpr double kMax = 2147483647.0;
+    int32_t d = 100000000;
+    while (std::fabs(double(d) * v) > kMax && d != 1)
+        d /= 10;
+    const double n = double(d) * v;
+    const bool fits = std::fabs(n) <= kMax;
+    if (saturated)
+        *saturated = !fits;
+    if (!fits)
+        return Rational{n > 0 ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min() + 1, 1};
+    return Rational{static_cast<int32_t>(n), d};
+}
+
+namespace {
+
+int32_t Clamp32(int64_t v)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(v, 0, std::numeric_limits<int32_t>::max()));
+}
+
+Rational Fraction(int64_t t, int64_t length)
+{
+    if (length <= 0)
+        return Rational{0, 1};
+    t = std::clamp<int64_t>(t, 0, length);
+    if (length > std::numeric_limits<int32_t>::max()) {
+        // Keep the fraction when the clip is longer than the 32-bit range of frames.
+        const double f = double(t) / double(length);
+        return Rational{Clamp32(int64_t(f * std::numeric_limits<int32_t>::max())), std::numeric_limits<int32_t>::max()};
+    }
+    return Rational{Clamp32(t), Clamp32(length)};
+}
+
+} // namespace
+
+Rational ClipKeyframeTime(int64_t keyframeTicks, const TessAAF::Composition& composition, const TessAAF::Layer& layer)
+{
+    const Rational rate = composition.GetEditRate();
+    const int64_t t = TicksToUnits(keyframeTicks - layer.GetSourceStart(), rate);
+    return Fraction(t, TicksToUnits(layer.GetSourceLength(), rate));
+}
+
+Rational TrackKeyframeTime(int64_t keyframeTicks, const TessAAF::Composition& composition, const TessAAF::Track& track)
+{
+    const Rational rate = composition.GetEditRate();
+    return Fraction(TicksToUnits(keyframeTicks, rate), TicksToUnits(track.GetEndPosition(), rate));
+}
+
+Rational SpeedRatio(double speed)
+{
+    const double q = 1000000.0 / speed;
+    constexpr double kMax = 2147483647.0;
+    const int32_t n = q > kMax ? std::numeric_limits<int32_t>::max()
+                      : q < -kMax ? -std::numeric_limits<int32_t>::max()
+                                  : static_cast<int32_t>(q);
+    return Rational{n, 1000000};
+}
+
+double KeyframeValue(const KeyframeRecord& keyframe)
+{
+    return ParseDoubleUTF8(kvocore::utility::UTF16ToUTF8(keyframe.GetValue()));
+}
+
+double StaticValue(const ParamRecord& param) { return KeyframeValue(param.GetStartKeyframe()); }
+
+AAF::Effect* MakeEffect(const AUID& operation, const char16_t* name, uint32_t inputs, uint32_t timeWarp)
+{
+    auto* effect = new AAF::Effect();
+    effect->SetID(operation);
+    effect->SetName(name);
+    effect->SetNumberInputs(inputs);
+    effect->SetIsTimeWarp(timeWarp);
+    return effect;
+}
+
+AAF::ConstantParam* MakeConstantRational(const AUID& id, const char16_t* name, Rational value)
+{
+    auto* param = new AAF::ConstantParam();
+    param->SetParameterDefID(id);
+    param->SetValueTypeID(EffectDefs::kRationalType);
+    param->SetName(name);
+    param->SetRationalValue(value.numerator, value.denominator);
+    return param;
+}
+
+AAF::ConstantParam* MakeConstantInt32(const AUID& id, const AUID& type, const char16_t* name, int32_t value)
+{
+    auto* param = new AAF::ConstantParam();
+    param->SetParameterDefID(id);
+    param->SetValueTypeID(type);
+    param->SetName(name);
+    uint8_t bytes[4];
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = uint8_t(uint32_t(value) >> (8 * i));
+    param->SetValue(bytes, 4);
+    return param;
+}
+
+} // namespace TessAAFExport

@@ -1,0 +1,113 @@
+// The value forms of the export's effect parameters: rationals, rotation turns, speed ratios and
+// keyframe times.
+#include <gtest/gtest.h>
+
+#include "Export/EffectValues.h"
+#include "Model/TimeConversion.h"
+
+using TessAAFExport::ClipKeyframeTime;
+using TessAAFExport::MakeParameterRational;
+
+namespace {
+
+struct Composition25 : TessAAF::Composition {
+    Composition25() { SetEditRate(Rational{25, 1}); }
+};
+
+int64_t Ticks(int64_t frames) { return UnitsToTicks(frames, Rational{25, 1}); }
+
+} // namespace
+
+TEST(ExportEffectValues, MakeParameterRational)
+{
+    struct Row {
+        double v;
+        Rational expected;
+    };
+    const Row rows[] = {
+        {0.5, {50000000, 100000000}},
+        {21.5, {215000000, 10000000}},
+        {-0.25, {-25000000, 100000000}},
+        {50.0, {500000000, 10000000}},
+        {-50.0, {-500000000, 10000000}},
+        {double(0.1f) * 2.0 - 1.0, {-79999999, 100000000}},
+        {0.0, {0, 100000000}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.v);
+        bool saturated = true;
+        EXPECT_EQ(MakeParameterRational(r.v, &saturated), r.expected);
+        EXPECT_FALSE(saturated);
+    }
+    // Too large even at denominator 1: the largest value, marked.
+    for (double v : {3.0e9, -3.0e9}) {
+        bool saturated = false;
+        const Rational r = MakeParameterRational(v, &saturated);
+        EXPECT_TRUE(saturated);
+        EXPECT_EQ(r.denominator, 1);
+        EXPECT_EQ(r.numerator, v > 0 ? 2147483647 : -2147483647);
+    }
+}
+
+TEST(ExportEffectValues, RotationTurnsAndTheWrappedFlag)
+{
+    struct Row {
+        double degrees;
+        double turns;
+        bool wrapped;
+    };
+    const Row rows[] = {
+        {0, 0.0, false}, {90, 0.25, false}, {360, 1.0, false}, {450, 0.25, true}, {-90, 0.75, true}, {720, 1.0, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.degrees);
+        bool wrapped = false;
+        EXPECT_DOUBLE_EQ(TessAAFExport::RotationTurns(r.degrees, wrapped), r.turns);
+        EXPECT_EQ(wrapped, r.wrapped);
+    }
+}
+
+TEST(ExportEffectValues, SpeedRatios)
+{
+    EXPECT_EQ(TessAAFExport::SpeedRatio(2.0), (Rational{500000, 1000000}));
+    EXPECT_EQ(TessAAFExport::SpeedRatio(-1.0), (Rational{-1000000, 1000000}));
+    EXPECT_EQ(TessAAFExport::SpeedRatio(0.5), (Rational{2000000, 1000000}));
+    EXPECT_EQ(TessAAFExport::SpeedRatio(3.0), (Rational{333333, 1000000}));
+}
+
+// Keyframe times are fractions of the layer's source, clamped to it: at speed 2 a keyframe in the
+// second half of the media still lands inside the clip, not at its end.
+TEST(ExportEffectValues, ClipKeyframeTimeIsAFractionOfTheSourceClamped)
+{
+    const Composition25 c;
+    TessAAF::Layer layer;
+    layer.SetSourceStart(Ticks(100));
+    layer.SetSourceLength(Ticks(50));
+    layer.SetLength(Ticks(25)); // speed 2
+    EXPECT_EQ(ClipKeyframeTime(Ticks(90), c, layer), (Rational{0, 50}));
+    EXPECT_EQ(ClipKeyframeTime(Ticks(100), c, layer), (Rational{0, 50}));
+    EXPECT_EQ(ClipKeyframeTime(Ticks(140), c, layer), (Rational{40, 50}));
+    EXPECT_EQ(ClipKeyframeTime(Ticks(150), c, layer), (Rational{50, 50}));
+    EXPECT_EQ(ClipKeyframeTime(Ticks(400), c, layer), (Rational{50, 50}));
+
+    TessAAF::Layer empty;
+    empty.SetSourceStart(Ticks(10));
+    EXPECT_EQ(ClipKeyframeTime(Ticks(20), c, empty), (Rational{0, 1}));
+}
+
+TEST(ExportEffectValues, TrackKeyframeTimeOfAnEmptyTrackIsZero)
+{
+    const Composition25 c;
+    TessAAF::Track track;
+    EXPECT_EQ(TessAAFExport::TrackKeyframeTime(Ticks(10), c, track), (Rational{0, 1}));
+    track.SetEndPosition(Ticks(200));
+    EXPECT_EQ(TessAAFExport::TrackKeyframeTime(Ticks(0), c, track), (Rational{0, 200}));
+    EXPECT_EQ(TessAAFExport::TrackKeyframeTime(Ticks(300), c, track), (Rational{200, 200}));
+}
+
+TEST(ExportEffectValues, ClipVolumeNames)
+{
+    for (const char16_t* name : {u"Internal Volume Stereo", u"Internal Volume Mono", u"Internal Volume 5.1"})
+        EXPECT_TRUE(TessAAFExport::IsClipVolume(name));
+    EXPECT_FALSE(TessAAFExport::IsClipVolume(u"Internal Volume"));
+}

@@ -13,6 +13,7 @@
 #include "Core/ExportSettings.h"
 #include "Model/AAFBase.h"
 #include "Model/AAFTypes.h"
+#include "Model/MXFMetadataRef.h"
 #include "Platform/kvoString.h"
 
 namespace aafstore {
@@ -175,6 +176,9 @@ protected:
                            uint32_t channelsPerFile);
     // False when the file gave no id (the mob keeps the one it has).
     bool GetMediaMobID(aafstore::IAAFMob* mob, const Source& source, uint32_t channel, bool material);
+    // The same from the metadata of one file: its material package, or the package of its track.
+    bool GetMediaMobID(aafstore::IAAFMob* mob, const MXFMetadataRef& metadata, uint32_t track, bool force,
+                       bool material);
 
     // ---- shared helpers ---------------------------------------------------------------------
     // The data definition of a kind text: current, or legacy where the form asks for it.

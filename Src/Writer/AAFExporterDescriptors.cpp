@@ -46,6 +46,28 @@ bool SummaryFromOmfi(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& su
     return false;
 }
 
+// The sound values of the track that holds channel c (from 1) of the file: track c when the file
+// has one, else the track whose channels, counted from the first track on, include c (a stereo
+// track in OP1a, four AES3 channels in D-10).
+bool SoundValuesOfChannel(ExportMediaQueries& media, const MXFMetadataRef& metadata, uint32_t channel,
+                          ExportSoundValues& values)
+{
+    if (media.SoundValues(metadata, channel, values))
+        return true;
+    uint32_t first = 1;
+    for (uint32_t track = 1; track < channel; ++track) {
+        ExportSoundValues held;
+        if (!media.SoundValues(metadata, track, held) || held.channelCount == 0)
+            return false;
+        if (channel < first + held.channelCount) {
+            values = held;
+            return true;
+        }
+        first += held.channelCount;
+    }
+    return false;
+}
+
 } // namespace
 
 int32_t Exporter::WriteFileSourceMob(FileKind kind, std::vector<MobID>& ids, const Source& source,
@@ -64,6 +86,9 @@ int32_t Exporter::WriteFileSourceMob(FileKind kind, std::vector<MobID>& ids, con
         const aafUID_t* codecID = nullptr;
         const char16_t* codecName = nullptr;
         FileKind written = kind;
+        // The file of an MXF audio channel that is not the media path, and the channel's track in it.
+        MXFMetadataRef channelMetadata;
+        uint32_t channelTrack = channel;
 
         auto makeAIFC = [&]() {
             Ptr<IAAFAIFCDescriptor> aifc = Create<IAAFAIFCDescriptor>(mDictionary, kAAFClassID_AIFCDescriptor);
@@ -126,8 +151,12 @@ int32_t Exporter::WriteFileSourceMob(FileKind kind, std::vector<MobID>& ids, con
             MXFMetadataRef fileMetadata = own ? metadata : media.OpenMetadata(file);
             // The channel's track within its file.
             uint32_t track = own ? channel : (channel - 1) % (channelsPerFile ? channelsPerFile : 1) + 1;
+            if (!own) {
+                channelMetadata = fileMetadata;
+                channelTrack = track;
+            }
             ExportSoundValues sv;
-            if (fileMetadata && media.SoundValues(fileMetadata, track, sv)) {
+            if (fileMetadata && SoundValuesOfChannel(media, fileMetadata, track, sv)) {
                 Ptr<IAAFPCMDescriptor> pcm = Create<IAAFPCMDescriptor>(mDictionary, kAAFClassID_PCMDescriptor);
                 descriptor = Need<IAAFFileDescriptor>(pcm);
                 descriptorClass = kAAFClassID_PCMDescriptor;
@@ -162,13 +191,18 @@ int32_t Exporter::WriteFileSourceMob(FileKind kind, std::vector<MobID>& ids, con
                 Check(descriptor->SetLength(sv.duration));
                 Check(pcm->SetChannelCount(sv.channelCount));
                 Check(pcm->SetQuantizationBits(sv.quantizationBits));
-                Check(pcm->SetAudioRefLevel(int8_t(sv.audioRefLevel)));
-                Check(pcm->SetDialNorm(int8_t(sv.dialNorm)));
-                Check(pcm->SetElectroSpatialFormulation(aafElectroSpatialFormulation_e(sv.electroSpatial)));
-                Check(pcm->SetLocked(sv.locked ? kAAFTrue : kAAFFalse));
+                // Optional values the file lacks are left out, not made up.
+                if (sv.audioRefLevel)
+                    Check(pcm->SetAudioRefLevel(int8_t(*sv.audioRefLevel)));
+                if (sv.dialNorm)
+                    Check(pcm->SetDialNorm(int8_t(*sv.dialNorm)));
+                if (sv.electroSpatial)
+                    Check(pcm->SetElectroSpatialFormulation(aafElectroSpatialFormulation_e(*sv.electroSpatial)));
+                if (sv.locked)
+                    Check(pcm->SetLocked(*sv.locked ? kAAFTrue : kAAFFalse));
                 Check(pcm->SetAudioSamplingRate(ToLayer(sampling)));
             } else {
-                // Without the sound values no PCM descriptor is complete: AIFC stands in.
+                // Without channels, bits or a track no PCM descriptor is complete: AIFC stands in.
                 makeAIFC();
                 codecID = &kAAFCodecDef_AIFC;
                 codecName = u"AIFC";
@@ -219,7 +253,9 @@ int32_t Exporter::WriteFileSourceMob(FileKind kind, std::vector<MobID>& ids, con
 
         Ptr<IAAFMob> asMob = Need<IAAFMob>(mob);
         if (mxf) {
-            (void)GetMediaMobID(asMob.get(), source, channel, false);
+            // A channel in a file of its own (OP-Atom) is that file's package; else the media's.
+            if (!channelMetadata || !GetMediaMobID(asMob.get(), channelMetadata, channelTrack, false, false))
+                (void)GetMediaMobID(asMob.get(), source, channel, false);
             Check(asMob->SetName(kind == FileKind::kPicture ? u"Video file" : u"Audio file"));
         }
         uint32_t counter = 1;

@@ -75,16 +75,19 @@ int32_t ExportMediaQueries::PictureFormatCode(const MXFMetadataRef& metadata)
 bool ExportMediaQueries::SoundValues(const MXFMetadataRef& metadata, uint32_t track, ExportSoundValues& values)
 {
     MXFSoundInfo info;
-    if (!GetMXFSoundInfo(metadata, track, info))
+    (void)GetMXFSoundInfo(metadata, track, info);
+    const MXFSoundInfo::Held& held = info.held;
+    if (!held.trackHasSequence || !held.channelCount || !held.quantizationBits)
         return false;
     values.editRate = Rational{int32_t(info.editRateNumerator), int32_t(info.editRateDenominator)};
     values.duration = info.duration;
-    values.channelCount = info.channelCount;
-    values.quantizationBits = info.quantizationBits;
-    values.locked = info.locked;
-    values.audioRefLevel = info.audioRefLevel;
-    values.dialNorm = info.dialNorm;
-    values.electroSpatial = int32_t(info.electroSpatialFormulation);
+    values.channelCount = *held.channelCount;
+    values.quantizationBits = *held.quantizationBits;
+    values.locked = held.locked;
+    values.audioRefLevel = held.audioRefLevel;
+    values.dialNorm = held.dialNorm;
+    if (held.electroSpatialFormulation)
+        values.electroSpatial = int32_t(*held.electroSpatialFormulation);
     values.audioSamplingRate = info.audioSamplingRate;
     if (info.blockAlign)
         values.blockAlign = uint16_t(*info.blockAlign);

@@ -31,10 +31,11 @@ struct ExportSoundValues {
     int64_t duration = 0;                    // in edit units of the track
     uint32_t channelCount = 0;
     uint32_t quantizationBits = 0;
-    bool locked = false;
-    int32_t audioRefLevel = 0;
-    int32_t dialNorm = 0;
-    int32_t electroSpatial = 0;
+    // Optional in a sound descriptor: empty when the file has none, and then not written.
+    std::optional<bool> locked;
+    std::optional<int32_t> audioRefLevel;
+    std::optional<int32_t> dialNorm;
+    std::optional<int32_t> electroSpatial;
     std::optional<Rational> audioSamplingRate; // the descriptor's own
     std::optional<uint16_t> blockAlign;        // the descriptor's own
     std::optional<uint32_t> averageBytesPerSecond;
@@ -56,7 +57,8 @@ public:
     virtual bool PictureValues(const MXFMetadataRef& metadata, ExportPictureValues& values);
     // The picture format code of the coding label (0 without one); odd codes are 59.94 rates.
     virtual int32_t PictureFormatCode(const MXFMetadataRef& metadata);
-    // False unless the descriptor of sound track n has all its values and the track a duration.
+    // False unless the descriptor of sound track n has its channel count and quantisation bits and
+    // the track a sequence; of the optional values, those the descriptor lacks stay empty.
     virtual bool SoundValues(const MXFMetadataRef& metadata, uint32_t track, ExportSoundValues& values);
     // The header metadata of another MXF file; empty when it cannot be read.
     virtual MXFMetadataRef OpenMetadata(const kvocore::UTF16String& path);

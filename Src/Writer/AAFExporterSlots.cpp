@@ -151,15 +151,16 @@ void Exporter::AddNetworkLocator(const Source& source, IAAFEssenceDescriptor* de
 
 bool Exporter::GetMediaMobID(IAAFMob* mob, const Source& source, uint32_t channel, bool material)
 {
+    return GetMediaMobID(mob, source.GetMXFMetadata(), channel, channel != 0 && source.GetChannelPaths().size() > 1,
+                         material);
+}
+
+bool Exporter::GetMediaMobID(IAAFMob* mob, const MXFMetadataRef& metadata, uint32_t track, bool force, bool material)
+{
     MXF::UMID umid = MXF::GenerateBasicUMID(13, 16, 2, 1, 0);
-    const MXFMetadataRef& metadata = source.GetMXFMetadata();
     bool found = false;
-    if (metadata) {
-        if (material)
-            found = Media().MaterialUMID(metadata, umid);
-        else
-            found = Media().PackageUID(metadata, channel, channel != 0 && source.GetChannelPaths().size() > 1, umid);
-    }
+    if (metadata)
+        found = material ? Media().MaterialUMID(metadata, umid) : Media().PackageUID(metadata, track, force, umid);
     // Without the file's own id the mob keeps the one it has, and no UMID is used up.
     if (!found)
         return false;

@@ -391,6 +391,7 @@ bool GetMXFSoundInfo(MXFMetadataRef metadata, uint32_t track, MXFSoundInfo& info
                 if (auto duration = m.GetInt64(*sequence, Prop::Duration))
                     info.duration = *duration;
         }
+        info.held.trackHasSequence = sequence != nullptr;
         bool complete = false;
         if (d) {
             const auto channels = m.GetUInt32(*d, Prop::ChannelCount);
@@ -399,6 +400,13 @@ bool GetMXFSoundInfo(MXFMetadataRef metadata, uint32_t track, MXFSoundInfo& info
             const auto refLevel = m.GetInt8(*d, Prop::AudioRefLevel);
             const auto dialNorm = m.GetInt8(*d, Prop::DialNorm);
             const auto esf = m.GetUInt8(*d, Prop::ElectroSpatialFormulation);
+            info.held.channelCount = channels;
+            info.held.quantizationBits = bits;
+            info.held.locked = locked;
+            info.held.audioRefLevel = refLevel;
+            info.held.dialNorm = dialNorm;
+            if (esf)
+                info.held.electroSpatialFormulation = *esf;
             if (channels && bits && locked && refLevel && dialNorm && esf) {
                 info.channelCount = *channels;
                 info.quantizationBits = *bits;

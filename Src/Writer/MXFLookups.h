@@ -59,6 +59,18 @@ struct MXFSoundInfo {
     std::optional<Rational> audioSamplingRate;
     std::optional<uint32_t> blockAlign;
     std::optional<uint32_t> averageBytesPerSecond;
+    // Each of the six descriptor values as the file holds it, also when it lacks others (writers
+    // often leave out the optional locked flag, levels and formulation), and whether the track
+    // has a sequence.
+    struct Held {
+        std::optional<uint32_t> channelCount;
+        std::optional<uint32_t> quantizationBits;
+        std::optional<bool> locked;
+        std::optional<int32_t> audioRefLevel;
+        std::optional<int32_t> dialNorm;
+        std::optional<uint32_t> electroSpatialFormulation;
+        bool trackHasSequence = false;
+    } held;
 };
 
 // Reads the header metadata of the MXF file at path; true when the file holds a preface.

@@ -22,6 +22,13 @@ struct MXFCase {
     uint32_t storedWidth, storedHeight;   // of the CDCI descriptor
     aafFrameLayout_t layout;
     uint16_t codingFamily;                // high byte of the coding label's fifth..sixth bytes
+    // Of each channel's PCM descriptor, as the file's sound descriptor and track give them: ffmpeg
+    // writes the locked flag, a level only for D-10, no dial norm or formulation.
+    Rational soundRate;                   // the sound track's edit rate
+    int64_t soundLength;                  // its duration
+    uint32_t descriptorChannels;
+    uint16_t blockAlign;                  // the descriptor's own, or channels x bytes per sample
+    std::optional<int8_t> refLevel;
 };
 
 MobID IdOf(IAAFMob* mob)
@@ -125,13 +132,44 @@ TEST_P(MXFFixtureChains, IdsAndDescriptorsComeFromTheFiles)
             EXPECT_EQ(compression.Data4[i], label[i]) << i;
     }
     for (uint32_t channel = 1; channel <= c.channels; ++channel, ++index) {
+        SCOPED_TRACE("channel " + std::to_string(channel));
         Ptr<IAAFMob> file = fileMob(index);
-        ASSERT_TRUE(file) << channel;
-        EXPECT_EQ(Container(file.get()), kAAFContainerDef_AAFKLV) << channel;
-        aafRational_t rate{};
-        DescriptorAs<IAAFFileDescriptor>(file.get())->GetSampleRate(&rate);
-        EXPECT_EQ(rate, (aafRational_t{48000, 1})) << channel;
-        if (!c.channelFiles.empty() && channel == 1) {
+        ASSERT_TRUE(file);
+        EXPECT_EQ(Container(file.get()), kAAFContainerDef_AAFKLV);
+        // A PCM descriptor with the file's values; the optional ones it lacks are left out.
+        auto pcm = DescriptorAs<IAAFPCMDescriptor>(file.get());
+        ASSERT_TRUE(pcm) << "no AIFC stand-in for a sound descriptor without levels";
+        auto sound = DescriptorAs<IAAFSoundDescriptor>(file.get());
+        auto descriptor = DescriptorAs<IAAFFileDescriptor>(file.get());
+        aafRational_t rate{}, sampling{};
+        aafLength_t length = 0;
+        aafUInt32 channels = 0, bits = 0, bps = 0;
+        aafUInt16 align = 0;
+        EXPECT_EQ(descriptor->GetSampleRate(&rate), 0);
+        EXPECT_EQ(rate, (aafRational_t{c.soundRate.numerator, c.soundRate.denominator}));
+        EXPECT_EQ(descriptor->GetLength(&length), 0);
+        EXPECT_EQ(length, c.soundLength);
+        EXPECT_EQ(sound->GetChannelCount(&channels), 0);
+        EXPECT_EQ(channels, c.descriptorChannels);
+        EXPECT_EQ(sound->GetQuantizationBits(&bits), 0);
+        EXPECT_EQ(bits, 16u);
+        EXPECT_EQ(sound->GetAudioSamplingRate(&sampling), 0);
+        EXPECT_EQ(sampling, (aafRational_t{48000, 1}));
+        EXPECT_EQ(pcm->GetBlockAlign(&align), 0);
+        EXPECT_EQ(align, c.blockAlign);
+        EXPECT_EQ(pcm->GetAverageBPS(&bps), 0);
+        EXPECT_EQ(bps, 48000u * c.blockAlign);
+        EXPECT_EQ(IntProperty(pcm.get(), 0x3D02), std::optional<int64_t>(1)) << "Locked";
+        EXPECT_EQ(IntProperty(pcm.get(), 0x3D04), c.refLevel ? std::optional<int64_t>(*c.refLevel) : std::nullopt)
+            << "AudioRefLevel";
+        EXPECT_EQ(IntProperty(pcm.get(), 0x3D0C), std::nullopt) << "DialNorm";
+        EXPECT_EQ(IntProperty(pcm.get(), 0x3D05), std::nullopt) << "ElectroSpatial";
+        Ptr<IAAFCodecDef> codec;
+        ASSERT_EQ(descriptor->GetCodecDef(&codec), 0);
+        aafUID_t codecID{};
+        Ptr<IAAFDefObject>(codec.As<IAAFDefObject>())->GetAUID(&codecID);
+        EXPECT_EQ(codecID, kAAFCodecDef_PCM);
+        if (!c.channelFiles.empty()) {
             // Each channel's file source mob is its own file's package.
             MXFMetadataRef own = Open(kFixtures / c.channelFiles[channel - 1]);
             MXF::UMID package{};
@@ -142,10 +180,14 @@ TEST_P(MXFFixtureChains, IdsAndDescriptorsComeFromTheFiles)
 }
 
 const MXFCase kCases[] = {
-    {"OP1aDVStereo", "op1a_dv625_stereo.mxf", {}, true, 2, {25, 1}, 720, 288, kAAFSeparateFields, 0x02},
-    {"AtomDNxHD", "atom_v_2398.mxf", {}, true, 0, {24000, 1001}, 1920, 1088, kAAFFullFrame, 0x71},
-    {"AtomMonoSound", "atom_a1.mxf", {"atom_a1.mxf", "atom_a2.mxf"}, false, 2, {25, 1}, 0, 0, kAAFFullFrame, 0},
-    {"D10", "d10_imx50_625.mxf", {}, true, 4, {25, 1}, 720, 304, kAAFSeparateFields, 0x01},
+    {"OP1aDVStereo", "op1a_dv625_stereo.mxf", {}, true, 2, {25, 1}, 720, 288, kAAFSeparateFields, 0x02,
+     {25, 1}, 5, 2, 4, std::nullopt},
+    {"AtomDNxHD", "atom_v_2398.mxf", {}, true, 0, {24000, 1001}, 1920, 1088, kAAFFullFrame, 0x71,
+     {0, 1}, 0, 0, 0, std::nullopt},
+    {"AtomMonoSound", "atom_a1.mxf", {"atom_a1.mxf", "atom_a2.mxf"}, false, 2, {25, 1}, 0, 0, kAAFFullFrame, 0,
+     {48000, 1}, 9600, 1, 2, std::nullopt},
+    {"D10", "d10_imx50_625.mxf", {}, true, 4, {25, 1}, 720, 304, kAAFSeparateFields, 0x01,
+     {25, 1}, 5, 4, 8, int8_t(0)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, MXFFixtureChains, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),

@@ -198,6 +198,39 @@ TEST(WriterMXF, PCMValuesFromTheSoundDescriptor)
     }
 }
 
+// The four optional values of a sound descriptor are copied when the file has them and left out
+// when it lacks them (ffmpeg writes no levels); neither case falls back to the AIFC stand-in.
+TEST(WriterMXF, OptionalSoundValuesAreCopiedOrLeftOut)
+{
+    for (bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held" : "lacking");
+        FakeMedia media;
+        media.soundValues.editRate = Rational{48000, 1};
+        media.soundValues.duration = 480000;
+        media.soundValues.channelCount = 1;
+        media.soundValues.quantizationBits = 16;
+        if (held) {
+            media.soundValues.locked = false;
+            media.soundValues.audioRefLevel = -20;
+            media.soundValues.dialNorm = -31;
+            media.soundValues.electroSpatial = 4;
+        }
+        auto s = MXFSource(false, 1);
+        Written w({s.get()}, &media);
+        OpenedFile f(w.out);
+        Ptr<IAAFMob> file = FileMobOf(f, w.exporter->GetMobIDs().at(u"1"), 0);
+        ASSERT_TRUE(file);
+        auto pcm = DescriptorAs<IAAFPCMDescriptor>(file.get());
+        ASSERT_TRUE(pcm);
+        auto expect = [&](int64_t v) { return held ? std::optional<int64_t>(v) : std::nullopt; };
+        EXPECT_EQ(IntProperty(pcm.get(), 0x3D02), expect(0)) << "Locked";
+        EXPECT_EQ(IntProperty(pcm.get(), 0x3D04), expect(-20)) << "AudioRefLevel";
+        EXPECT_EQ(IntProperty(pcm.get(), 0x3D0C), expect(-31)) << "DialNorm";
+        EXPECT_EQ(IntProperty(pcm.get(), 0x3D05), expect(4)) << "ElectroSpatial";
+        EXPECT_EQ(IntProperty(pcm.get(), 0x3D07), std::optional<int64_t>(1)) << "Channels";
+    }
+}
+
 TEST(WriterMXF, EveryChannelFindsItsFileByTheLocatorsRule)
 {
     FakeMedia media;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -359,6 +360,38 @@ inline Ptr<IAAFEssenceDescriptor> Descriptor(IAAFMob* mob)
     if (sm)
         sm->GetEssenceDescriptor(&d);
     return d;
+}
+
+// The value of an integer, boolean or enumeration property of the object; none when absent.
+inline std::optional<int64_t> IntProperty(IUnknown* object, aafPropertyID_t pid)
+{
+    Ptr<IAAFObject> o;
+    if (object->QueryInterface(IAAFObject::kIID, o.outv()) < 0)
+        return std::nullopt;
+    Ptr<IEnumAAFProperties> properties;
+    if (o->GetProperties(&properties) < 0)
+        return std::nullopt;
+    Ptr<IAAFProperty> property;
+    while (properties->NextOne(&property) == 0) {
+        Ptr<IAAFPropertyDef> def;
+        aafPropertyID_t local = 0;
+        if (property->GetDefinition(&def) < 0 || def->GetLocalID(&local) < 0 || local != pid)
+            continue;
+        Ptr<IAAFPropertyValue> value;
+        Ptr<IAAFTypeDef> type;
+        if (property->GetValue(&value) < 0 || value->GetType(&type) < 0)
+            return std::nullopt;
+        int64_t v = 0;
+        Ptr<IAAFTypeDefInt> asInt;
+        Ptr<IAAFTypeDefEnum> asEnum;
+        if (type->QueryInterface(IAAFTypeDefInt::kIID, asInt.outv()) >= 0 && asInt->GetInteger(value.get(), &v, 8) >= 0)
+            return v;
+        if (type->QueryInterface(IAAFTypeDefEnum::kIID, asEnum.outv()) >= 0 &&
+            asEnum->GetIntegerValue(value.get(), &v) >= 0)
+            return v;
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 inline AUID AuidOf(const aafUID_t& u)

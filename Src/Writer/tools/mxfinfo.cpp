@@ -212,20 +212,21 @@ void Describe(const HeaderMetadata& m, const MXFMetadataRef& ref, const std::str
         r.Rational(key + ".edit_rate", s.editRateNumerator, s.editRateDenominator);
         r.Number(key + ".duration", s.duration);
         r.Bool(key + ".complete", complete);
-        // Channels and bits as the descriptor holds them, also when it lacks other values.
-        if (const MetadataSet* d = MXFInspection::FindSoundDescriptor(m, n)) {
-            if (auto channels = m.GetUInt32(*d, Prop::ChannelCount))
-                r.Number(key + ".channels", *channels);
-            if (auto bits = m.GetUInt32(*d, Prop::QuantizationBits))
-                r.Number(key + ".bits", *bits);
-        }
-        if (complete) {
-            r.Bool(key + ".locked", s.locked);
-            r.Number(key + ".audio_ref_level", s.audioRefLevel);
-            r.Number(key + ".dial_norm", s.dialNorm);
-            r.Number(key + ".electro_spatial_formulation", s.electroSpatialFormulation);
+        // Each value as the descriptor holds it, also when it lacks others.
+        if (s.held.channelCount)
+            r.Number(key + ".channels", *s.held.channelCount);
+        if (s.held.quantizationBits)
+            r.Number(key + ".bits", *s.held.quantizationBits);
+        if (s.held.locked)
+            r.Bool(key + ".locked", *s.held.locked);
+        if (s.held.audioRefLevel)
+            r.Number(key + ".audio_ref_level", *s.held.audioRefLevel);
+        if (s.held.dialNorm)
+            r.Number(key + ".dial_norm", *s.held.dialNorm);
+        if (s.held.electroSpatialFormulation)
+            r.Number(key + ".electro_spatial_formulation", *s.held.electroSpatialFormulation);
+        if (complete)
             r.Number(key + ".bytes_per_second", s.bytesPerSecond);
-        }
         if (s.audioSamplingRate)
             r.Rational(key + ".sampling_rate", s.audioSamplingRate->numerator, s.audioSamplingRate->denominator);
         if (s.blockAlign)

@@ -134,6 +134,10 @@ protected:
     // slotIndex picks the clip's own channel id for this slot of the track.
     int32_t WriteAudioTrack(aafstore::IAAFMob* mob, Composition& composition, Track& track, uint32_t& counter,
                             uint32_t channel, size_t slotIndex);
+    // The edit rate of a track's sound slot: the composition's while every place of the track is
+    // a whole unit of it, else the first sample rate of the track's media that holds them all
+    // (else the first one).
+    Rational SoundSlotRate(const Composition& composition, const Track& track) const;
     int32_t WriteVideoSequence(aafstore::IAAFNestedScope* scope, Track& track, Composition& composition);
     void WriteSequenceItems(aafstore::IAAFSequence* sequence, Track& track, Composition& composition,
                             const kvocore::UTF16String& kind, uint32_t channel, size_t slotIndex);
@@ -190,14 +194,17 @@ protected:
     ExportMediaQueries& Media() const;
     void ShowMessage(const kvocore::UTF16String& title, const kvocore::UTF16String& text);
 
-    // The model's positions are ticks (AAF::TrackItem); the composition being written counts its
-    // slots in units of its edit rate. A position, and the length of [start, start + length), as
-    // those units: lengths are differences of converted ends, so items laid end to end stay so.
+    // The model's positions are ticks (AAF::TrackItem); the slot being written counts in units of
+    // its edit rate (the composition's, or a sound slot's own). A position, and the length of
+    // [start, start + length), as those units: lengths are differences of converted ends, so items
+    // laid end to end stay so.
     int64_t Units(int64_t ticks) const;
     int64_t UnitsLength(int64_t start, int64_t length) const;
 
     std::map<kvocore::UTF16String, MobID> mMobIDs;
     std::map<kvocore::UTF16String, bool> mHasVideo;
+    // The audio sample rate of each media source written, by its id text.
+    std::map<kvocore::UTF16String, Rational> mSampleRates;
     Rational mUnitsRate{25, 1};
     std::map<kvocore::UTF16String, MobID> mTapeMobIDs;
     bool mEmbedAudio = false;

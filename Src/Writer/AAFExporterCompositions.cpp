@@ -1,6 +1,8 @@
 // Compositions: the picture slot's nested scope with a sequence per video track, sound slots per
 // audio track and channel, the timecode slot, event slots for markers, and subclips.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Model/AAFClip.h"
 #include "Model/AAFComposition.h"
@@ -53,7 +55,68 @@ uint32_t ClipChannel(const Clip& clip, size_t slotIndex, uint32_t trackChannel)
     return slotIndex < ids.size() ? ids[slotIndex] : trackChannel;
 }
 
+// True when a position in ticks is a whole number of units at the rate.
+bool WholeUnits(int64_t ticks, Rational rate) { return UnitsToTicks(TicksToUnits(ticks, rate), rate) == ticks; }
+
+// Every place a track's sound slot writes, in ticks: the ends of its items, the cut points of its
+// transitions and where its clips start in their sources.
+std::vector<int64_t> SlotPlaces(const Track& track)
+{
+    std::vector<int64_t> places;
+    if (!track.GetEffects().empty())
+        places.push_back(track.GetEndPosition());
+    for (const TrackItem* item : track.GetItems()) {
+        places.push_back(item->GetStart());
+        places.push_back(item->GetStart() + item->GetLength());
+        if (const auto* clip = dynamic_cast<const Clip*>(item)) {
+            places.push_back(clip->GetStart() + clip->GetSourceLength());
+            if (!clip->IsStill())
+                places.push_back(clip->GetSourceStart());
+        } else if (const auto* transition = dynamic_cast<const Transition*>(item)) {
+            places.push_back(transition->GetStart() + transition->GetCutPoint());
+        }
+    }
+    return places;
+}
+
+// Restores the units rate when a slot written at a rate of its own is done.
+class UnitsRateScope {
+public:
+    UnitsRateScope(Rational& rate, Rational slotRate) : mRate(rate), mSaved(rate) { mRate = slotRate; }
+    ~UnitsRateScope() { mRate = mSaved; }
+    UnitsRateScope(const UnitsRateScope&) = delete;
+    UnitsRateScope& operator=(const UnitsRateScope&) = delete;
+
+private:
+    Rational& mRate;
+    Rational mSaved;
+};
+
 } // namespace
+
+Rational Exporter::SoundSlotRate(const Composition& composition, const Track& track) const
+{
+    const Rational own = composition.GetEditRate();
+    const std::vector<int64_t> places = SlotPlaces(track);
+    auto holdsAll = [&](Rational rate) {
+        return std::all_of(places.begin(), places.end(), [&](int64_t t) { return WholeUnits(t, rate); });
+    };
+    if (holdsAll(own))
+        return own;
+    std::vector<Rational> rates;
+    for (const TrackItem* item : track.GetItems()) {
+        const auto* clip = dynamic_cast<const Clip*>(item);
+        if (!clip)
+            continue;
+        auto it = mSampleRates.find(clip->GetSourceID());
+        if (it != mSampleRates.end() && std::find(rates.begin(), rates.end(), it->second) == rates.end())
+            rates.push_back(it->second);
+    }
+    for (Rational rate : rates)
+        if (holdsAll(rate))
+            return rate;
+    return rates.empty() ? own : rates.front();
+}
 
 int64_t Exporter::Units(int64_t ticks) const { return TicksToEditUnits(ticks, mUnitsRate); }
 
@@ -197,6 +260,9 @@ int32_t Exporter::WriteAudioTrack(IAAFMob* mob, Composition& composition, Track&
     try {
         Rational rate = composition.GetEditRate();
         if (!composition.IsSubclip()) {
+            // Audio placed between frames keeps its samples: the slot counts them.
+            rate = SoundSlotRate(composition, track);
+            UnitsRateScope slotUnits(mUnitsRate, rate);
             Ptr<IAAFSequence> sequence = Create<IAAFSequence>(mDictionary, kAAFClassID_Sequence);
             Check(sequence->Initialize(DataDef(kSound, false)));
             WriteSequenceItems(sequence.get(), track, composition, kSound, channel, slotIndex);

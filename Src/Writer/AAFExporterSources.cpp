@@ -236,6 +236,8 @@ int32_t Exporter::WriteMasterMob(std::vector<MobID>& ids, Source& source, Source
         Check(mob->GetMobID(&id));
         mMobIDs[source.GetIDText()] = ToModel(id);
         mHasVideo[source.GetIDText()] = source.HasVideo();
+        if (source.HasAudio() && source.GetSampleRate().numerator > 0 && source.GetSampleRate().denominator > 0)
+            mSampleRates[source.GetIDText()] = source.GetSampleRate();
         return 0;
     } catch (int32_t r) {
         return r;

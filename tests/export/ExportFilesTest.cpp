@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include <fcntl.h>
@@ -22,6 +23,9 @@
 #include "Import/Run/ImportRun.h"
 #include "export/ExportedFileChecks.h"
 #include "export/ProjectBuilder.h"
+#include "Export/SequenceRecords.h"
+#include "Model/TimeConversion.h"
+#include "ProjectXml/XmlUtils.h"
 
 namespace fs = std::filesystem;
 using namespace ExportTest;
@@ -307,5 +311,95 @@ TEST(ExportFiles, PositionsStayExactAtNTSCRates)
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         for (int64_t t : {far, far + 1001 * frame, far + 3 * frame, far + 1004 * frame})
             EXPECT_NE(text.find(">" + std::to_string(t) + "<"), std::string::npos) << t;
+    }
+}
+
+// Audio placed between frames keeps its samples through a round trip, in sequences at several
+// rates in one file and in both forms: its sound slot counts its media's samples. A track whose
+// places are all on frames keeps the sequence's rate.
+TEST(ExportFiles, SoundBetweenFramesComesBackOnItsSamples)
+{
+    struct Case {
+        const char* name;
+        int64_t frame, sample;
+        const char* frameRate;
+        const char* sampleRate;
+    };
+    const Case cases[] = {
+        {"PAL", kFrame25, kSample48k, "25/1", "48000/1"},
+        {"Film", 10594584000, kSample48k, "24000/1001", "48000/1"},
+        {"NTSC", kFrame2997, kSample44k, "30000/1001", "44100/1"},
+        {"HFR", kFrame2997 / 2, kSample48k, "60000/1001", "48000/1"},
+    };
+    struct Place {
+        int64_t start, end, in;
+    };
+    auto places = [](const Case& c) {
+        const int64_t a = 1001 * c.sample, b = a + 2 * kTicksPerSecondT + 17 * c.sample;
+        return std::vector<Place>{{a, b, 333 * c.sample}, {b, b + 1601 * c.sample, 0}};
+    };
+    ProjectBuilder b(kFrame25);
+    for (const Case& c : cases) {
+        ProjectBuilder::MasterClip picture;
+        picture.name = std::string(c.name) + " picture";
+        picture.media.frameTicks = c.frame;
+        const std::string shot = b.AddMasterClip(picture);
+        ProjectBuilder::MasterClip sound;
+        sound.name = std::string(c.name) + " sound";
+        sound.media.path = "/media/" + std::string(c.name) + ".wav";
+        sound.media.video = false;
+        sound.media.audioChannelType = 0;
+        sound.media.sampleTicks = c.sample;
+        const std::string tone = b.AddMasterClip(sound);
+        ProjectBuilder::Sequence s;
+        s.name = c.name;
+        s.frameTicks = c.frame;
+        s.video.push_back({{{shot, 0, 100 * c.frame, 0, 100 * c.frame}}});
+        ProjectBuilder::Track between;
+        for (const Place& p : places(c))
+            between.items.push_back({tone, p.start, p.end, p.in, p.in + p.end - p.start, false, {0}});
+        s.audio.push_back(between);
+        s.audio.push_back({{{tone, 2 * c.frame, 50 * c.frame, c.frame, 49 * c.frame, false, {0}}}});
+        b.AddSequence(s);
+    }
+    const fs::path module = fs::path(TESS_SOURCE_DIR) / "Resources/module.so";
+    for (bool legacy : {false, true}) {
+        SCOPED_TRACE(legacy ? "legacy" : "current");
+        TempDir dir;
+        const fs::path out = dir / "out.aaf";
+        ASSERT_TRUE(Export(WriteProject(dir, b.Xml()), out, legacy));
+        const std::string text = Joined(DescribeAAF(out.string()));
+        const fs::path again = dir / "again.xml";
+        ASSERT_EQ(TessAAFImport::RunImport(U16(out), U16(again), U16(module), nullptr), 0);
+        std::unique_ptr<XmlUtils::Document> doc;
+        ASSERT_TRUE(XmlUtils::ParseFile(U16(again), doc));
+        TessAAFExport::ExportProject project(*doc, nullptr);
+        std::map<std::string, std::vector<std::vector<int64_t>>> read; // per sequence, per track
+        for (const auto& [key, e] : project.ObjectsInKeyOrder(u"Sequence")) {
+            TessAAFExport::SequenceRecord sequence(e, project);
+            auto& tracks = read[kvocore::utility::UTF16ToUTF8(sequence.GetName())];
+            TessAAFExport::TrackGroupRecord audio(sequence.GetAudioTrackGroup(), project);
+            for (const auto* t : audio.GetTracks()) {
+                TessAAFExport::AudioTrackRecord track(t, project);
+                tracks.emplace_back();
+                for (const auto* i : track.GetTrackItems()) {
+                    TessAAFExport::AudioClipTrackItemRecord item(i, project);
+                    const auto* clip = item.GetSubClip() ? item.GetSubClip()->GetClip() : nullptr;
+                    ASSERT_NE(clip, nullptr);
+                    tracks.back().insert(tracks.back().end(),
+                                         {item.GetStart(), item.GetEnd(), clip->GetRawInPoint().GetTicks()});
+                }
+            }
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::vector<int64_t> between;
+            for (const Place& p : places(c))
+                between.insert(between.end(), {p.start, p.end, p.in});
+            const std::vector<std::vector<int64_t>> expected = {between, {2 * c.frame, 50 * c.frame, c.frame}};
+            EXPECT_EQ(read[c.name], expected);
+            EXPECT_NE(text.find(std::string("Sound ") + c.sampleRate + ": filler(1001)"), std::string::npos) << text;
+            EXPECT_NE(text.find(std::string("Sound ") + c.frameRate + ": filler(2)"), std::string::npos) << text;
+        }
     }
 }

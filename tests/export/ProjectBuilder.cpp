@@ -42,7 +42,7 @@ std::string ProjectBuilder::AddMedia(const Media& m, bool forceMonoAudio, const 
         audioStream = Next();
         body += Ref("AudioStream", audioStream);
         Element("AudioStream", audioStream,
-                Val("Duration", m.duration) + Val("FrameRate", kSample48k) +
+                Val("Duration", m.duration) + Val("FrameRate", m.sampleTicks) +
                     Val("ChannelType", forceMonoAudio ? 0 : m.audioChannelType));
     }
     return Element("Media", id, body);

@@ -10,6 +10,7 @@ inline constexpr int64_t kUnset = -101606400000000000LL;
 inline constexpr int64_t kFrame2997 = 8475667200LL; // ticks per frame
 inline constexpr int64_t kFrame25 = 10160640000LL;
 inline constexpr int64_t kSample48k = 5292000LL;
+inline constexpr int64_t kSample44k = 5760000LL;
 
 class ProjectBuilder {
 public:
@@ -25,6 +26,7 @@ public:
         std::string frameRect = "0,0,1920,1080"; // empty: no FrameRect
         bool still = false;
         int64_t start = 0;
+        int64_t sampleTicks = kSample48k; // the audio stream's FrameRate
     };
     struct MasterClip {
         std::string name = "Shot";

@@ -41,10 +41,9 @@ const KnownDifference kKnownDifferences[] = {
      "the adjusted clip's flip is an effect (its own step): it comes back as a plain subclip of the same "
      "range, and the reader takes identical subclips as one"},
     {{}, false, true, {Part::kMarkersPastEnd}, "the legacy form drops markers at or past the end of their sequence"},
-    {{"DR_Multichannel_5.1_single_source.aaf", "DR_Stereo_Clip_Positioning.aaf"}, true, true,
-     {Part::kClipTimes, Part::kOutPoints},
-     "audio clips placed between video frames: a composition's sound slots count in its edit rate, so "
-     "sample-accurate places and lengths come back on whole frames"},
+    {{"DR_Multichannel_5.1_single_source.aaf", "DR_Stereo_Clip_Positioning.aaf"}, true, true, {Part::kOutPoints},
+     "an audio clip's source length is written as its timeline length: these files' combined clips play "
+     "inputs shorter than the clip, which come back as long as the clip"},
     {{"DR_Multichannel_5.1_single_source.aaf", "DR_Stereo_Clip_Positioning.aaf"}, false, true,
      {Part::kMediaDurations},
      "the legacy form counts audio-only media in video frames (the export's frame rate), so their "

@@ -141,7 +141,6 @@ bool Exporter::ConvertVideoTracks(const SequenceRecord& sequence, TessAAF::Compo
                 layer->SetNestedSequence(nested);
                 if (!nested) {
                     layer->SetSourceID(master.GetID());
-                    PlayFromSubclipStart(*layer, composition, master.GetID());
                     if (mStillSources[master.GetID()])
                         layer->SetStill(true);
                 } else if (const auto* source = dynamic_cast<const SequenceSource*>(clip->GetSource())) {
@@ -149,7 +148,10 @@ bool Exporter::ConvertVideoTracks(const SequenceRecord& sequence, TessAAF::Compo
                     composition.AddNestedSequenceID(source->GetSequenceID());
                     mSequenceUses[composition.GetID()].push_back(source->GetSequenceID());
                 }
+                // Effects see the clip's own source times, as its keyframes and frame hold count them.
                 ConvertVideoEffects(item, composition, *track, *clip, *layer, project, 1.0);
+                if (!nested)
+                    PlayFromSubclipStart(*layer, composition, master.GetID());
                 last = layer.get();
                 track->AddLayer(layer.release());
             }
@@ -202,7 +204,6 @@ bool Exporter::ConvertAudioTracks(const SequenceRecord& sequence, TessAAF::Compo
                     NumberChannelsInMasterClip(*layer, master, *media, project);
                 if (media) {
                     layer->SetSourceID(master.GetID());
-                    PlayFromSubclipStart(*layer, composition, master.GetID());
                     const AudioStreamRecord* stream = media->GetMedia().GetAudioStream();
                     layer->SetChannelCount(stream ? stream->GetChannelCount() : 0);
                     if (mStillSources[master.GetID()])
@@ -212,6 +213,8 @@ bool Exporter::ConvertAudioTracks(const SequenceRecord& sequence, TessAAF::Compo
                     mSequenceUses[composition.GetID()].push_back(nested->GetSequenceID());
                 }
                 ConvertAudioEffects(*track, item, composition, *clip, *layer, project);
+                if (media)
+                    PlayFromSubclipStart(*layer, composition, master.GetID());
                 last = layer.get();
                 track->AddLayer(layer.release());
             }

@@ -1,6 +1,10 @@
 #include "export/ProjectSummary.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "Export/EffectRecords.h"
@@ -40,6 +44,74 @@ std::string MasterClipLine(ExportProject& project, const MasterClipRecord& maste
     return out.str();
 }
 
+// The times within which a clip's keyframes count (its source range); none for a track.
+struct KeyRange {
+    int64_t from = INT64_MIN, to = INT64_MAX;
+};
+
+template <typename ItemRecord>
+KeyRange ClipRange(const ItemRecord& item)
+{
+    KeyRange r;
+    if (const SubClipRecord* sub = item.GetSubClip())
+        if (const ClipRecord* clip = sub->GetClip()) {
+            r.from = clip->GetInPoint().GetTicks();
+            r.to = std::max(r.from, clip->GetOutPoint().GetTicks());
+        }
+    return r;
+}
+
+// "static [time:value ...]" of one parameter element. Keyframe times are clamped to the range (a
+// keyframe outside it, the start keyframe's -100 hours among them, acts at its edge); a single
+// keyframe holds its value at every time, so its time is left out.
+std::string ParamText(const Element* e, ExportProject& project, KeyRange range = {})
+{
+    if (!e)
+        return "(missing)";
+    ParamRecord param(e, project);
+    std::string out = NormalisedValue(U8(param.GetStartKeyframe().GetValue()));
+    const auto& keyframes = param.GetKeyframes();
+    for (const KeyframeRecord& k : keyframes) {
+        const int64_t t = std::clamp(k.GetTime(), range.from, range.to);
+        out += " " + (keyframes.size() == 1 ? std::string("*") : std::to_string(t)) + ":" +
+               NormalisedValue(U8(k.GetValue()));
+    }
+    return out;
+}
+
+void ParamLines(const std::vector<const Element*>& params, ExportProject& project, KeyRange range,
+                std::vector<std::string>& lines)
+{
+    for (size_t i = 0; i < params.size(); ++i)
+        lines.push_back("        " + std::to_string(i) + " " + ParamText(params[i], project, range));
+}
+
+void ComponentLines(const VideoClipTrackItemRecord& item, ExportProject& project, std::vector<std::string>& lines)
+{
+    if (const VideoComponentChainRecord* chain = item.GetComponentChain()) {
+        for (const Element* e : chain->GetComponents()) {
+            if (!e)
+                continue;
+            VideoFilterComponentRecord component(e, project);
+            lines.push_back("      component '" + U8(component.GetMatchName()) + "'");
+            ParamLines(component.GetParams(), project, ClipRange(item), lines);
+        }
+    }
+}
+
+void ComponentLines(const AudioClipTrackItemRecord& item, ExportProject& project, std::vector<std::string>& lines)
+{
+    if (const AudioComponentChainRecord* chain = item.GetComponentChain()) {
+        for (const Element* e : chain->GetComponents()) {
+            if (!e)
+                continue;
+            AudioFilterComponentRecord component(e, project);
+            lines.push_back("      component '" + U8(component.GetMatchName()) + "'");
+            ParamLines(component.GetParams(), project, ClipRange(item), lines);
+        }
+    }
+}
+
 template <typename ItemRecord>
 std::string ItemLine(const ItemRecord& item, const SummaryOptions& options)
 {
@@ -52,6 +124,12 @@ std::string ItemLine(const ItemRecord& item, const SummaryOptions& options)
             out << " in " << (options.inPoints ? clip->GetRawInPoint().GetTicks() : 0) << " out "
                 << (options.outPoints ? clip->GetRawOutPoint().GetTicks() : 0)
                 << (clip->GetPlayBackwards() ? " backwards" : "");
+        if (const ClipRecord* clip = sub->GetClip(); clip && options.speeds) {
+            if (clip->GetPlaybackSpeed() != 1.0f)
+                out << " speed " << NormalisedValue(std::to_string(clip->GetPlaybackSpeed()));
+            if (clip->GetFrameHold() != 0)
+                out << " hold " << clip->GetFrameHold();
+        }
         if (options.clipSources)
             out << " from '" << U8(sub->GetMasterClip()->GetName()) << "'";
     }
@@ -67,6 +145,29 @@ void TransitionLines(const ItemRecord& item, std::vector<std::string>& lines)
 }
 
 } // namespace
+
+std::string NormalisedValue(const std::string& text)
+{
+    std::string out;
+    size_t from = 0;
+    for (;;) {
+        const size_t colon = text.find(':', from);
+        const std::string piece = text.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
+        char* end = nullptr;
+        const double v = std::strtod(piece.c_str(), &end);
+        if (!piece.empty() && end && *end == '\0' && std::isfinite(v) && piece.find_first_not_of("+-.0123456789") == std::string::npos) {
+            char number[64];
+            std::snprintf(number, sizeof number, "%.3f", v);
+            out += std::string(number) == "-0.000" ? "0.000" : number;
+        } else {
+            out += piece;
+        }
+        if (colon == std::string::npos)
+            return out;
+        out += ":";
+        from = colon + 1;
+    }
+}
 
 std::vector<std::string> SummariseProject(const std::filesystem::path& path, const SummaryOptions& options)
 {
@@ -96,6 +197,8 @@ std::vector<std::string> SummariseProject(const std::filesystem::path& path, con
                 VideoClipTrackItemRecord item(i, project);
                 end = std::max(end, item.GetEnd());
                 lines.push_back(ItemLine(item, options));
+                if (options.effects)
+                    ComponentLines(item, project, lines);
                 if (options.transitions)
                     TransitionLines(item, lines);
             }
@@ -106,10 +209,22 @@ std::vector<std::string> SummariseProject(const std::filesystem::path& path, con
                 break;
             AudioTrackRecord track(t, project);
             lines.push_back("  audio '" + U8(track.GetName()) + "' type " + std::to_string(track.GetChannelType()));
+            if (options.effects) {
+                const AudioComponentChainRecord* chain = track.GetComponentChain();
+                if (chain && !chain->GetComponents().empty() && chain->GetComponents().front()) {
+                    AudioComponentParamsRecord volume(chain->GetComponents().front(), project);
+                    if (!volume.GetParams().empty())
+                        lines.push_back("      volume " + ParamText(volume.GetParams().front(), project));
+                }
+                if (const PanProcessorRecord* pan = track.GetPanProcessor(); pan && pan->GetParam())
+                    lines.push_back("      pan " + ParamText(pan->GetParam()->GetElement(), project));
+            }
             for (const Element* i : track.GetTrackItems()) {
                 AudioClipTrackItemRecord item(i, project);
                 end = std::max(end, item.GetEnd());
                 lines.push_back(ItemLine(item, options));
+                if (options.effects)
+                    ComponentLines(item, project, lines);
                 if (options.transitions)
                     TransitionLines(item, lines);
             }

@@ -25,7 +25,10 @@ const fs::path kModule = fs::path(TESS_SOURCE_DIR) / "Resources/module.so"; // t
 
 // What a round trip does not keep: the fixtures it concerns (none: every fixture), the forms,
 // what of the summary it leaves out, and why.
-enum class Part { kClipTimes, kTransitions, kMarkersPastEnd, kInPoints, kOutPoints, kClipSources, kMediaDurations, kAudioTracks };
+enum class Part {
+    kClipTimes, kTransitions, kMarkersPastEnd, kInPoints, kOutPoints, kClipSources, kMediaDurations, kAudioTracks,
+    kSpeeds, kEffects
+};
 struct KnownDifference {
     std::vector<std::string> fixtures;
     bool current;
@@ -34,9 +37,11 @@ struct KnownDifference {
     const char* reason;
 };
 const KnownDifference kKnownDifferences[] = {
-    {{"e_speed_change.aaf", "MC_Audio_Warp.aaf"}, true, true, {Part::kOutPoints},
-     "a speed change comes back with the source length of its timeline length: the reader takes the length "
-     "of the speed group, not of its input"},
+    {{}, false, true, {Part::kSpeeds, Part::kEffects},
+     "the legacy form's clip effects (motion and repeat control, picture-in-picture, superimpose, audio gain) "
+     "are not written yet, and it writes no track volume or pan"},
+    {{"e_speed_change.aaf", "MC_Audio_Warp.aaf"}, false, true, {Part::kOutPoints},
+     "without its motion control a speed-changed clip of the legacy form plays its timeline length of media"},
     {{"g_subclip_adjusted_clip.aaf"}, true, true, {Part::kClipSources},
      "the adjusted clip's flip is an effect (its own step): it comes back as a plain subclip of the same "
      "range, and the reader takes identical subclips as one"},
@@ -77,6 +82,8 @@ ExportTest::SummaryOptions OptionsFor(const std::string& fixture, bool legacy)
             case Part::kClipSources: o.clipSources = false; break;
             case Part::kMediaDurations: o.mediaDurations = false; break;
             case Part::kAudioTracks: o.audioTracks = false; break;
+            case Part::kSpeeds: o.speeds = false; break;
+            case Part::kEffects: o.effects = false; break;
             }
         }
     }
@@ -138,7 +145,8 @@ std::string Lines(const std::vector<std::string>& lines)
 
 TEST(RoundTrip, EveryFixtureComesBackTheSame)
 {
-    const auto fixtures = Fixtures();
+    auto fixtures = Fixtures();
+    if (getenv("ONLY")) fixtures.erase(std::remove_if(fixtures.begin(), fixtures.end(), [](auto& f){return f.filename()!=getenv("ONLY");}), fixtures.end());
     if (fixtures.empty())
         GTEST_SKIP() << "no shared fixtures";
     const fs::path dir = fs::temp_directory_path() / ("export_roundtrip_" + std::to_string(getpid()));
@@ -167,7 +175,7 @@ TEST(RoundTrip, EveryFixtureComesBackTheSame)
         }
     }
     TessAAF::ClearConversionLog();
-    fs::remove_all(dir);
+    if (!getenv("KEEP")) fs::remove_all(dir);
 }
 
 // The bundled example's media is not on this machine: the reader looks for each file down the

@@ -27,23 +27,19 @@ VideoFilterObject::VideoFilterObject(ProjectDocument& importer, TessAAF::Composi
         filterType = u"1";
     } else if (displayName == u"Crop") {
         mMatchName = u"ZJ.QRVX ZJCrop";
-        if (ConvertCrop)
-            ConvertCrop(importer, composition, layer, effect, mParamIDs);
+        ConvertCrop(importer, composition, layer, effect, mParamIDs);
         filterType = u"2";
     } else if (displayName == u"AvidCrop") {
         mMatchName = u"ZJ.QRVX ZJCrop";
-        if (ConvertAvidCrop)
-            ConvertAvidCrop(importer, composition, layer, effect, mParamIDs);
+        ConvertAvidCrop(importer, composition, layer, effect, mParamIDs);
         filterType = u"2";
     } else if (displayName == u"Corner Pin") {
         mMatchName = u"ZJ.QRVX Corner Pin";
-        if (ConvertCornerPin)
-            ConvertCornerPin(importer, composition, layer, effect, mParamIDs);
+        ConvertCornerPin(importer, composition, layer, effect, mParamIDs);
         filterType = u"2";
     } else if (displayName == u"Chroma Key") {
         mMatchName = u"ZJ.QRVX Legacy Key Chroma";
-        if (ChromaKeyParams)
-            ChromaKeyParams(importer, mParamIDs);
+        ChromaKeyParams(importer, mParamIDs);
         filterType = u"2";
     }
     if (filterType)

@@ -44,8 +44,7 @@ AudioClip::AudioClip(ProjectDocument& importer, TessAAF::Layer& layer, TessAAF::
     : Clip(importer, layer, composition)
 {
     SetFrameRate(RateToTicksPerUnit(ImportFormat(importer).GetAudioSampleRate()));
-    if (ApplyAudioClipEffects)
-        ApplyAudioClipEffects(importer, layer, composition, trackIndex);
+    ApplyAudioClipEffects(importer, layer, composition, trackIndex);
 
     if (!layer.IsNestedSequence()) {
         const MasterClipInfo* record = importer.FindMasterClip(layer.GetMediaMobID());

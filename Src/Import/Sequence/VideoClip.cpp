@@ -37,8 +37,7 @@ VideoClip::VideoClip(ProjectDocument& importer, const TessAAF::Composition& comp
 VideoClip::VideoClip(ProjectDocument& importer, TessAAF::Layer& layer, TessAAF::Composition& composition)
     : Clip(importer, layer, composition)
 {
-    if (ApplyVideoClipProperties)
-        ApplyVideoClipProperties(importer, *this, layer, composition);
+    ApplyVideoClipProperties(importer, *this, layer, composition);
 
     if (!layer.IsNestedSequence()) {
         const MasterClipInfo* record = importer.FindMasterClip(layer.GetMediaMobID());

@@ -36,8 +36,7 @@ ComponentChain* VideoClipTrackItem::CreateComponentChain(ProjectDocument& import
                                                          TessAAF::Composition& composition, uint32_t trackIndex)
 {
     auto* chain = new VideoComponentChain(importer, layer);
-    if (AddImportedVideoFilters)
-        AddImportedVideoFilters(*chain, importer, layer, composition, trackIndex);
+    AddImportedVideoFilters(*chain, importer, layer, composition, trackIndex);
     return chain;
 }
 

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Import/Effects/AudioEffectMapping.h"
 #include "Import/Run/TessAAFImporter.h"
 #include "Model/KeyframeList.h"
 #include "Model/TessAAFComposition.h"
@@ -360,9 +359,6 @@ const Case kCases[] = {
 
 TEST_F(ExactPositions, EveryItemLandsOnTheTicksOfItsSlotsUnits)
 {
-    // The gain mapping is reached through a weak hook; a call into its file links it, as in the module.
-    ASSERT_EQ(TessAAFImport::GainToLevel(1.0), 0.5);
-    ASSERT_NE(&TessAAFImport::ApplyAudioClipEffects, nullptr);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.label);
         const fs::path path = Write(c);

@@ -256,7 +256,7 @@ private:
 struct SaveOptions {
     unsigned sectorSize = 4096;          // 4096 (version 4) or 512 (version 3)
     // Before writing, add to the MetaDictionary every class, property and type the stored
-    // objects need that it lacks (FORMAT.md §8 closure). Off only for damage tests.
+    // objects need that it lacks, down to the built-in ones. Off only for damage tests.
     bool completeMetaDictionary = true;
 };
 
@@ -307,8 +307,8 @@ public:
     // The sector size of the file read (0 for a new store).
     unsigned SourceSectorSize() const { return mSourceSectorSize; }
 
-    // Updates the metadictionary's objects from the MetaDict (the closure of FORMAT.md §8);
-    // Save calls it. Returns the number of definitions added.
+    // Updates the metadictionary's objects from the MetaDict, so that every class, property and
+    // type that the stored objects use is declared; Save calls it. Returns the number of definitions added.
     size_t CompleteMetaDictionary();
     // Re-reads the metadictionary objects into the MetaDict (after hand edits in tests).
     bool RefreshMeta(std::string* error);

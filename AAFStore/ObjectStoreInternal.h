@@ -35,7 +35,8 @@ struct Store::UsedDefinitions {
     std::unordered_set<uint16_t> pids;
 };
 
-// Child storage and stream names (FORMAT.md §2.1): name + "-" + hex pid, shortened to the budget.
+// Child storage and stream names: the property name + "-" + the pid in hex, shortened to the
+// budget of a compound-file entry name.
 std::u16string MangledName(std::u16string_view propertyName, uint16_t pid, size_t budget);
 
 } // namespace aafstore

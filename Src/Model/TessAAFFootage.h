@@ -1,5 +1,6 @@
 // TessAAF::Footage: a media source with host times (marks, in and out points).
 #pragma once
+#include "Model/TimeConversion.h"
 #include <cstdint>
 #include "Model/AAFSource.h"
 #include "Platform/kvoTickTime.h"
@@ -54,7 +55,7 @@ private:
     int64_t mDurationTicks = 0;
     int64_t mMediaDurationTicks = 0;
     int64_t mTicksPerAudioSample = 5292000;
-    int64_t mTicksPerVideoFrame = 8475667200;
+    int64_t mTicksPerVideoFrame = kTicksPerFrameNTSC;
     Ratio mPixelAspect{1, 1};
     int64_t mTimecodeStartTicks = 0;
     int64_t mTimecodeEndTicks = 0;

@@ -3,16 +3,17 @@
 #include <cstdint>
 #include "Model/AAFTypes.h"
 #include "Platform/kvoString.h"
+#include "Platform/kvoTickTime.h"
 
 namespace aafstore { class IAAFPulldown; }
 
 // Host ticks per second (T).
-inline constexpr int64_t kTicksPerSecondT = 254016000000LL;
+inline constexpr int64_t kTicksPerSecondT = kvomediatypes::kTicksPerSecond;
 // Ticks per audio sample at 48000 Hz and per frame at 30000/1001.
 inline constexpr int64_t kTicksPerSample48k = 5292000LL;
 inline constexpr int64_t kTicksPerFrameNTSC = 8475667200LL;
 // An unset in or out point.
-inline constexpr int64_t kInvalidTicks = -101606400000000000LL;
+inline constexpr int64_t kInvalidTicks = kvomediatypes::kTime_Invalid.GetTicks();
 // The time of a start keyframe (minus 100 hours).
 inline constexpr int64_t kStartKeyframeTicks = -91445760000000000LL;
 

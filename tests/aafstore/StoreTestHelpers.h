@@ -170,7 +170,8 @@ inline bool SameObject(const Object& a, const Object& b, std::string& why, const
     return true;
 }
 
-// FORMAT.md §8 closure over the MetaDictionary objects as stored: every class of a stored object
+// The closure of the MetaDictionary objects as stored (a file must declare every class,
+// property and type it uses, down to the built-in ones): every class of a stored object
 // with its ancestors, every used pid declared on the class or an ancestor, every type of a
 // declared property and every type or class a type refers to. Returns the problems found.
 inline std::vector<std::string> ClosureProblems(const Store& s) {

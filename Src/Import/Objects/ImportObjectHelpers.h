@@ -9,6 +9,7 @@
 
 #include "ProjectXml/XmlTree.h"
 #include "Model/AAFTypes.h"
+#include "Model/TimeConversion.h"
 #include "Platform/kvoString.h"
 
 class KeyframeList;
@@ -44,7 +45,7 @@ using Element = XmlUtils::Element;
 inline constexpr char16_t kAudioMediaType[] = u"80b8e3d5-6dca-4195-aefb-cb5f407ab009";
 inline constexpr char16_t kVideoMediaType[] = u"228cda18-3625-4d2d-951e-348879e4ed93";
 // Time of the start keyframe that carries a static value (minus 100 hours).
-inline constexpr int64_t kStartKeyframeTime = -91445760000000000LL;
+inline constexpr int64_t kStartKeyframeTime = kStartKeyframeTicks;
 
 // A value child holding a text node (also for an empty text).
 Element* Value(Element* parent, TextView name, TextView text);

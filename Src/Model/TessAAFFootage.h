@@ -54,7 +54,7 @@ public:
 private:
     int64_t mDurationTicks = 0;
     int64_t mMediaDurationTicks = 0;
-    int64_t mTicksPerAudioSample = 5292000;
+    int64_t mTicksPerAudioSample = kTicksPerSample48k;
     int64_t mTicksPerVideoFrame = kTicksPerFrameNTSC;
     Ratio mPixelAspect{1, 1};
     int64_t mTimecodeStartTicks = 0;

@@ -102,8 +102,6 @@ bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'
 
 Document::Document()
 {
-    static std::atomic<uint64_t> serials{0};
-    mSerial = ++serials;
     mAttrChunks.push_back(std::make_unique_for_overwrite<Attr[]>(size_t(1) << kAttrChunkBits));
 }
 

@@ -141,8 +141,13 @@ public:
     // Makes the element the document element (replacing none: only when there is none yet).
     bool setDocumentElement(Element* root);
 
-    // A number that no other document of this process has, for caches keyed by node address.
-    uint64_t GetSerial() const { return mSerial; }
+    // Element counts of long lists, kept by XmlUtils::AppendReference so that appending to a
+    // list does not count it again: by list, its last child when counted and the count then.
+    struct ListCount {
+        const Node* last;
+        uint32_t count;
+    };
+    std::unordered_map<const Node*, ListCount>& ListCounts() { return mListCounts; }
 
     // Pretty-printed UTF-8 with the declaration, in the layout of the host's XML library;
     // false when the sink fails. A large document is written with the help of up to threads
@@ -232,7 +237,7 @@ private:
     std::string mScratch; // a text's UTF-8 form before it is stored
     size_t mTextBytes = 0;
     uint32_t mRoot = 0;
-    uint64_t mSerial;
+    std::unordered_map<const Node*, ListCount> mListCounts;
 };
 
 } // namespace XmlUtils

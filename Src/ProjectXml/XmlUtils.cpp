@@ -30,30 +30,23 @@
 namespace XmlUtils {
 namespace {
 
-// Element counts of long lists, so that appending to a list does not count it again. An entry
-// holds while the list's last child is the one recorded (lists only grow at their end) and the
-// list is a node of the same document (addresses of a freed document come back).
-struct ElementCount {
-    const Node* last;
-    uint32_t count;
-    uint64_t document;
-};
+// Lists of at least this many elements keep their count in their document.
 constexpr uint32_t kCountedListLength = 16;
-std::unordered_map<const Node*, ElementCount> gListCounts;
 
-uint32_t ElementCountBeforeAppend(const Node* parent)
+// An entry holds while the list's last child is the one recorded (lists only grow at their end).
+uint32_t ElementCountBeforeAppend(Node* parent)
 {
-    auto it = gListCounts.find(parent);
-    if (it != gListCounts.end() && it->second.last == parent->getLastChild() &&
-        it->second.document == parent->getOwnerDocument()->GetSerial())
+    auto& counts = parent->getOwnerDocument()->ListCounts();
+    auto it = counts.find(parent);
+    if (it != counts.end() && it->second.last == parent->getLastChild())
         return it->second.count;
     return CountChildElements(parent);
 }
 
-void RememberAppend(const Node* parent, const Node* appended, uint32_t countAfter)
+void RememberAppend(Node* parent, const Node* appended, uint32_t countAfter)
 {
     if (countAfter >= kCountedListLength)
-        gListCounts[parent] = {appended, countAfter, parent->getOwnerDocument()->GetSerial()};
+        parent->getOwnerDocument()->ListCounts()[parent] = {appended, countAfter};
 }
 
 std::string Utf8Path(TextView path) { return kvocore::utility::UTF16ToUTF8(path); }
@@ -582,7 +575,7 @@ Element* ReplaceChildText(Node* parent, TextView name, TextView text)
         return nullptr;
     Element* fresh = CreateElement(parent, name, text);
     parent->replaceChild(fresh, old);
-    gListCounts.erase(parent);
+    parent->getOwnerDocument()->ListCounts().erase(parent);
     return fresh;
 }
 
@@ -600,8 +593,6 @@ void CollectReferences(const Node* node, std::vector<Text>& out)
         out.push_back(std::move(ref));
     }
 }
-
-void ForgetListCounts() { gListCounts.clear(); }
 
 namespace {
 

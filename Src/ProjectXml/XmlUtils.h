@@ -101,8 +101,6 @@ Element* AppendVersionedChild(Node* parent, TextView name, TextView text, TextVi
 Element* AppendReference(Node* parent, TextView name, TextView id);
 // Single reference: a child with "ObjectRef" = id.
 Element* AppendObjectRef(Node* parent, TextView name, TextView id);
-// AppendReference remembers the element counts of long lists; a new document forgets them.
-void ForgetListCounts();
 // Sets the child's "Index" to the parent's element-child count minus 1.
 void SetIndexAttribute(Node* parent, Element* child);
 // Replaces the first child with this name by a new element with the text, in its place.

@@ -32,7 +32,6 @@ Text ProjectDocument::TemplatePathForModule(const Text& modulePath)
 
 ProjectDocument::ProjectDocument(const Text& modulePath)
 {
-    XmlUtils::ForgetListCounts();
     const Text templatePath = TemplatePathForModule(modulePath);
     if (!XmlUtils::ParseFile(templatePath, mDocument))
         throw std::runtime_error("the project template " + kvocore::utility::UTF16ToUTF8(templatePath) +
@@ -53,7 +52,6 @@ ProjectDocument::ProjectDocument(const Text& modulePath)
 
 ProjectDocument::~ProjectDocument()
 {
-    XmlUtils::ForgetListCounts();
     mRootProjectItem.reset();
     mRoot = nullptr;
     mDocument.reset();

@@ -65,11 +65,11 @@ Importer::~Importer()
     mChannelCounts.clear();
 }
 
-Source* Importer::NewSource() { return new Source(); }
-Composition* Importer::NewComposition() { return new Composition(); }
-Clip* Importer::NewClip() { return new Clip(); }
-Track* Importer::NewTrack() { return new Track(); }
-Transition* Importer::NewTransition() { return new Transition(); }
+std::unique_ptr<Source> Importer::NewSource() { return std::make_unique<Source>(); }
+std::unique_ptr<Composition> Importer::NewComposition() { return std::make_unique<Composition>(); }
+std::unique_ptr<Clip> Importer::NewClip() { return std::make_unique<Clip>(); }
+std::unique_ptr<Track> Importer::NewTrack() { return std::make_unique<Track>(); }
+std::unique_ptr<Transition> Importer::NewTransition() { return std::make_unique<Transition>(); }
 
 void Importer::AddSources(const std::vector<Source*>& sources)
 {

@@ -83,11 +83,11 @@ public:
     Importer& operator=(const Importer&) = delete;
 
     // Factory hooks: the only way in which the reader creates model objects.
-    virtual Source* NewSource();
-    virtual Composition* NewComposition();
-    virtual Clip* NewClip();
-    virtual Track* NewTrack();
-    virtual Transition* NewTransition();
+    virtual std::unique_ptr<Source> NewSource();
+    virtual std::unique_ptr<Composition> NewComposition();
+    virtual std::unique_ptr<Clip> NewClip();
+    virtual std::unique_ptr<Track> NewTrack();
+    virtual std::unique_ptr<Transition> NewTransition();
     // Hand-over hooks. The base takes ownership of what reaches it.
     virtual void AddSources(const std::vector<Source*>& sources);
     virtual void AddComposition(Composition* composition);

@@ -473,7 +473,7 @@ void Importer::ReadCompositionMob(IAAFMob* mob)
     if (IsClipComposition(mob))
         return;
     ScopeStackGuard guard(*mScopeStack, detail::ScopeOwner(mob));
-    std::unique_ptr<Composition> composition(NewComposition());
+    std::unique_ptr<Composition> composition = NewComposition();
     UTF16String name;
     GetMobName(mob, name);
     composition->SetName(name);
@@ -538,7 +538,7 @@ void Importer::ReadCompositionMob(IAAFMob* mob)
                         --skip;
                 }
             } else if (Ptr<IAAFOperationGroup> group = As<IAAFOperationGroup>(segment)) {
-                std::unique_ptr<Track> track(NewTrack());
+                std::unique_ptr<Track> track = NewTrack();
                 (void)ReadOperationGroupInputs(group.get(), *composition, kindText, *track, skip);
                 AddTrackToComposition(*composition, kindText, track.release());
                 if (!kind.picture)
@@ -546,7 +546,7 @@ void Importer::ReadCompositionMob(IAAFMob* mob)
             } else if (Ptr<IAAFSourceClip> clip = As<IAAFSourceClip>(segment)) {
                 DataKind own = RequireDataKind(clip.get());
                 const UTF16String& clipKind = own.picture ? kPictureKind : kSoundKind;
-                std::unique_ptr<Track> track(NewTrack());
+                std::unique_ptr<Track> track = NewTrack();
                 int32_t channels = 0, second = 0;
                 ReadSegment(*composition, clipKind, segment.get(), length, *track, channels, second, nullptr);
                 if (own.picture)

@@ -370,7 +370,7 @@ int32_t Importer::ReadEffectSequence(IAAFSequence* sequence, Composition& compos
 {
     std::unique_ptr<Track> owned;
     if (!track) {
-        owned.reset(NewTrack());
+        owned = NewTrack();
         track = owned.get();
     }
     try {

@@ -165,7 +165,8 @@ int32_t Importer::ReadEmbeddedAudioMasterMob(IAAFMob* mob)
         return kResultNoEmbeddedSound;
     }
 
-    Source* source = NewSource();
+    std::unique_ptr<Source> owned = NewSource();
+    Source* source = owned.get();
     int32_t result = 0;
     try {
         source->AddSourceMobID(ToModel(records.front().sourceRef.sourceID));
@@ -196,12 +197,9 @@ int32_t Importer::ReadEmbeddedAudioMasterMob(IAAFMob* mob)
         result = ExtractEmbeddedAudio(records, *source, codec, nameAsRead, mobIDText);
     } catch (int32_t e) {
         result = e;
-    } catch (...) {
-        delete source;
-        throw;
     }
     mChannelCounts[id] = source->GetChannelCount();
-    AddSources({source});
+    AddSources({owned.release()});
     return result;
 }
 

@@ -153,7 +153,7 @@ void Importer::ReadOneMasterMob(IAAFMob* mob)
             return;
         }
         TessAAF::AppendToConversionLog(TessAAF::Msg::NoInfoInMasterMob, master.GetName(), MobIDToText(id));
-        Source* placeholder = NewSource();
+        std::unique_ptr<Source> placeholder = NewSource();
         placeholder->SetHasVideo(true);
         placeholder->SetHasAudio(true);
         placeholder->SetChannelCount(2);
@@ -161,7 +161,7 @@ void Importer::ReadOneMasterMob(IAAFMob* mob)
         placeholder->SetIDText(NextSerialText());
         placeholder->AddSourceMobID(MobID{});
         placeholder->SetName(master.GetName());
-        AddSources({placeholder});
+        AddSources({placeholder.release()});
         mChannelCounts[id] = 2;
     } catch (int32_t e) {
         DeleteSources(master.GetSources(), mPathMap);
@@ -307,7 +307,7 @@ void Importer::ReadMasterMobSlot(IAAFMob* /*mob*/, IAAFMobSlot* slot, IAAFTimeli
 Source* Importer::CreateMediaSource(SlotContext& ctx, MasterMob& master)
 {
     master.AddMediaPath(ctx.path);
-    Source* source = NewSource();
+    Source* source = NewSource().release();
     master.AddSource(source); // listed first, so that a failure below deletes it with the others
     source->SetMasterMobID(master.GetMobID());
     source->SetMediaPath(ctx.path);

@@ -76,7 +76,7 @@ static void WarnClipDropped(const Composition* composition, const UTF16String& i
 int32_t Importer::ReadSequence(IAAFSequence* sequence, Composition& composition, const UTF16String& kind,
                                int32_t& largest)
 {
-    std::unique_ptr<Track> track(NewTrack());
+    std::unique_ptr<Track> track = NewTrack();
     try {
         Ptr<IEnumAAFComponents> components;
         Check(sequence->GetComponents(&components));
@@ -120,7 +120,7 @@ int32_t Importer::ReadSequenceComponent(Composition& composition, const UTF16Str
         Check(def->GetAUID(&opID));
         UTF16String name = detail::ReadText([&](aafUInt32* n) { return def->GetNameBufLen(n); },
                                             [&](aafCharacter* b, aafUInt32 n) { return def->GetName(b, n); });
-        std::unique_ptr<Transition> item(NewTransition());
+        std::unique_ptr<Transition> item = NewTransition();
         item->SetID(ToModel(opID));
         item->SetName(name);
         (void)ReadParameters(group.get(), *item);
@@ -147,7 +147,7 @@ void Importer::ReadSegment(Composition& composition, const UTF16String& kind, IA
         std::unique_ptr<Clip> owned;
         Clip* target = clip;
         if (!target || mWalk->placed.count(target)) {
-            owned.reset(NewClip());
+            owned = NewClip();
             target = owned.get();
         }
         mWalk->clipLengths[target] = length;
@@ -160,7 +160,7 @@ void Importer::ReadSegment(Composition& composition, const UTF16String& kind, IA
         std::unique_ptr<Clip> owned;
         Clip* target = clip;
         if (!target) {
-            owned.reset(NewClip());
+            owned = NewClip();
             target = owned.get();
             mWalk->clipLengths[target] = length;
         }
@@ -225,8 +225,8 @@ int32_t Importer::ReadNestedScope(IAAFNestedScope* scope, Composition& compositi
                         --skip;
                 }
             } else if (Ptr<IAAFSourceClip> sourceClip = As<IAAFSourceClip>(segment)) {
-                std::unique_ptr<Track> track(NewTrack());
-                std::unique_ptr<Clip> clip(NewClip());
+                std::unique_ptr<Track> track = NewTrack();
+                std::unique_ptr<Clip> clip = NewClip();
                 aafLength_t length = 0;
                 length = detail::ComponentLength(segment.get());
                 mWalk->clipLengths[clip.get()] = length;
@@ -237,7 +237,7 @@ int32_t Importer::ReadNestedScope(IAAFNestedScope* scope, Composition& compositi
                 if (r >= 0)
                     AddTrackToComposition(composition, kind, track.release());
             } else if (Ptr<IAAFOperationGroup> group = As<IAAFOperationGroup>(segment)) {
-                std::unique_ptr<Track> track(NewTrack());
+                std::unique_ptr<Track> track = NewTrack();
                 (void)ReadOperationGroupInputs(group.get(), composition, kind, *track, skip);
                 AddTrackToComposition(composition, kind, track.release());
                 skip = 0;

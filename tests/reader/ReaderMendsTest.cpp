@@ -743,8 +743,8 @@ struct CountedTrack : AAF::Track {
 class CountingImporter : public RecordingImporter {
 public:
     using RecordingImporter::RecordingImporter;
-    AAF::Clip* NewClip() override { return new CountedClip(); }
-    AAF::Track* NewTrack() override { return new CountedTrack(); }
+    std::unique_ptr<AAF::Clip> NewClip() override { return std::make_unique<CountedClip>(); }
+    std::unique_ptr<AAF::Track> NewTrack() override { return std::make_unique<CountedTrack>(); }
 };
 
 } // namespace

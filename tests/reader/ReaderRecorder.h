@@ -52,7 +52,7 @@ class RecordingImporter : public AAF::Importer {
 public:
     explicit RecordingImporter(const fs::path& path) : Importer(U16(path.string())) { SetQuestions(&questions); }
 
-    AAF::Source* NewSource() override { return new TessAAF::Footage(); }
+    std::unique_ptr<AAF::Source> NewSource() override { return std::make_unique<TessAAF::Footage>(); }
     void AddSources(const std::vector<AAF::Source*>& sources) override
     {
         sourceCalls.push_back(sources);

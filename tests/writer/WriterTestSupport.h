@@ -182,7 +182,7 @@ inline AAF::ConstantParam* MakeRational(const AUID& def, const std::string& name
 class ReadBack : public AAF::Importer {
 public:
     explicit ReadBack(const fs::path& path) : Importer(U16(path.string())) {}
-    AAF::Source* NewSource() override { return new TessAAF::Footage(); }
+    std::unique_ptr<AAF::Source> NewSource() override { return std::make_unique<TessAAF::Footage>(); }
     void AddSources(const std::vector<AAF::Source*>& s) override
     {
         sources.insert(sources.end(), s.begin(), s.end());

@@ -22,11 +22,11 @@ Importer::Importer(const Text& modulePath, const Text& aafPath)
 
 Importer::~Importer() = default;
 
-AAF::Source* Importer::NewSource() { return new (std::nothrow) TessAAF::Footage(); }
-AAF::Composition* Importer::NewComposition() { return new (std::nothrow) TessAAF::Composition(); }
-AAF::Clip* Importer::NewClip() { return new (std::nothrow) TessAAF::Layer(); }
-AAF::Track* Importer::NewTrack() { return new (std::nothrow) TessAAF::Track(); }
-AAF::Transition* Importer::NewTransition() { return new (std::nothrow) TessAAF::Transition(); }
+std::unique_ptr<AAF::Source> Importer::NewSource() { return std::make_unique<TessAAF::Footage>(); }
+std::unique_ptr<AAF::Composition> Importer::NewComposition() { return std::make_unique<TessAAF::Composition>(); }
+std::unique_ptr<AAF::Clip> Importer::NewClip() { return std::make_unique<TessAAF::Layer>(); }
+std::unique_ptr<AAF::Track> Importer::NewTrack() { return std::make_unique<TessAAF::Track>(); }
+std::unique_ptr<AAF::Transition> Importer::NewTransition() { return std::make_unique<TessAAF::Transition>(); }
 
 void Importer::AddSources(const std::vector<AAF::Source*>& sources)
 {

@@ -30,11 +30,11 @@ public:
     ~Importer() override;
 
     // Factory hooks: the host-side model classes.
-    AAF::Source* NewSource() override;
-    AAF::Composition* NewComposition() override;
-    AAF::Clip* NewClip() override;
-    AAF::Track* NewTrack() override;
-    AAF::Transition* NewTransition() override;
+    std::unique_ptr<AAF::Source> NewSource() override;
+    std::unique_ptr<AAF::Composition> NewComposition() override;
+    std::unique_ptr<AAF::Clip> NewClip() override;
+    std::unique_ptr<AAF::Track> NewTrack() override;
+    std::unique_ptr<AAF::Transition> NewTransition() override;
     // A master mob's sources (or a clip composition's media) become one master clip.
     void AddSources(const std::vector<AAF::Source*>& sources) override;
     // A composition of the second pass: its duration, derived values and id text; it becomes a

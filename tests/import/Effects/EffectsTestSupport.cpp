@@ -193,9 +193,9 @@ void EffectsTest::AddMasterClip(const MobID& media)
 }
 
 LayerReader::LayerReader(const std::string& path) : Importer(U16(path)) { SetQuestions(&mQuestions); }
-AAF::Source* LayerReader::NewSource() { return new TessAAF::Footage(); }
-AAF::Composition* LayerReader::NewComposition() { return new TessAAF::Composition(); }
-AAF::Clip* LayerReader::NewClip() { return new TessAAF::Layer(); }
+std::unique_ptr<AAF::Source> LayerReader::NewSource() { return std::make_unique<TessAAF::Footage>(); }
+std::unique_ptr<AAF::Composition> LayerReader::NewComposition() { return std::make_unique<TessAAF::Composition>(); }
+std::unique_ptr<AAF::Clip> LayerReader::NewClip() { return std::make_unique<TessAAF::Layer>(); }
 
 bool LayerReader::Run()
 {

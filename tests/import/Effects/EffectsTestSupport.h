@@ -69,9 +69,9 @@ std::vector<std::pair<int64_t, std::string>> ParseKeys(const std::string& text);
 class LayerReader : public AAF::Importer {
 public:
     explicit LayerReader(const std::string& path);
-    AAF::Source* NewSource() override;
-    AAF::Composition* NewComposition() override;
-    AAF::Clip* NewClip() override;
+    std::unique_ptr<AAF::Source> NewSource() override;
+    std::unique_ptr<AAF::Composition> NewComposition() override;
+    std::unique_ptr<AAF::Clip> NewClip() override;
     // Opens, reads both passes, closes; false when the file did not open or a pass failed.
     bool Run();
 

@@ -86,7 +86,7 @@ TEST(Importer, NestedSequenceHandedOverAfterItsUserIsStillFound)
     innerID.material.Data1 = 1;
     outerID.material.Data1 = 2;
     auto makeComposition = [&](const char16_t* name, const MobID& id) {
-        auto* c = static_cast<TessAAF::Composition*>(importer.NewComposition());
+        auto* c = static_cast<TessAAF::Composition*>(importer.NewComposition().release());
         c->SetName(name);
         c->SetMobID(id);
         c->SetEditRate(Rational{25, 1});
@@ -94,8 +94,8 @@ TEST(Importer, NestedSequenceHandedOverAfterItsUserIsStillFound)
         return c;
     };
     TessAAF::Composition* outer = makeComposition(u"Outer", outerID);
-    auto* track = static_cast<TessAAF::Track*>(importer.NewTrack());
-    auto* nested = static_cast<TessAAF::Layer*>(importer.NewClip());
+    auto* track = static_cast<TessAAF::Track*>(importer.NewTrack().release());
+    auto* nested = static_cast<TessAAF::Layer*>(importer.NewClip().release());
     nested->SetNestedSequence(true);
     nested->SetSourceMobID(innerID);
     nested->SetLength(100);
@@ -138,7 +138,7 @@ TEST(Importer, SequenceWithLinkedClipsAndUnsupportedTransitions)
     Importer importer(ModulePath(), u"unused.aaf");
     MobID media{};
     media.material.Data1 = 42;
-    auto* source = static_cast<TessAAF::Footage*>(importer.NewSource());
+    auto* source = static_cast<TessAAF::Footage*>(importer.NewSource().release());
     source->SetName(u"Take");
     source->SetMediaPath(u"/media/take.mov");
     source->SetHasVideo(true);
@@ -151,14 +151,14 @@ TEST(Importer, SequenceWithLinkedClipsAndUnsupportedTransitions)
     source->AddSourceMobID(media);
     importer.AddSources({source});
 
-    auto* c = static_cast<TessAAF::Composition*>(importer.NewComposition());
+    auto* c = static_cast<TessAAF::Composition*>(importer.NewComposition().release());
     c->SetName(u"Cut");
     c->SetEditRate(Rational{25, 1});
     // The model counts in ticks; the times below are frames at 25/1.
     auto f = [](int64_t frames) { return UnitsToTicks(frames, Rational{25, 1}); };
     c->SetLength(f(200));
     auto layer = [&](int64_t start, int64_t length) {
-        auto* l = static_cast<TessAAF::Layer*>(importer.NewClip());
+        auto* l = static_cast<TessAAF::Layer*>(importer.NewClip().release());
         l->SetMediaMobID(media);
         l->SetSourceMobID(media);
         l->SetStart(f(start));
@@ -166,9 +166,9 @@ TEST(Importer, SequenceWithLinkedClipsAndUnsupportedTransitions)
         l->SetSourceLength(f(length));
         return l;
     };
-    auto* video = static_cast<TessAAF::Track*>(importer.NewTrack());
+    auto* video = static_cast<TessAAF::Track*>(importer.NewTrack().release());
     video->AddItem(layer(0, 100));
-    auto* wipe = static_cast<TessAAF::Transition*>(importer.NewTransition());
+    auto* wipe = static_cast<TessAAF::Transition*>(importer.NewTransition().release());
     wipe->SetID(kSMPTEVideoWipe);
     wipe->SetName(u"Odd Wipe");
     auto* number = new AAF::ConstantParam();
@@ -182,9 +182,9 @@ TEST(Importer, SequenceWithLinkedClipsAndUnsupportedTransitions)
     video->AddItem(wipe);
     video->AddItem(layer(90, 110));
     c->AddVideoTrack(video);
-    auto* audio = static_cast<TessAAF::Track*>(importer.NewTrack());
+    auto* audio = static_cast<TessAAF::Track*>(importer.NewTrack().release());
     audio->AddItem(layer(0, 100));
-    auto* fade = static_cast<TessAAF::Transition*>(importer.NewTransition());
+    auto* fade = static_cast<TessAAF::Transition*>(importer.NewTransition().release());
     fade->SetName(u"Fade");
     fade->SetStart(f(150));
     fade->SetLength(f(10));

@@ -101,7 +101,7 @@ Model MakeModel(int n)
                 tr->SetCutPoint(5);
                 tr->SetID(dissolve);
                 tr->SetName(u"Dissolve");
-                track->AddItem(tr);
+                track->AddItem(std::unique_ptr<AAF::TrackItem>(tr));
                 start -= 10;
             }
             clip->SetStart(start);
@@ -110,14 +110,14 @@ Model MakeModel(int n)
             clip->SetSourceLength(100);
             clip->SetChannelCount(1);
             clip->SetChannelIDs({1});
-            track->AddLayer(clip);
+            track->AddLayer(std::unique_ptr<TessAAF::Layer>(clip));
             start += 100;
         }
         m.composition->SetLength(std::max(m.composition->GetLength(), start));
         if (t < 2)
-            m.composition->AddVideoTrack(track);
+            m.composition->AddVideoTrack(std::unique_ptr<AAF::Track>(track));
         else
-            m.composition->AddAudioTrack(track);
+            m.composition->AddAudioTrack(std::unique_ptr<AAF::Track>(track));
     }
     return m;
 }

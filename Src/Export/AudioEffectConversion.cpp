@@ -65,8 +65,7 @@ bool Exporter::ConvertClipGain(TessAAF::Composition& composition, const AudioFil
         const HostParam level = ParamAt(component.GetParams(), 1, 0.5, project);
         if (level.value == 0.5 && level.keyframes.empty())
             return true;
-        AAF::Effect* effect = MakeEffect(EffectDefs::kMonoAudioGain, u"Mono Audio Gain", 1, 0);
-        layer.AddEffect(effect);
+        AAF::Effect* effect = layer.AddEffect(MakeEffect(EffectDefs::kMonoAudioGain, u"Mono Audio Gain", 1, 0));
         effect->AddParam(MakeValueParam(
             EffectDefs::kAmplitude, u"Amplitude multiplier", level,
             [this](double v) { return ParameterRational(2.0 * v); },
@@ -87,8 +86,7 @@ bool Exporter::ConvertTrackGain(TessAAF::Composition& composition, const AudioCo
         // An empty track has no times for its keyframes.
         if (volume.keyframes.size() > 1 && TicksToUnits(track.GetEndPosition(), composition.GetEditRate()) <= 0)
             return true;
-        AAF::Effect* effect = MakeEffect(EffectDefs::kMonoAudioGain, u"Mono Audio Gain", 1, 0);
-        track.AddEffect(effect);
+        AAF::Effect* effect = track.AddEffect(MakeEffect(EffectDefs::kMonoAudioGain, u"Mono Audio Gain", 1, 0));
         effect->AddParam(MakeValueParam(
             EffectDefs::kAmplitude, u"Amplitude multiplier", volume, [this](double v) { return ParameterRational(v); },
             [&](int64_t ticks) { return TrackKeyframeTime(ticks, composition, track); }));
@@ -107,8 +105,7 @@ bool Exporter::ConvertTrackPan(TessAAF::Composition& composition, const ParamRec
             return true;
         if (pan.keyframes.size() > 1 && TicksToUnits(track.GetEndPosition(), composition.GetEditRate()) <= 0)
             return true;
-        AAF::Effect* effect = MakeEffect(EffectDefs::kMonoAudioPan, u"Mono Audio Pan", 1, 0);
-        track.AddEffect(effect);
+        AAF::Effect* effect = track.AddEffect(MakeEffect(EffectDefs::kMonoAudioPan, u"Mono Audio Pan", 1, 0));
         effect->AddParam(MakeValueParam(
             EffectDefs::kPanValue, u"Pan value", pan, [this](double v) { return ParameterRational(v); },
             [&](int64_t ticks) { return TrackKeyframeTime(ticks, composition, track); }));

@@ -75,9 +75,9 @@ double KeyframeValue(const KeyframeRecord& keyframe)
 
 double StaticValue(const ParamRecord& param) { return KeyframeValue(param.GetStartKeyframe()); }
 
-AAF::Effect* MakeEffect(const AUID& operation, const char16_t* name, uint32_t inputs, uint32_t timeWarp)
+std::unique_ptr<AAF::Effect> MakeEffect(const AUID& operation, const char16_t* name, uint32_t inputs, uint32_t timeWarp)
 {
-    auto* effect = new AAF::Effect();
+    auto effect = std::make_unique<AAF::Effect>();
     effect->SetID(operation);
     effect->SetName(name);
     effect->SetNumberInputs(inputs);

@@ -1,6 +1,7 @@
 // The value forms of the export's effect parameters, and the AAF definitions they use. Each
 // conversion is the inverse of the import's reading of the same parameter.
 #pragma once
+#include <memory>
 #include <cstdint>
 #include <vector>
 
@@ -47,7 +48,7 @@ double StaticValue(const ParamRecord& param);
 double KeyframeValue(const KeyframeRecord& keyframe);
 
 // An effect with its operation, name, inputs and time-warp flag.
-AAF::Effect* MakeEffect(const AUID& operation, const char16_t* name, uint32_t inputs, uint32_t timeWarp);
+std::unique_ptr<AAF::Effect> MakeEffect(const AUID& operation, const char16_t* name, uint32_t inputs, uint32_t timeWarp);
 AAF::ConstantParam* MakeConstantRational(const AUID& id, const char16_t* name, Rational value);
 AAF::ConstantParam* MakeConstantInt32(const AUID& id, const AUID& type, const char16_t* name, int32_t value);
 

@@ -92,8 +92,7 @@ bool Exporter::ConvertPosition(TessAAF::Composition& composition, const VideoFil
         const Point p = position.present ? PointValue(position.text, Point{0.5, 0.5}) : Point{0.5, 0.5};
         if (p.x == 0.5 && p.y == 0.5 && position.keyframes.empty())
             return true;
-        AAF::Effect* effect = MakeEffect(EffectDefs::kVideoPosition, u"Video Position", 1, 0);
-        layer.AddEffect(effect);
+        AAF::Effect* effect = layer.AddEffect(MakeEffect(EffectDefs::kVideoPosition, u"Video Position", 1, 0));
         AddPointParams(composition, layer, *effect, position, 0.5, 0.5, EffectDefs::kPositionOffsetX,
                        u"Position OffsetX", EffectDefs::kPositionOffsetY, u"Position OffsetY");
         return true;
@@ -115,8 +114,7 @@ bool Exporter::ConvertScale(TessAAF::Composition& composition, const VideoFilter
         if (height.value == 100.0 && horizontal.value == 100.0 && height.keyframes.empty() &&
             horizontal.keyframes.empty())
             return true;
-        AAF::Effect* effect = MakeEffect(EffectDefs::kVideoScale, u"Video Scale", 1, 0);
-        layer.AddEffect(effect);
+        AAF::Effect* effect = layer.AddEffect(MakeEffect(EffectDefs::kVideoScale, u"Video Scale", 1, 0));
         const auto time = [&](int64_t ticks) { return ClipKeyframeTime(ticks, composition, layer); };
         const auto percent = [this](double v) { return ParameterRational(v / 100.0); };
         effect->AddParam(MakeValueParam(EffectDefs::kScaleX, u"ScaleX", horizontal, percent, time));
@@ -134,8 +132,7 @@ bool Exporter::ConvertRotation(TessAAF::Composition& composition, const VideoFil
         const HostParam rotation = ParamAt(component.GetParams(), 4, 0.0, project);
         if (rotation.value == 0.0 && rotation.keyframes.empty())
             return true;
-        AAF::Effect* effect = MakeEffect(EffectDefs::kVideoRotate, u"Video Rotate", 1, 0);
-        layer.AddEffect(effect);
+        AAF::Effect* effect = layer.AddEffect(MakeEffect(EffectDefs::kVideoRotate, u"Video Rotate", 1, 0));
         effect->AddParam(MakeValueParam(
             EffectDefs::kRotation, u"Rotation", rotation,
             [&](double degrees) { return ParameterRational(RotationTurns(degrees, wrapped)); },
@@ -154,8 +151,7 @@ bool Exporter::ConvertCrop(TessAAF::Composition& composition, const VideoFilterC
         const HostParam zoomParam = ParamAt(params, 4, 0.0, project);
         if (zoomParam.present && zoomParam.text == u"true")
             zoom = true;
-        AAF::Effect* effect = MakeEffect(EffectDefs::kVideoCrop, u"Video Crop", 1, 0);
-        layer.AddEffect(effect);
+        AAF::Effect* effect = layer.AddEffect(MakeEffect(EffectDefs::kVideoCrop, u"Video Crop", 1, 0));
         const auto time = [&](int64_t ticks) { return ClipKeyframeTime(ticks, composition, layer); };
         const auto near = [this](double p) { return ParameterRational(p / 50.0 - 1.0); };
         const auto far = [this](double p) { return ParameterRational(1.0 - p / 50.0); };
@@ -175,8 +171,7 @@ bool Exporter::ConvertCornerPin(TessAAF::Composition& composition, const VideoFi
 {
     try {
         const auto& params = component.GetParams();
-        AAF::Effect* effect = MakeEffect(EffectDefs::kVideoCornerPinning, u"Video Corner Pinning", 1, 0);
-        layer.AddEffect(effect);
+        AAF::Effect* effect = layer.AddEffect(MakeEffect(EffectDefs::kVideoCornerPinning, u"Video Corner Pinning", 1, 0));
         AddPointParams(composition, layer, *effect, ParamAt(params, 0, 0.0, project), 0.0, 0.0,
                        EffectDefs::kPinTopLeftX, u"Pin Top Left X", EffectDefs::kPinTopLeftY, u"Pin Top Left Y");
         AddPointParams(composition, layer, *effect, ParamAt(params, 1, 0.0, project), 1.0, 0.0,

@@ -97,7 +97,7 @@ bool Exporter::ConvertSequence(const Text& id, TessAAF::Composition& composition
                 const int64_t position = marker.GetTime();
                 if (IsLegacyFormat() && Frames(composition, position) > Frames(composition, length) - 1)
                     continue;
-                composition.AddMarker(new AAF::Marker(marker.GetName(), position, marker.GetComments()));
+                composition.AddMarker(std::make_unique<AAF::Marker>(marker.GetName(), position, marker.GetComments()));
             }
         }
         return true;
@@ -153,11 +153,11 @@ bool Exporter::ConvertVideoTracks(const SequenceRecord& sequence, TessAAF::Compo
                 if (!nested)
                     PlayFromSubclipStart(*layer, composition, master.GetID());
                 last = layer.get();
-                track->AddLayer(layer.release());
+                track->AddLayer(std::move(layer));
             }
             if (last)
                 track->SetEndPosition(last->GetStart() + last->GetLength());
-            composition.AddVideoTrack(track.release());
+            composition.AddVideoTrack(std::move(track));
         }
         return true;
     } catch (...) {
@@ -216,7 +216,7 @@ bool Exporter::ConvertAudioTracks(const SequenceRecord& sequence, TessAAF::Compo
                 if (media)
                     PlayFromSubclipStart(*layer, composition, master.GetID());
                 last = layer.get();
-                track->AddLayer(layer.release());
+                track->AddLayer(std::move(layer));
             }
             if (last)
                 track->SetEndPosition(last->GetStart() + last->GetLength());
@@ -227,7 +227,7 @@ bool Exporter::ConvertAudioTracks(const SequenceRecord& sequence, TessAAF::Compo
                 AudioComponentParamsRecord params(chain->GetComponents().front(), project);
                 ConvertTrackGain(composition, params, *track, project);
             }
-            composition.AddAudioTrack(track.release());
+            composition.AddAudioTrack(std::move(track));
         }
         return true;
     } catch (...) {

@@ -254,12 +254,12 @@ bool Exporter::ConvertMarkedClip(const TessAAF::Footage& footage, TessAAF::Compo
         layer->SetName(footage.GetName());
         layer->SetNestedSequence(false);
         layer->SetSourceID(footage.GetIDText());
-        track->AddLayer(layer.release());
+        track->AddLayer(std::move(layer));
         track->SetEndPosition(start + length);
         if (video)
-            composition.AddVideoTrack(track.release());
+            composition.AddVideoTrack(std::move(track));
         else
-            composition.AddAudioTrack(track.release());
+            composition.AddAudioTrack(std::move(track));
     }
     return true;
 }

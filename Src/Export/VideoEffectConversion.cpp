@@ -179,8 +179,7 @@ bool Exporter::ConvertSpeed(const ClipRecord& clip, TessAAF::Layer& layer, doubl
             speed = -speed;
         if (speed != 1.0) {
             const Rational ratio = SpeedRatio(speed);
-            AAF::Effect* effect = MakeEffect(EffectDefs::kVideoSpeedControl, u"Video Speed Control", 1, 1);
-            layer.AddEffect(effect);
+            AAF::Effect* effect = layer.AddEffect(MakeEffect(EffectDefs::kVideoSpeedControl, u"Video Speed Control", 1, 1));
             effect->AddParam(MakeConstantRational(EffectDefs::kSpeedRatio, u"Speed Ratio", ratio));
             layer.SetSpeedRatio(ratio);
         }
@@ -241,8 +240,7 @@ bool Exporter::ConvertOpacity(TessAAF::Composition& composition, const VideoFilt
         const HostParam opacity = ParamAt(component.GetParams(), 0, 100.0, project);
         if (opacity.value == 100.0 && opacity.keyframes.empty())
             return true;
-        AAF::Effect* effect = MakeEffect(EffectDefs::kVideoDissolve, u"Opacity", 2, 0);
-        layer.AddEffect(effect);
+        AAF::Effect* effect = layer.AddEffect(MakeEffect(EffectDefs::kVideoDissolve, u"Opacity", 2, 0));
         effect->AddParam(MakeValueParam(
             EffectDefs::kLevel, u"Opacity", opacity,
             [](double percent) {
@@ -357,7 +355,7 @@ bool Exporter::ConvertVideoTransition(TessAAF::Composition& composition, TessAAF
         transition->SetNumberInputs(2);
         transition->SetIsTimeWarp(0);
         transition->SetCutPoint(cut);
-        track.AddItem(transition.release());
+        track.AddItem(std::move(transition));
 
         layer.SetStart(layer.GetStart() - cut);
         layer.SetSourceStart(layer.GetSourceStart() - cut);

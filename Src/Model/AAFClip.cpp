@@ -4,17 +4,21 @@
 
 namespace AAF {
 
-Clip::~Clip()
-{
-    for (Effect* e : mEffects)
-        delete e;
-}
+Clip::~Clip() = default;
 
-void Clip::AddEffect(Effect* effect)
+Effect* Clip::AddEffect(std::unique_ptr<Effect> effect)
 {
-    // An effect listed twice would be deleted twice.
-    if (effect && std::find(mEffects.begin(), mEffects.end(), effect) == mEffects.end())
-        mEffects.push_back(effect);
+    if (!effect)
+        return nullptr;
+    Effect* raw = effect.get();
+    // Handed over again: already owned.
+    if (std::find(mEffects.begin(), mEffects.end(), raw) != mEffects.end()) {
+        (void)effect.release();
+        return raw;
+    }
+    mEffects.push_back(raw);
+    mOwnedEffects.push_back(std::move(effect));
+    return raw;
 }
 
 } // namespace AAF

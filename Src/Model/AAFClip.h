@@ -2,6 +2,7 @@
 // owns its effects.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 #include "Model/AAFEffect.h"
 #include "Model/AAFTrackItem.h"
@@ -26,8 +27,8 @@ public:
     Clip(const Clip&) = delete;
     Clip& operator=(const Clip&) = delete;
 
-    // Appends a filter; takes ownership (null is ignored).
-    virtual void AddEffect(Effect* effect);
+    // Appends a filter, takes ownership and answers it (null is ignored).
+    Effect* AddEffect(std::unique_ptr<Effect> effect);
 
     const kvocore::UTF16String& GetName() const { return mName; }
     void SetName(const kvocore::UTF16String& name) { mName = name; }
@@ -86,6 +87,7 @@ private:
     std::vector<uint32_t> mChannelIDs;
     std::vector<ChannelSource> mChannelSources;
     std::vector<Effect*> mEffects;
+    std::vector<std::unique_ptr<Effect>> mOwnedEffects;
     bool mNestedSequence = false;
     bool mStill = false;
 };

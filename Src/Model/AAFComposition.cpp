@@ -7,38 +7,39 @@
 namespace AAF {
 
 namespace {
-// Appends unless null or already listed (a child listed twice would be deleted twice).
+// Appends unless null or already owned: a child handed over twice stays owned once.
 template <typename T>
-void AppendOnce(std::vector<T*>& list, T* item)
+T* AppendOnce(std::vector<T*>& list, std::vector<std::unique_ptr<T>>& owners, std::unique_ptr<T> item)
 {
-    if (item && std::find(list.begin(), list.end(), item) == list.end())
-        list.push_back(item);
+    if (!item)
+        return nullptr;
+    T* raw = item.get();
+    for (const std::unique_ptr<T>& owner : owners)
+        if (owner.get() == raw) {
+            (void)item.release();
+            return raw;
+        }
+    list.push_back(raw);
+    owners.push_back(std::move(item));
+    return raw;
 }
 } // namespace
 
-Composition::~Composition()
+Composition::~Composition() = default;
+
+Marker* Composition::AddMarker(std::unique_ptr<Marker> marker)
 {
-    for (Track* t : mVideoTracks)
-        delete t;
-    for (Track* t : mAudioTracks)
-        delete t;
-    for (Marker* m : mMarkers)
-        delete m;
+    return AppendOnce(mMarkers, mOwnedMarkers, std::move(marker));
 }
 
-void Composition::AddMarker(Marker* marker)
+Track* Composition::AddVideoTrack(std::unique_ptr<Track> track)
 {
-    AppendOnce(mMarkers, marker);
+    return AppendOnce(mVideoTracks, mOwnedTracks, std::move(track));
 }
 
-void Composition::AddVideoTrack(Track* track)
+Track* Composition::AddAudioTrack(std::unique_ptr<Track> track)
 {
-    AppendOnce(mVideoTracks, track);
-}
-
-void Composition::AddAudioTrack(Track* track)
-{
-    AppendOnce(mAudioTracks, track);
+    return AppendOnce(mAudioTracks, mOwnedTracks, std::move(track));
 }
 
 bool Composition::SetEditRateFromDouble(double rate)

@@ -1,6 +1,7 @@
 // AAF::Composition: one sequence or clip composition; owns its tracks and markers.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 #include "Model/AAFMarker.h"
 #include "Model/AAFTrack.h"
@@ -17,10 +18,10 @@ public:
     Composition(const Composition&) = delete;
     Composition& operator=(const Composition&) = delete;
 
-    // Each takes ownership; null is ignored.
-    virtual void AddMarker(Marker* marker);
-    virtual void AddVideoTrack(Track* track);
-    virtual void AddAudioTrack(Track* track);
+    // Each takes ownership and answers the child; null is ignored.
+    Marker* AddMarker(std::unique_ptr<Marker> marker);
+    Track* AddVideoTrack(std::unique_ptr<Track> track);
+    Track* AddAudioTrack(std::unique_ptr<Track> track);
 
     const kvocore::UTF16String& GetName() const { return mName; }
     void SetName(const kvocore::UTF16String& name) { mName = name; }
@@ -71,8 +72,11 @@ private:
     kvocore::UTF16String mName;
     kvocore::UTF16String mID;
     MobID mMobID{};
+    // The children in order; the owners below hold them.
     std::vector<Track*> mVideoTracks;
     std::vector<Track*> mAudioTracks;
+    std::vector<std::unique_ptr<Track>> mOwnedTracks;
+    std::vector<std::unique_ptr<Marker>> mOwnedMarkers;
     Rational mEditRate{30000, 1001};
     int64_t mLength = 0;
     std::vector<Marker*> mMarkers;

@@ -7,18 +7,7 @@
 
 namespace AAF {
 
-Track::~Track()
-{
-    // Each item once, even if it was listed more than once.
-    std::unordered_set<TrackItem*> deleted;
-    for (TrackItem* item : mItems)
-        if (deleted.insert(item).second)
-            delete item;
-    std::unordered_set<Effect*> deletedEffects;
-    for (Effect* e : mEffects)
-        if (deletedEffects.insert(e).second)
-            delete e;
-}
+Track::~Track() = default;
 
 bool Track::ItemComesBefore(const TrackItem* a, const TrackItem* b)
 {
@@ -29,14 +18,22 @@ bool Track::ItemComesBefore(const TrackItem* a, const TrackItem* b)
     return aTransition && !bTransition;
 }
 
-void Track::AddItem(TrackItem* item)
+TrackItem* Track::AddItem(std::unique_ptr<TrackItem> item)
 {
-    if (!item || !mItemSet.insert(item).second)
-        return;
+    if (!item)
+        return nullptr;
+    TrackItem* raw = item.get();
+    // Handed over again: already owned.
+    if (!mItemSet.insert(raw).second) {
+        (void)item.release();
+        return raw;
+    }
     // Sorted stably when next read: the order of appending and sorting after each item,
     // without a pass over the whole track per item.
-    mItems.push_back(item);
+    mItems.push_back(raw);
+    mOwnedItems.push_back(std::move(item));
     mItemsSorted = false;
+    return raw;
 }
 
 const std::vector<TrackItem*>& Track::GetItems() const
@@ -49,10 +46,18 @@ const std::vector<TrackItem*>& Track::GetItems() const
     return mItems;
 }
 
-void Track::AddEffect(Effect* effect)
+Effect* Track::AddEffect(std::unique_ptr<Effect> effect)
 {
-    if (effect && std::find(mEffects.begin(), mEffects.end(), effect) == mEffects.end())
-        mEffects.push_back(effect);
+    if (!effect)
+        return nullptr;
+    Effect* raw = effect.get();
+    if (std::find(mEffects.begin(), mEffects.end(), raw) != mEffects.end()) {
+        (void)effect.release();
+        return raw;
+    }
+    mEffects.push_back(raw);
+    mOwnedEffects.push_back(std::move(effect));
+    return raw;
 }
 
 } // namespace AAF

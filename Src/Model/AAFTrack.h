@@ -1,6 +1,7 @@
 // AAF::Track: one timeline track; owns its items and its whole-track effects.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 #include "Model/AAFEffect.h"
@@ -15,12 +16,12 @@ public:
     Track(const Track&) = delete;
     Track& operator=(const Track&) = delete;
 
-    // Appends and takes ownership. GetItems answers the items in track-item order (by
-    // start, transitions first at equal starts; stable otherwise), sorted when read after
-    // a change. Null is ignored, and an item already on the track is not added again.
-    virtual void AddItem(TrackItem* item);
-    // Appends a whole-track effect (pan, volume); takes ownership (null is ignored).
-    virtual void AddEffect(Effect* effect);
+    // Appends, takes ownership and answers the item. GetItems answers the items in track-item
+    // order (by start, transitions first at equal starts; stable otherwise), sorted when read
+    // after a change. Null is ignored, and an item already on the track is not added again.
+    TrackItem* AddItem(std::unique_ptr<TrackItem> item);
+    // Appends a whole-track effect (pan, volume), takes ownership and answers it (null is ignored).
+    Effect* AddEffect(std::unique_ptr<Effect> effect);
 
     const std::vector<TrackItem*>& GetItems() const;
     const std::vector<Effect*>& GetEffects() const { return mEffects; }
@@ -41,9 +42,11 @@ private:
     mutable std::vector<TrackItem*> mItems;
     mutable bool mItemsSorted = true;
     std::unordered_set<const TrackItem*> mItemSet;
+    std::vector<std::unique_ptr<TrackItem>> mOwnedItems;
     int64_t mEndPosition = 0;
     uint32_t mChannelType = 0;
     std::vector<Effect*> mEffects;
+    std::vector<std::unique_ptr<Effect>> mOwnedEffects;
 };
 
 } // namespace AAF

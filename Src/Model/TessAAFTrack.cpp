@@ -4,9 +4,11 @@
 
 namespace TessAAF {
 
-void Track::AddLayer(Layer* layer)
+Layer* Track::AddLayer(std::unique_ptr<Layer> layer)
 {
-    AddItem(layer);
+    Layer* raw = layer.get();
+    AddItem(std::move(layer));
+    return raw;
 }
 
 } // namespace TessAAF

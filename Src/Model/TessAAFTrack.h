@@ -1,5 +1,6 @@
 // TessAAF::Track: a track with its host name.
 #pragma once
+#include <memory>
 #include "Model/AAFTrack.h"
 #include "Platform/kvoString.h"
 
@@ -13,7 +14,7 @@ public:
     ~Track() override = default;
 
     // Adds the layer as an item, exactly like AddItem.
-    virtual void AddLayer(Layer* layer);
+    Layer* AddLayer(std::unique_ptr<Layer> layer);
 
     const kvocore::UTF16String& GetName() const { return mName; }
     void SetName(const kvocore::UTF16String& name) { mName = name; }

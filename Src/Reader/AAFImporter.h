@@ -216,7 +216,7 @@ private:
     // A slot position, and the length of [position, position + length), in ticks.
     int64_t SlotTicks(int64_t slotPosition) const;
     int64_t SlotLengthTicks(int64_t slotPosition, int64_t length) const;
-    void AddTrackToComposition(Composition& composition, const kvocore::UTF16String& kind, Track* track);
+    void AddTrackToComposition(Composition& composition, const kvocore::UTF16String& kind, std::unique_ptr<Track> track);
 
     std::map<MobID, uint32_t, MobIDOrder> mChannelCounts;
     // The channel, in its source's media, of each master mob slot that is one sound channel.

@@ -540,7 +540,7 @@ void Importer::ReadCompositionMob(IAAFMob* mob)
             } else if (Ptr<IAAFOperationGroup> group = As<IAAFOperationGroup>(segment)) {
                 std::unique_ptr<Track> track = NewTrack();
                 (void)ReadOperationGroupInputs(group.get(), *composition, kindText, *track, skip);
-                AddTrackToComposition(*composition, kindText, track.release());
+                AddTrackToComposition(*composition, kindText, std::move(track));
                 if (!kind.picture)
                     skip = 0;
             } else if (Ptr<IAAFSourceClip> clip = As<IAAFSourceClip>(segment)) {
@@ -550,9 +550,9 @@ void Importer::ReadCompositionMob(IAAFMob* mob)
                 int32_t channels = 0, second = 0;
                 ReadSegment(*composition, clipKind, segment.get(), length, *track, channels, second, nullptr);
                 if (own.picture)
-                    composition->AddVideoTrack(track.release());
+                    composition->AddVideoTrack(std::move(track));
                 else if (own.sound)
-                    composition->AddAudioTrack(track.release());
+                    composition->AddAudioTrack(std::move(track));
             }
         } else if (Ptr<IAAFEventMobSlot> event = As<IAAFEventMobSlot>(slot)) {
             aafRational_t eventRate{0, 1};
@@ -612,7 +612,7 @@ int32_t Importer::ReadCommentMarker(Composition& composition, IAAFEventMobSlot* 
         GetMobSlotName(slot, name);
         aafPosition_t position = 0;
         Check(marker->GetPosition(&position));
-        composition.AddMarker(new Marker(name, position, comment));
+        composition.AddMarker(std::make_unique<Marker>(name, position, comment));
         return 0;
     } catch (int32_t e) {
         return e;

@@ -122,7 +122,7 @@ int32_t Importer::AddClipEffect(Clip& clip, IAAFOperationGroup* group)
     try {
         std::unique_ptr<Effect> effect = MakeEffect(group);
         (void)ReadParameters(group, *effect);
-        clip.AddEffect(effect.release());
+        clip.AddEffect(std::move(effect));
         return 0;
     } catch (int32_t e) {
         return e;
@@ -134,7 +134,7 @@ int32_t Importer::AddTrackEffect(Track& track, IAAFOperationGroup* group)
     try {
         std::unique_ptr<Effect> effect = MakeEffect(group);
         (void)ReadParameters(group, *effect);
-        track.AddEffect(effect.release());
+        track.AddEffect(std::move(effect));
         return 0;
     } catch (int32_t e) {
         return e;
@@ -391,7 +391,7 @@ int32_t Importer::ReadEffectSequence(IAAFSequence* sequence, Composition& compos
         return e;
     }
     if (owned)
-        AddTrackToComposition(composition, kind, owned.release());
+        AddTrackToComposition(composition, kind, std::move(owned));
     return 0;
 }
 

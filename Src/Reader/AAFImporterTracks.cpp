@@ -42,12 +42,12 @@ int64_t Importer::SlotLengthTicks(int64_t slotPosition, int64_t length) const
     return UnitsLengthToTicks(slotPosition, length, mWalk->slotRate);
 }
 
-void Importer::AddTrackToComposition(Composition& composition, const UTF16String& kind, Track* track)
+void Importer::AddTrackToComposition(Composition& composition, const UTF16String& kind, std::unique_ptr<Track> track)
 {
     if (IsPictureText(kind))
-        composition.AddVideoTrack(track);
+        composition.AddVideoTrack(std::move(track));
     else
-        composition.AddAudioTrack(track);
+        composition.AddAudioTrack(std::move(track));
 }
 
 // A clip that is dropped still takes its place on the track: a gap of its length.
@@ -92,7 +92,7 @@ int32_t Importer::ReadSequence(IAAFSequence* sequence, Composition& composition,
     } catch (int32_t e) {
         return e;
     }
-    AddTrackToComposition(composition, kind, track.release());
+    AddTrackToComposition(composition, kind, std::move(track));
     return 0;
 }
 
@@ -130,7 +130,7 @@ int32_t Importer::ReadSequenceComponent(Composition& composition, const UTF16Str
         item->SetStart(SlotTicks(start));
         item->SetLength(SlotLengthTicks(start, length));
         item->SetCutPoint(SlotLengthTicks(start, cut));
-        track.AddItem(static_cast<TrackItem*>(item.release()));
+        track.AddItem(std::move(item));
         SetTrackCursor(track, start);
         return 0;
     } catch (int32_t e) {
@@ -235,11 +235,11 @@ int32_t Importer::ReadNestedScope(IAAFNestedScope* scope, Composition& compositi
                 if (mWalk->placed.count(clip.get()))
                     (void)clip.release(); // the track holds it
                 if (r >= 0)
-                    AddTrackToComposition(composition, kind, track.release());
+                    AddTrackToComposition(composition, kind, std::move(track));
             } else if (Ptr<IAAFOperationGroup> group = As<IAAFOperationGroup>(segment)) {
                 std::unique_ptr<Track> track = NewTrack();
                 (void)ReadOperationGroupInputs(group.get(), composition, kind, *track, skip);
-                AddTrackToComposition(composition, kind, track.release());
+                AddTrackToComposition(composition, kind, std::move(track));
                 skip = 0;
             }
             mScopeStack->AdvanceSlot();
@@ -339,7 +339,8 @@ int32_t Importer::ReadSourceClip(IAAFSourceClip* sourceClip, Clip& clip, Track& 
         aafLength_t own = 0;
         own = detail::ComponentLength(sourceClip);
         clip.SetSourceLength(SlotLengthTicks(cursor, own));
-        track.AddItem(&clip);
+        // The track owns the clip from here; its maker lets go of it once it is placed.
+        track.AddItem(std::unique_ptr<TrackItem>(&clip));
         mWalk->placed.insert(&clip);
         SetTrackCursor(track, cursor + slotLength);
         return 0;

@@ -68,24 +68,24 @@ TEST(Model, CompositionOwnsEverythingBelowIt)
                 level->SetRationalValue(1, 2);
                 effect->AddParam(level);
                 effect->AddParam(LevelWithPoints(3));
-                clip->AddEffect(effect);
-                track->AddItem(clip);
+                clip->AddEffect(std::unique_ptr<AAF::Effect>(effect));
+                track->AddItem(std::unique_ptr<AAF::TrackItem>(clip));
             }
             auto* tr = new CountedTransition;
             tr->SetStart(100);
             tr->AddParam(LevelWithPoints(2));
-            track->AddItem(tr);
+            track->AddItem(std::unique_ptr<AAF::TrackItem>(tr));
             // Whole-track effects belong to the track.
             auto* pan = new CountedEffect;
             pan->AddParam(LevelWithPoints(2));
-            track->AddEffect(pan);
-            track->AddEffect(pan);  // listed once
+            track->AddEffect(std::unique_ptr<AAF::Effect>(pan));
+            track->AddEffect(std::unique_ptr<AAF::Effect>(pan));  // listed once
             if (t == 0)
-                comp->AddVideoTrack(track);
+                comp->AddVideoTrack(std::unique_ptr<AAF::Track>(track));
             else
-                comp->AddAudioTrack(track);
+                comp->AddAudioTrack(std::unique_ptr<AAF::Track>(track));
         }
-        comp->AddMarker(new AAF::Marker(u"m", 10, u"comment"));
+        comp->AddMarker(std::make_unique<AAF::Marker>(u"m", 10, u"comment"));
         EXPECT_GT(gLive.load(), 0);
         delete comp;
     }
@@ -97,8 +97,8 @@ TEST(Model, TrackItemAddedTwiceIsHeldAndDeletedOnce)
     {
         AAF::Track track;
         auto* clip = new CountedClip;
-        track.AddItem(clip);
-        track.AddItem(clip);
+        track.AddItem(std::unique_ptr<AAF::TrackItem>(clip));
+        track.AddItem(std::unique_ptr<AAF::TrackItem>(clip));
         EXPECT_EQ(track.GetItems().size(), 1u);
     }
     EXPECT_EQ(gLive.load(), 0);
@@ -115,10 +115,10 @@ TEST(Model, TrackOrderIsByStartTransitionsFirstAndStable)
     c50->SetStart(50);
     auto* c10 = new AAF::Clip;
     c10->SetStart(10);
-    track.AddItem(c100);
-    track.AddItem(t100);
-    track.AddItem(c50);
-    track.AddItem(c10);
+    track.AddItem(std::unique_ptr<AAF::TrackItem>(c100));
+    track.AddItem(std::unique_ptr<AAF::TrackItem>(t100));
+    track.AddItem(std::unique_ptr<AAF::TrackItem>(c50));
+    track.AddItem(std::unique_ptr<AAF::TrackItem>(c10));
     std::vector<AAF::TrackItem*> expected{c10, c50, static_cast<AAF::TrackItem*>(t100), c100};
     EXPECT_EQ(track.GetItems(), expected);
 
@@ -130,7 +130,7 @@ TEST(Model, TrackOrderIsByStartTransitionsFirstAndStable)
         c->SetStart(0);
         c->SetSourceSlotID(i);
         clips.push_back(c);
-        same.AddItem(c);
+        same.AddItem(std::unique_ptr<AAF::TrackItem>(c));
     }
     EXPECT_EQ(same.GetItems(), clips);
 }
@@ -316,21 +316,21 @@ TEST(Model, TrackReSortsAfterAStartChanged)
     a->SetStart(0);
     auto* b = new AAF::Clip;
     b->SetStart(10);
-    track.AddItem(a);
-    track.AddItem(b);
+    track.AddItem(std::unique_ptr<AAF::TrackItem>(a));
+    track.AddItem(std::unique_ptr<AAF::TrackItem>(b));
     a->SetStart(20);  // moved after b while on the track
     auto* c = new AAF::Clip;
     c->SetStart(15);
-    track.AddItem(c);
+    track.AddItem(std::unique_ptr<AAF::TrackItem>(c));
     EXPECT_EQ(track.GetItems(), (std::vector<AAF::TrackItem*>{b, c, a}));
 
     // Equal starts: a transition goes before the clips there, a clip after them.
     auto* t = new AAF::Transition;
     t->SetStart(15);
-    track.AddItem(t);
+    track.AddItem(std::unique_ptr<AAF::TrackItem>(t));
     auto* d = new AAF::Clip;
     d->SetStart(15);
-    track.AddItem(d);
+    track.AddItem(std::unique_ptr<AAF::TrackItem>(d));
     EXPECT_EQ(track.GetItems(), (std::vector<AAF::TrackItem*>{b, static_cast<AAF::TrackItem*>(t), c, d, a}));
 }
 

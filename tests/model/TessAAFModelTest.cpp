@@ -44,18 +44,18 @@ TEST(TessAAFModel, TrackOwnsLayersWithEffectsAndKeyframes)
         layer->CreateDefaultParams();
         layer->GetOpacityKeyframes()->AddKeyframe(new Keyframe(u"50.0", {}, 1000 * i));
         auto* pip = new AAF::Effect;
-        layer->AddEffect(pip);
+        layer->AddEffect(std::unique_ptr<AAF::Effect>(pip));
         layer->SetPictureInPictureEffect(pip);  // also held by the clip: deleted once
         layer->SetStart(i * 10);
-        track->AddLayer(layer);
+        track->AddLayer(std::unique_ptr<TessAAF::Layer>(layer));
     }
     auto* tr = new TessAAF::Transition;
     tr->SetStart(10);
     tr->SetMatchName(u"Cross Dissolve");
-    track->AddItem(tr);
+    track->AddItem(std::unique_ptr<AAF::TrackItem>(tr));
     ASSERT_EQ(track->GetItems().size(), 4u);
     EXPECT_EQ(track->GetItems()[1], static_cast<AAF::TrackItem*>(tr));
-    comp->AddVideoTrack(track);
+    comp->AddVideoTrack(std::unique_ptr<AAF::Track>(track));
     // Deleted through the base of the second base class too.
     AAF::Effect* asEffect = new TessAAF::Transition;
     delete asEffect;

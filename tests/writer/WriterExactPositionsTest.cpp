@@ -25,11 +25,11 @@ TEST(WriterPositions, HighAndNTSCRatesComeBackOnTheirTicks)
             clip->SetLength(frames(lengths[i]));
             clip->SetSourceStart(frames(sources[i]));
             clip->SetSourceLength(frames(lengths[i]));
-            v1->AddLayer(clip);
+            v1->AddLayer(std::unique_ptr<TessAAF::Layer>(clip));
         }
-        seq->AddVideoTrack(v1);
+        seq->AddVideoTrack(std::unique_ptr<AAF::Track>(v1));
         seq->SetLength(frames(1699));
-        seq->AddMarker(new AAF::Marker(u"Here", frames(1001), u"a note"));
+        seq->AddMarker(std::make_unique<AAF::Marker>(u"Here", frames(1001), u"a note"));
 
         TempDir dir;
         TestExporter exporter(dir / "out.aaf", false);
@@ -76,26 +76,26 @@ TEST(WriterPositions, SoundSlotsCountSamplesWhenPlacesFallBetweenFrames)
 
     auto* between = new TessAAF::Track();
     between->SetChannelType(0);
-    between->AddLayer(MakeClip("11", 0, 10, 2, {1}, 1)); // on frames, and on 44.1 kHz samples
+    between->AddLayer(std::unique_ptr<TessAAF::Layer>(MakeClip("11", 0, 10, 2, {1}, 1))); // on frames, and on 44.1 kHz samples
     auto* cut = MakeClip("12", 10, 0, 0, {1}, 1);
     cut->SetLength(samples(24007, 48000)); // ends 7 samples after frame 22
     cut->SetSourceLength(cut->GetLength());
     cut->SetSourceStart(samples(1001, 48000));
-    between->AddLayer(cut);
+    between->AddLayer(std::unique_ptr<TessAAF::Layer>(cut));
     auto* dissolve = MakeTransition(0, 0, kDissolve);
     dissolve->SetStart(cut->GetStart() + cut->GetLength() - samples(1920, 48000));
     dissolve->TrackItem::SetLength(samples(1920, 48000));
     dissolve->SetCutPoint(samples(961, 48000));
-    between->AddItem(dissolve);
+    between->AddItem(std::unique_ptr<AAF::TrackItem>(dissolve));
     auto* after = MakeClip("12", 0, 30, 0, {1}, 1);
     after->SetStart(dissolve->GetStart());
-    between->AddLayer(after);
-    seq->AddAudioTrack(between);
+    between->AddLayer(std::unique_ptr<TessAAF::Layer>(after));
+    seq->AddAudioTrack(std::unique_ptr<AAF::Track>(between));
 
     auto* onFrames = new TessAAF::Track();
     onFrames->SetChannelType(0);
-    onFrames->AddLayer(MakeClip("12", 5, 20, 3, {1}, 1));
-    seq->AddAudioTrack(onFrames);
+    onFrames->AddLayer(std::unique_ptr<TessAAF::Layer>(MakeClip("12", 5, 20, 3, {1}, 1)));
+    seq->AddAudioTrack(std::unique_ptr<AAF::Track>(onFrames));
 
     TempDir dir;
     TestExporter exporter(dir / "out.aaf", false);

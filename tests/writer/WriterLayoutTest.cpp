@@ -56,7 +56,7 @@ TEST(WriterLayout, PulldownSourcesAndCompositions)
     film->SetTimecodeStart(100);
     auto seq = MakeComposition("2", "Film cut", 240, Rational{24000, 1001});
     seq->SetTimecodeStart(108000);
-    seq->AddVideoTrack(new TessAAF::Track());
+    seq->AddVideoTrack(std::make_unique<TessAAF::Track>());
     Written w(false, {film.get()}, {seq.get()});
     OpenedFile f(w.out);
 
@@ -108,11 +108,11 @@ TEST(WriterLayout, FillersAtGapsAndBeforeALeadingTransition)
     auto src = MakeFootage("1", "Clip", true, 0, 1000);
     auto seq = MakeComposition("2", "Seq", 400);
     auto* v = new TessAAF::Track();
-    v->AddItem(MakeTransition(100, 10, kDissolve));
-    v->AddLayer(MakeClip("1", 100, 50, 0));
-    v->AddLayer(MakeClip("1", 175, 50, 0));
-    v->AddLayer(MakeClip("1", 225, 25, 0)); // touching: no filler
-    seq->AddVideoTrack(v);
+    v->AddItem(std::unique_ptr<AAF::TrackItem>(MakeTransition(100, 10, kDissolve)));
+    v->AddLayer(std::unique_ptr<TessAAF::Layer>(MakeClip("1", 100, 50, 0)));
+    v->AddLayer(std::unique_ptr<TessAAF::Layer>(MakeClip("1", 175, 50, 0)));
+    v->AddLayer(std::unique_ptr<TessAAF::Layer>(MakeClip("1", 225, 25, 0))); // touching: no filler
+    seq->AddVideoTrack(std::unique_ptr<AAF::Track>(v));
     Written w(false, {src.get()}, {seq.get()});
     OpenedFile f(w.out);
     Ptr<IAAFMob> comp = f.Mob(w.Id("2"));
@@ -154,14 +154,14 @@ TEST(WriterLayout, EffectNestingParametersAndDefinitionsOfEachForm)
             varying->AddControlPoint(cp);
         }
         a->AddParam(varying);
-        clip->AddEffect(a);
-        clip->AddEffect(MakeEffect(kDissolve, "B", 2));
-        clip->AddEffect(MakeEffect(kBlur, "A again"));
-        v->AddLayer(clip);
-        v->AddLayer(MakeClip("1", 100, 100, 0));
-        v->AddItem(MakeTransition(100, 20, kDissolve));
-        v->AddLayer(MakeClip("1", 180, 100, 0));
-        seq->AddVideoTrack(v);
+        clip->AddEffect(std::unique_ptr<AAF::Effect>(a));
+        clip->AddEffect(std::unique_ptr<AAF::Effect>(MakeEffect(kDissolve, "B", 2)));
+        clip->AddEffect(std::unique_ptr<AAF::Effect>(MakeEffect(kBlur, "A again")));
+        v->AddLayer(std::unique_ptr<TessAAF::Layer>(clip));
+        v->AddLayer(std::unique_ptr<TessAAF::Layer>(MakeClip("1", 100, 100, 0)));
+        v->AddItem(std::unique_ptr<AAF::TrackItem>(MakeTransition(100, 20, kDissolve)));
+        v->AddLayer(std::unique_ptr<TessAAF::Layer>(MakeClip("1", 180, 100, 0)));
+        seq->AddVideoTrack(std::unique_ptr<AAF::Track>(v));
         Written w(legacy, {src.get()}, {seq.get()});
         OpenedFile f(w.out);
         const aafUID_t groupDef = legacy ? kAAFDataDef_LegacyPicture : kAAFDataDef_Picture;

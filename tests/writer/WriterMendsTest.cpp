@@ -403,14 +403,14 @@ TEST(WriterCompositions, EveryCompositionHasItsPictureSlotFirst)
     track->SetChannelType(1);
     auto music = MakeFootage("11", "Music", false, 1, 800);
     music->SetMediaPath(u"/media/music.aif");
-    track->AddLayer(MakeClip("11", 0, 100, 0, {1}, 1));
-    inner->AddAudioTrack(track);
+    track->AddLayer(std::unique_ptr<TessAAF::Layer>(MakeClip("11", 0, 100, 0, {1}, 1)));
+    inner->AddAudioTrack(std::unique_ptr<AAF::Track>(track));
     auto outer = MakeComposition("31", "Outer", 100);
     auto* a1 = new TessAAF::Track();
     auto* nested = MakeClip("30", 0, 100, 0);
     nested->SetNestedSequence(true);
-    a1->AddLayer(nested);
-    outer->AddAudioTrack(a1);
+    a1->AddLayer(std::unique_ptr<TessAAF::Layer>(nested));
+    outer->AddAudioTrack(std::unique_ptr<AAF::Track>(a1));
     Written w(false, false, {music.get()}, {inner.get(), outer.get()});
     EXPECT_TRUE(w.exporter->GetHasVideo().at(u"30"));
     OpenedFile f(w.out);
@@ -438,9 +438,9 @@ TEST(WriterCompositions, EachAudioClipFindsTheSlotOfItsOwnChannel)
     auto seq = MakeComposition("20", "Seq", 300);
     auto* a1 = new TessAAF::Track();
     a1->SetChannelType(0);
-    a1->AddLayer(MakeClip("10", 0, 100, 0, {1}, 2));
-    a1->AddLayer(MakeClip("10", 100, 100, 0, {2}, 2)); // the same track, the other channel
-    seq->AddAudioTrack(a1);
+    a1->AddLayer(std::unique_ptr<TessAAF::Layer>(MakeClip("10", 0, 100, 0, {1}, 2)));
+    a1->AddLayer(std::unique_ptr<TessAAF::Layer>(MakeClip("10", 100, 100, 0, {2}, 2))); // the same track, the other channel
+    seq->AddAudioTrack(std::unique_ptr<AAF::Track>(a1));
     Written w(false, false, {src.get()}, {seq.get()});
     OpenedFile f(w.out);
     Ptr<IAAFMob> mob = f.Mob(w.Id("20"));
@@ -476,9 +476,9 @@ TEST(WriterCompositions, SubclipSlotsOnlyOverClips)
     auto sub = MakeComposition("40", "Sub", 100);
     sub->SetSubclip(true);
     auto* v = new TessAAF::Track();
-    v->AddLayer(MakeClip("10", 5, 100, 5));
-    sub->AddVideoTrack(v);
-    sub->AddAudioTrack(new TessAAF::Track()); // no clip on it
+    v->AddLayer(std::unique_ptr<TessAAF::Layer>(MakeClip("10", 5, 100, 5)));
+    sub->AddVideoTrack(std::unique_ptr<AAF::Track>(v));
+    sub->AddAudioTrack(std::make_unique<TessAAF::Track>()); // no clip on it
     Written w(false, false, {src.get()});
     TestExporter& e = *w.exporter;
     (void)e;
@@ -505,15 +505,15 @@ TEST(WriterEffects, GroupsInsideATimeWarpPlayTheSourceLength)
     auto* v = new TessAAF::Track();
     auto* clip = MakeClip("10", 0, 50, 0);
     clip->SetSourceLength(Frames(100)); // played at twice the speed
-    clip->AddEffect(MakeEffect(kSpeed, "Speed", 1, 1));
+    clip->AddEffect(std::unique_ptr<AAF::Effect>(MakeEffect(kSpeed, "Speed", 1, 1)));
     auto* blur = MakeEffect(kBlur, "Blur");
     AUID unknownType = MakeAUID(0x99999999, 0x99999999, 0x99999999, 0x99999999);
     auto* odd = MakeRational(kLevelParam, "Odd", 1, 2);
     odd->SetValueTypeID(unknownType);
     blur->AddParam(odd);
-    clip->AddEffect(blur);
-    v->AddLayer(clip);
-    seq->AddVideoTrack(v);
+    clip->AddEffect(std::unique_ptr<AAF::Effect>(blur));
+    v->AddLayer(std::unique_ptr<TessAAF::Layer>(clip));
+    seq->AddVideoTrack(std::unique_ptr<AAF::Track>(v));
     Written w(false, false, {src.get()}, {seq.get()});
     EXPECT_NE(w.log.find("Cannot export parameter \"Odd\""), std::string::npos) << w.log;
     OpenedFile f(w.out);

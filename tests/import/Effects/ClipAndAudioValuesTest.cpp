@@ -30,7 +30,7 @@ protected:
     Lists Apply(AAF::Effect* effect, int64_t sourceStart = 0, int64_t sourceLength = 31)
     {
         layer = Layer(composition, 0, sourceLength, sourceStart, sourceLength);
-        layer->AddEffect(effect);
+        layer->AddEffect(std::unique_ptr<AAF::Effect>(effect));
         AddMasterClip(layer->GetMediaMobID());
         clip = std::make_unique<TessAAFImport::VideoClip>(*importer, *layer, composition);
         return {Keys(layer->GetPositionKeyframes()), Keys(layer->GetScaleXKeyframes()), Keys(layer->GetScaleYKeyframes()),
@@ -217,7 +217,7 @@ protected:
     Keyed Apply(AAF::Effect* effect, int64_t sourceStart = 0, int64_t sourceLength = 31)
     {
         auto layer = Layer(composition, 0, sourceLength, sourceStart, sourceLength);
-        layer->AddEffect(effect);
+        layer->AddEffect(std::unique_ptr<AAF::Effect>(effect));
         TessAAFImport::ApplyAudioClipEffects(*importer, *layer, composition, 0);
         return Keys(layer->GetLevelKeyframes());
     }
@@ -304,8 +304,8 @@ TEST_F(AudioValuesTest, NestedGainsMultiply)
             else
                 Varying(*effect, kAmplitude, *curve);
         }
-        layer->AddEffect(outer);
-        layer->AddEffect(inner);
+        layer->AddEffect(std::unique_ptr<AAF::Effect>(outer));
+        layer->AddEffect(std::unique_ptr<AAF::Effect>(inner));
         TessAAFImport::ApplyAudioClipEffects(*importer, *layer, composition, 0);
         EXPECT_EQ(Keys(layer->GetLevelKeyframes()), c.level);
     }

@@ -92,7 +92,7 @@ TEST_F(EffectsTest, VideoDispatchByOperationID)
         auto layer = Layer(composition, 900, 41, 10, 41);
         AAF::Effect* effect = Effect(c.operation);
         c.params(*effect);
-        layer->AddEffect(effect);
+        layer->AddEffect(std::unique_ptr<AAF::Effect>(effect));
         AddMasterClip(layer->GetMediaMobID());
 
         TessAAFImport::VideoClip clip(*importer, *layer, composition);
@@ -127,9 +127,9 @@ TEST_F(EffectsTest, VideoDispatchByOperationID)
 TEST_F(EffectsTest, FiltersInEffectOrder)
 {
     auto layer = Layer(composition, 0, 30, 0, 30);
-    layer->AddEffect(Effect(kVideoFlipFlop));
-    layer->AddEffect(Effect(kVideoCrop));
-    layer->AddEffect(Effect(kPictureInPicture));
+    layer->AddEffect(std::unique_ptr<AAF::Effect>(Effect(kVideoFlipFlop)));
+    layer->AddEffect(std::unique_ptr<AAF::Effect>(Effect(kVideoCrop)));
+    layer->AddEffect(std::unique_ptr<AAF::Effect>(Effect(kPictureInPicture)));
     std::unique_ptr<TessAAFImport::VideoComponentChain> chain(
         TessAAFImport::CreateVideoComponentChain(*importer, *layer, composition, 0));
     std::vector<XmlUtils::Element*> components = ListTargets(*importer, chain->GetComponents());
@@ -166,7 +166,7 @@ TEST_F(EffectsTest, AudioDispatchByOperationID)
         auto layer = Layer(composition, 900, 41, 10, 41);
         AAF::Effect* effect = Effect(c.operation);
         Constant(*effect, kAmplitude, 2, 1);
-        layer->AddEffect(effect);
+        layer->AddEffect(std::unique_ptr<AAF::Effect>(effect));
         AddMasterClip(layer->GetMediaMobID());
         TessAAFImport::AudioClip clip(*importer, *layer, composition, 1);
         EXPECT_TRUE(clip.IsWritten());

@@ -174,38 +174,38 @@ TEST_F(ImportObjectsTest, TrackVolumeFromGainEffects)
          [](AAF::Track& t) {
              auto* e = Build::Effect(kMonoAudioGainEffectID);
              Build::ConstantRational(*e, kAmplitudeParamID, 1, 2);
-             t.AddEffect(e);
+             t.AddEffect(std::unique_ptr<AAF::Effect>(e));
          },
          "0.500000", "0.500000", false},
         {"varying first, constant later",
          [](AAF::Track& t) {
              auto* v = Build::Effect(kMonoAudioGainEffectID, u"Gain Automation");
              Build::Varying(*v, kAmplitudeParamID, {{1, 1, 0, 1}, {1, 2, 1, 1}});
-             t.AddEffect(v);
+             t.AddEffect(std::unique_ptr<AAF::Effect>(v));
              auto* c = Build::Effect(kMonoAudioGainEffectID);
              Build::ConstantRational(*c, kAmplitudeParamID, 1, 2);
-             t.AddEffect(c);
+             t.AddEffect(std::unique_ptr<AAF::Effect>(c));
          },
          "1.000000", "1.0", true},
         {"zero denominator",
          [](AAF::Track& t) {
              auto* e = Build::Effect(kMonoAudioGainEffectID);
              Build::ConstantRational(*e, kAmplitudeParamID, 1, 0);
-             t.AddEffect(e);
+             t.AddEffect(std::unique_ptr<AAF::Effect>(e));
          },
          "1.000000", "1.0", false},
         {"value of four bytes",
          [](AAF::Track& t) {
              auto* e = Build::Effect(kMonoAudioGainEffectID);
              Build::ConstantBytes(*e, kAmplitudeParamID, {2, 0, 0, 0});
-             t.AddEffect(e);
+             t.AddEffect(std::unique_ptr<AAF::Effect>(e));
          },
          "1.000000", "1.0", false},
         {"gain on a pan effect only",
          [](AAF::Track& t) {
              auto* e = Build::Effect(kMonoAudioPanEffectID);
              Build::ConstantRational(*e, kAmplitudeParamID, 1, 2);
-             t.AddEffect(e);
+             t.AddEffect(std::unique_ptr<AAF::Effect>(e));
          },
          "1.000000", "1.0", false},
     };
@@ -248,27 +248,27 @@ TEST_F(ImportObjectsTest, TrackPanFromPanEffects)
          [](AAF::Track& t) {
              auto* e = Build::Effect(kMonoAudioPanEffectID);
              Build::ConstantRational(*e, kPanParamID, 1, 4);
-             t.AddEffect(e);
+             t.AddEffect(std::unique_ptr<AAF::Effect>(e));
          },
          {{kStart, "0.250000"}}, "0.250000", "true"},
         {"varying over the track, then a constant effect",
          [](AAF::Track& t) {
              auto* v = Build::Effect(kMonoAudioPanEffectID);
              Build::Varying(*v, kPanParamID, {{0, 1, 0, 1}, {1, 1, 1, 2}});
-             t.AddEffect(v);
+             t.AddEffect(std::unique_ptr<AAF::Effect>(v));
              auto* c = Build::Effect(kMonoAudioPanEffectID);
              Build::ConstantRational(*c, kPanParamID, 3, 4);
-             t.AddEffect(c);
+             t.AddEffect(std::unique_ptr<AAF::Effect>(c));
          },
          {{t0, "0.000000"}, {t50, "1.000000"}, {kStart, "0.750000"}}, "0.000000", "true"},
         {"unreadable points and a zero denominator",
          [](AAF::Track& t) {
              auto* v = Build::Effect(kMonoAudioPanEffectID);
              Build::Varying(*v, kPanParamID, {{1, 0, 0, 1}, {1, 2, 1, 0}, {1, 2, 1, 2}});
-             t.AddEffect(v);
+             t.AddEffect(std::unique_ptr<AAF::Effect>(v));
              auto* c = Build::Effect(kMonoAudioPanEffectID);
              Build::ConstantRational(*c, kPanParamID, 1, 0);
-             t.AddEffect(c);
+             t.AddEffect(std::unique_ptr<AAF::Effect>(c));
          },
          {{t50, "0.500000"}}, "0.500000", "true"},
         {"a point beyond the 64-bit range",
@@ -276,7 +276,7 @@ TEST_F(ImportObjectsTest, TrackPanFromPanEffects)
              t.SetEndPosition(4000000000000000000LL);
              auto* v = Build::Effect(kMonoAudioPanEffectID);
              Build::Varying(*v, kPanParamID, {{1, 4, 4, 1}});
-             t.AddEffect(v);
+             t.AddEffect(std::unique_ptr<AAF::Effect>(v));
          },
          {}, "0.5", "false"},
     };

@@ -33,7 +33,7 @@ std::string StartValue(const XmlUtils::Element* param)
 TEST_F(ImportObjectsTest, VideoClipTrackLayoutAndTrackEffects)
 {
     AAF::Track track;
-    track.AddEffect(Build::Effect(MakeAUID(1, 2, 3, 4), u"Track Blur"));
+    track.AddEffect(std::unique_ptr<AAF::Effect>(Build::Effect(MakeAUID(1, 2, 3, 4), u"Track Blur")));
     TessAAFImport::VideoClipTrackObject first(*importer, 0, composition, &track);
     TessAAFImport::VideoClipTrackObject second(*importer, 1);
     XmlUtils::Element* a = Object(first.GetObjectID());

@@ -100,8 +100,8 @@ TEST(Importer, NestedSequenceHandedOverAfterItsUserIsStillFound)
     nested->SetSourceMobID(innerID);
     nested->SetLength(100);
     nested->SetSourceLength(100);
-    track->AddItem(nested);
-    outer->AddVideoTrack(track);
+    track->AddItem(std::unique_ptr<AAF::TrackItem>(nested));
+    outer->AddVideoTrack(std::unique_ptr<AAF::Track>(track));
     TessAAF::Composition* inner = makeComposition(u"Inner", innerID);
     importer.AddComposition(outer);
     importer.AddComposition(inner);
@@ -167,7 +167,7 @@ TEST(Importer, SequenceWithLinkedClipsAndUnsupportedTransitions)
         return l;
     };
     auto* video = static_cast<TessAAF::Track*>(importer.NewTrack().release());
-    video->AddItem(layer(0, 100));
+    video->AddItem(std::unique_ptr<AAF::TrackItem>(layer(0, 100)));
     auto* wipe = static_cast<TessAAF::Transition*>(importer.NewTransition().release());
     wipe->SetID(kSMPTEVideoWipe);
     wipe->SetName(u"Odd Wipe");
@@ -179,17 +179,17 @@ TEST(Importer, SequenceWithLinkedClipsAndUnsupportedTransitions)
     wipe->SetStart(f(90));
     wipe->SetLength(f(20));
     wipe->SetCutPoint(f(10));
-    video->AddItem(wipe);
-    video->AddItem(layer(90, 110));
-    c->AddVideoTrack(video);
+    video->AddItem(std::unique_ptr<AAF::TrackItem>(wipe));
+    video->AddItem(std::unique_ptr<AAF::TrackItem>(layer(90, 110)));
+    c->AddVideoTrack(std::unique_ptr<AAF::Track>(video));
     auto* audio = static_cast<TessAAF::Track*>(importer.NewTrack().release());
-    audio->AddItem(layer(0, 100));
+    audio->AddItem(std::unique_ptr<AAF::TrackItem>(layer(0, 100)));
     auto* fade = static_cast<TessAAF::Transition*>(importer.NewTransition().release());
     fade->SetName(u"Fade");
     fade->SetStart(f(150));
     fade->SetLength(f(10));
-    audio->AddItem(fade);
-    c->AddAudioTrack(audio);
+    audio->AddItem(std::unique_ptr<AAF::TrackItem>(fade));
+    c->AddAudioTrack(std::unique_ptr<AAF::Track>(audio));
     importer.AddComposition(c);
     importer.ImportPendingCompositions();
 

@@ -168,9 +168,9 @@ TEST(SequenceImportHelpers, ChannelTypesAndDuration)
     auto* layer = new TessAAF::Layer();
     layer->SetStart(UnitsToTicks(90, pal));
     layer->SetLength(UnitsToTicks(30, pal));
-    track->AddItem(layer);
-    c.AddAudioTrack(track);
-    c.AddVideoTrack(new TessAAF::Track()); // an empty track changes nothing
+    track->AddItem(std::unique_ptr<AAF::TrackItem>(layer));
+    c.AddAudioTrack(std::unique_ptr<AAF::Track>(track));
+    c.AddVideoTrack(std::make_unique<TessAAF::Track>()); // an empty track changes nothing
     ComputeCompositionDuration(c);
     EXPECT_EQ(c.GetEndTicks(), UnitsToTicks(120, Rational{25, 1}));
 }

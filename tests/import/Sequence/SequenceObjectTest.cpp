@@ -55,7 +55,7 @@ TEST(SequenceObject, NumbersSequencesAndKeepsTheTemplateCounter)
         mob.material.Data1 = static_cast<uint32_t>(n);
         composition.SetMobID(mob);
         if (n == 1)
-            composition.AddMarker(new AAF::Marker(u"Marker", UnitsToTicks(10, c.rate), u"note"));
+            composition.AddMarker(std::make_unique<AAF::Marker>(u"Marker", UnitsToTicks(10, c.rate), u"note"));
         composition.UpdateDerived();
         ClipProjectItemObject item(doc, composition);
         doc.AddItem(item.GetObjectID());

@@ -50,19 +50,12 @@ bool WriteModel(Exporter& converter, ProgressReporter* reporter)
 
 } // namespace
 
-bool ExportAAFToFile(const kvocore::UTF16String& projectPath, const kvocore::UTF16String& aafPath,
-                     const ExportSettings* settings, ProgressReporter* reporter)
+bool RunExport(std::unique_ptr<Exporter> converter, const kvocore::UTF16String& projectPath,
+               ProgressReporter* reporter)
 {
-    (void)kRunRegistered;
     bool created = false;
     bool closed = false;
     try {
-        std::unique_ptr<Exporter> converter;
-        if (settings && settings->GetLegacyFormat())
-            converter = std::make_unique<LegacyExporter>(aafPath, settings, reporter);
-        else
-            converter = std::make_unique<Exporter>(aafPath, settings, reporter);
-
         aafstore::aafProductVersion_t version;
         version.major = 5;
         version.type = aafstore::aafProductReleaseType_e(0);
@@ -85,15 +78,36 @@ bool ExportAAFToFile(const kvocore::UTF16String& projectPath, const kvocore::UTF
         // is not closed is discarded with the converter, the output path as it was.
         if (ok) {
             closed = true;
-            ok = converter->CloseFile() >= 0;
+            const int32_t result = converter->CloseFile();
+            if (result < 0) {
+                TessAAF::AppendToConversionLog(TessAAF::Msg::CantSaveAAFFile, TessAAF::NumberText(result));
+                ok = false;
+            }
         }
         converter.reset();
         if (!closed)
             (void)AAF::GetAAFLibraryLoader().Unload();
         return ok;
     } catch (...) {
+        converter.reset();
         if (created && !closed)
             (void)AAF::GetAAFLibraryLoader().Unload();
+        return false;
+    }
+}
+
+bool ExportAAFToFile(const kvocore::UTF16String& projectPath, const kvocore::UTF16String& aafPath,
+                     const ExportSettings* settings, ProgressReporter* reporter)
+{
+    (void)kRunRegistered;
+    try {
+        std::unique_ptr<Exporter> converter;
+        if (settings && settings->GetLegacyFormat())
+            converter = std::make_unique<LegacyExporter>(aafPath, settings, reporter);
+        else
+            converter = std::make_unique<Exporter>(aafPath, settings, reporter);
+        return RunExport(std::move(converter), projectPath, reporter);
+    } catch (...) {
         return false;
     }
 }

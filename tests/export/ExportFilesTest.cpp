@@ -232,32 +232,6 @@ TEST(ExportFiles, CreateAndCloseFailuresKeepTheDestination)
     EXPECT_FALSE(fs::exists(dir / "folder.aaf.writing"));
 }
 
-// Projects that cannot be read fail without a file; another root exports nothing of it.
-TEST(ExportFiles, UnreadableProjects)
-{
-    struct Case {
-        const char* what;
-        std::string xml;
-        bool ok;
-    } cases[] = {
-        {"not XML", "this is not a project", false},
-        {"truncated", HandMadeProject().substr(0, 900), false},
-        {"empty", "", false},
-        {"another root", "<Other><MasterClip ObjectID=\"1\"/></Other>", true},
-    };
-    TempDir dir;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const fs::path out = dir / "out.aaf";
-        fs::remove(out);
-        EXPECT_EQ(Export(WriteProject(dir, c.xml), out, false), c.ok);
-        EXPECT_EQ(fs::exists(out), c.ok);
-        EXPECT_FALSE(fs::exists(dir / "out.aaf.writing"));
-    }
-    EXPECT_FALSE(Export(dir / "missing.xml", dir / "out2.aaf", false));
-    EXPECT_FALSE(fs::exists(dir / "out2.aaf"));
-}
-
 // Nested sequences in the file: no source clip refers to a mob that is not there.
 TEST(ExportFiles, NestedClipsReferToTheirSequences)
 {

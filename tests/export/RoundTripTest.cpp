@@ -1,11 +1,12 @@
 // Import, export (current and legacy form), import again: the second project equals the first
-// on a normalised comparison, apart from the known differences listed below.
+// on a normalised comparison, apart from the known differences listed below. The fixtures' media
+// is mostly not on this machine, as offline media often is not: every media path must still come
+// back as it was.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <regex>
 #include <sstream>
 
@@ -105,34 +106,6 @@ std::vector<fs::path> Fixtures()
     return out;
 }
 
-// The project with every media file moved under root as an empty placeholder, so that the
-// reader finds each file where its locator says (media that is not there is looked for down
-// the source chain, which the comparison is not about).
-void PlaceMedia(const fs::path& project, const fs::path& root)
-{
-    std::stringstream text;
-    text << std::ifstream(project).rdbuf();
-    const std::string xml = text.str();
-    static const std::regex kPath("<FilePath>([^<]+)</FilePath>");
-    std::map<std::string, std::string> moved;
-    std::string out;
-    size_t last = 0;
-    for (std::sregex_iterator it(xml.begin(), xml.end(), kPath), end; it != end; ++it) {
-        const std::string path = (*it)[1];
-        auto [entry, fresh] = moved.emplace(path, std::string());
-        if (fresh) {
-            const std::string name = path.substr(path.find_last_of("/\\") + 1);
-            const fs::path placed = root / (std::to_string(moved.size()) + "_" + name);
-            std::ofstream(placed).put('\0');
-            entry->second = placed.string();
-        }
-        out += xml.substr(last, size_t(it->position()) - last) + "<FilePath>" + entry->second + "</FilePath>";
-        last = size_t(it->position() + it->length());
-    }
-    out += xml.substr(last);
-    std::ofstream(project, std::ios::trunc) << out;
-}
-
 std::string Lines(const std::vector<std::string>& lines)
 {
     std::string s;
@@ -156,9 +129,6 @@ TEST(RoundTrip, EveryFixtureComesBackTheSame)
         const fs::path first = dir / "first.xml";
         TessAAF::ClearConversionLog();
         ASSERT_EQ(TessAAFImport::RunImport(U16(aaf), U16(first), U16(kModule), nullptr), 0);
-        const fs::path media = dir / ("media_" + aaf.stem().string());
-        fs::create_directories(media);
-        PlaceMedia(first, media);
         for (bool legacy : {false, true}) {
             SCOPED_TRACE(legacy ? "legacy" : "current");
             const fs::path exported = dir / (legacy ? "legacy.aaf" : "current.aaf");

@@ -188,6 +188,23 @@ TEST(ExportRobustness, BrokenInput)
              return xml.insert(end, twin);
          },
          false, true, nullptr, "clip(0,10,'Twin',1)"},
+        {"keyframe text without a trailing \";\" and with a short piece",
+         [](const TempDir&) {
+             Project p;
+             const std::string m = p.b.AddMasterClip(Shot("Faded", "/media/faded.mov"));
+             p.first.push_back({m, 0, 10 * kFrame25, 0, 10 * kFrame25});
+             p.b.AddRaw("<VideoComponentChain ObjectID=\"960\"><ComponentChain><Components>"
+                        "<Component Index=\"0\" ObjectRef=\"961\"/></Components></ComponentChain></VideoComponentChain>"
+                        "<VideoFilterComponent ObjectID=\"961\"><Component><Params><Param Index=\"0\" ObjectRef=\"962\"/>"
+                        "</Params><DisplayName>Opacity</DisplayName></Component><MatchName>ZJ.QRVX Opacity</MatchName>"
+                        "</VideoFilterComponent>"
+                        "<VideoComponentParam ObjectID=\"962\"><Name>Opacity</Name><IsTimeVarying>true</IsTimeVarying>"
+                        "<Keyframes>0,50;50803200000,25,0,0</Keyframes>"
+                        "<StartKeyframe>-91445760000000000,100.0,0,0</StartKeyframe></VideoComponentParam>");
+             return Replace(p.Xml(), "<VideoClipTrackItem", "<ClipTrackItem>",
+                            "<ClipTrackItem><ComponentOwner><Components ObjectRef=\"960\"/></ComponentOwner>");
+         },
+         false, true, nullptr, "scope[segment clip(0,10,'Later',1)"}, // the clip in its opacity effect
         {"a master clip without clips",
          [](const TempDir&) {
              Project p;

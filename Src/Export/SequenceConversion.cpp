@@ -200,8 +200,10 @@ bool Exporter::ConvertAudioTracks(const SequenceRecord& sequence, TessAAF::Compo
                     }
                 }
                 layer->SetNestedSequence(master.HasSequenceSource());
-                if (media)
+                if (media) {
                     NumberChannelsInMasterClip(*layer, master, *media, project);
+                    FindChannelSources(*layer, *clip);
+                }
                 if (media) {
                     layer->SetSourceID(master.GetID());
                     const AudioStreamRecord* stream = media->GetMedia().GetAudioStream();
@@ -362,6 +364,43 @@ void Exporter::NumberChannelsInMasterClip(TessAAF::Layer& layer, const MasterCli
     for (uint32_t& id : ids)
         id += before;
     layer.SetChannelIDs(ids);
+}
+
+void Exporter::NoteChannelPlaces(const MasterClipRecord& master, ExportProject& project)
+{
+    uint32_t before = 0;
+    for (const Text& id : master.GetSourceIDs()) {
+        const auto* source = dynamic_cast<const MediaSource*>(project.GetSource(id));
+        if (!source || !source->IsAudio())
+            continue;
+        mChannelPlaces.emplace(id, ChannelPlace{master.GetID(), before});
+        if (const AudioStreamRecord* stream = source->GetMedia().GetAudioStream())
+            before += stream->GetChannelCount();
+    }
+}
+
+void Exporter::FindChannelSources(TessAAF::Layer& layer, const AudioClipRecord& clip) const
+{
+    const auto& items = clip.GetSecondaryContents();
+    if (items.size() < 2)
+        return;
+    std::vector<AAF::ChannelSource> channels;
+    bool several = false;
+    for (const auto& item : items) {
+        const Source* content = item->GetSource();
+        auto place = content ? mChannelPlaces.find(content->GetID()) : mChannelPlaces.end();
+        // A channel of media that no master clip lists keeps the clip's own numbering.
+        if (place == mChannelPlaces.end() || item->GetChannelIndex() < 0)
+            return;
+        several = several || content != items.front()->GetSource();
+        AAF::ChannelSource channel;
+        channel.sourceID = place->second.masterClipID;
+        channel.channelID = static_cast<uint32_t>(item->GetChannelIndex());
+        channel.sourceSlotID = place->second.before + channel.channelID + 1;
+        channels.push_back(channel);
+    }
+    if (several)
+        layer.SetChannelSources(channels);
 }
 
 void Exporter::AudioChannelIndices(const AudioClipRecord& clip, TessAAF::Layer& layer)

@@ -79,8 +79,10 @@ bool Exporter::ConvertProject(const XmlUtils::Document& document)
         for (const auto& [id, element] : project.ObjectsInKeyOrder(u"MasterClip")) {
             MasterClipRecord record(element, project);
             record.ResolveElements(project);
-            if (!record.HasSequenceSource())
+            if (!record.HasSequenceSource()) {
                 masterClipIDs.push_back(id);
+                NoteChannelPlaces(record, project);
+            }
         }
 
         bool ok = true;

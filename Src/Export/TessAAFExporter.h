@@ -136,6 +136,11 @@ protected:
     // clip's own.
     void NumberChannelsInMasterClip(TessAAF::Layer& layer, const MasterClipRecord& master, const MediaSource& source,
                                     ExportProject& project) const;
+    // Notes where the channels of each of the master clip's audio media sources stand in it.
+    void NoteChannelPlaces(const MasterClipRecord& master, ExportProject& project);
+    // A clip whose channels come from several media files (its secondary contents name more than
+    // one media source): each channel's master clip and its channel there.
+    void FindChannelSources(TessAAF::Layer& layer, const AudioClipRecord& clip) const;
     // Sequences in dependency order; a cycle is broken, with a warning, where it closes.
     void OrderCompositions();
 
@@ -150,6 +155,13 @@ protected:
     // The clip in point (ticks) of each master clip written as a subclip composition: clips that
     // play it count their source start from there.
     std::map<Text, int64_t> mSubclipStarts;
+    // Each audio media source of a master clip: that master clip and the channels of its audio
+    // files before this one.
+    struct ChannelPlace {
+        Text masterClipID;
+        uint32_t before = 0;
+    };
+    std::map<Text, ChannelPlace> mChannelPlaces;
     // The project's video rate, for sequences without a rate of their own.
     double mProjectFrameRate = 0.0;
 

@@ -18,6 +18,9 @@ struct ChannelSource {
     uint32_t sourceSlotID = 0;
     uint32_t channelID = 0; // the channel in that source's media, from 0
     MobID mediaMobID{};     // the source mob behind that slot
+    // On export: the id text of the source that the channel plays (the writer's key for its mob),
+    // and sourceSlotID its channel there, from 1; empty for the clip's own source.
+    kvocore::UTF16String sourceID;
 };
 
 class Clip : public TrackItem {

@@ -47,6 +47,7 @@ inline constexpr AUID kVideoRotate = AUIDFromText("F2CA330D-8D45-4DB4-B1B5-136AB
 // Audio operations.
 inline constexpr AUID kMonoAudioGain = AUIDFromText("9D2EA894-0968-11D3-8A38-0050040EF7D2");
 inline constexpr AUID kStereoAudioGain = AUIDFromText("9D2EA895-0968-11D3-8A38-0050040EF7D2");
+inline constexpr AUID kAudioChannelCombiner = AUIDFromText("6B46DD7A-132D-4856-AB21-8B751D8462EC");
 // Crop sides.
 inline constexpr AUID kCropLeft = AUIDFromText("D47B3377-318C-4657-A9D8-75811B6DC3D1");
 inline constexpr AUID kCropTop = AUIDFromText("8170A539-9B55-4051-9D4E-46598D01B914");

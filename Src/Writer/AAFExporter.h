@@ -5,6 +5,7 @@
 // Order of use: construct; CreateFile; RegisterSDKPlugins; WriteSource per media source;
 // WriteComposition per composition (subclips first); CloseFile.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -131,7 +132,10 @@ protected:
     // ---- compositions -----------------------------------------------------------------------
     int32_t WriteVideoTracks(aafstore::IAAFMob* mob, Composition& composition, uint32_t& counter);
     int32_t WriteAudioTracks(aafstore::IAAFMob* mob, Composition& composition, uint32_t& counter);
-    // slotIndex picks the clip's own channel id for this slot of the track.
+    // slotIndex picks the clip's own channel id for this slot of the track; kAllChannels writes
+    // every channel of the track in this one slot, a clip of several channels as a channel
+    // combiner with an input per channel.
+    static constexpr size_t kAllChannels = SIZE_MAX;
     int32_t WriteAudioTrack(aafstore::IAAFMob* mob, Composition& composition, Track& track, uint32_t& counter,
                             uint32_t channel, size_t slotIndex);
     // The edit rate of a track's sound slot: the composition's while every place of the track is
@@ -145,6 +149,12 @@ protected:
                             uint32_t channel, uint32_t channelType);
     int32_t SetChannelIDs(aafstore::IAAFSourceClip* sourceClip, Clip& clip, uint32_t channelType,
                           uint32_t channel, bool hasVideo);
+    // True when the clip is written as a channel combiner: a sound clip of several channels in a
+    // slot that holds all its track's channels.
+    bool WritesChannelCombiner(const Clip& clip, const kvocore::UTF16String& kind) const;
+    // The "Audio Channel Combiner" group of such a clip: a source clip per channel, each into
+    // its own source's mob (AAF::ChannelSource, else the clip's source) at that channel's slot.
+    int32_t WriteChannelCombiner(Clip& clip, const kvocore::UTF16String& kind, aafstore::IAAFSegment** out);
     void WriteMarkers(aafstore::IAAFMob* mob, Composition& composition);
     int32_t WriteMarkerSlot(aafstore::IAAFMob* mob, Composition& composition, const Marker& marker,
                             uint32_t slotID);
@@ -206,6 +216,8 @@ protected:
     // The audio sample rate of each media source written, by its id text.
     std::map<kvocore::UTF16String, Rational> mSampleRates;
     Rational mUnitsRate{25, 1};
+    // Set while a slot holding all of its track's channels is written.
+    bool mAllChannelsInSlot = false;
     std::map<kvocore::UTF16String, MobID> mTapeMobIDs;
     bool mEmbedAudio = false;
     std::set<kvocore::UTF16String> mUsedMediaUMIDs;

@@ -7,6 +7,7 @@
 #include "Model/AAFClip.h"
 #include "Model/AAFComposition.h"
 #include "Model/AAFMarker.h"
+#include "Model/EffectDefinitions.h"
 #include "Model/AAFTrack.h"
 #include "Model/AAFTransition.h"
 #include "Model/TimeConversion.h"
@@ -79,18 +80,45 @@ std::vector<int64_t> SlotPlaces(const Track& track)
     return places;
 }
 
-// Restores the units rate when a slot written at a rate of its own is done.
-class UnitsRateScope {
+// Sets a writer value for one slot and restores it when the slot is done.
+template <typename T>
+class SlotScope {
 public:
-    UnitsRateScope(Rational& rate, Rational slotRate) : mRate(rate), mSaved(rate) { mRate = slotRate; }
-    ~UnitsRateScope() { mRate = mSaved; }
-    UnitsRateScope(const UnitsRateScope&) = delete;
-    UnitsRateScope& operator=(const UnitsRateScope&) = delete;
+    SlotScope(T& value, T slotValue) : mValue(value), mSaved(value) { mValue = slotValue; }
+    ~SlotScope() { mValue = mSaved; }
+    SlotScope(const SlotScope&) = delete;
+    SlotScope& operator=(const SlotScope&) = delete;
 
 private:
-    Rational& mRate;
-    Rational mSaved;
+    T& mValue;
+    T mSaved;
 };
+
+// The channels a clip combines, as (source id text, channel in that source from 1): its channel
+// sources, else its own source's channel ids; empty for a nested sequence.
+std::vector<std::pair<UTF16String, uint32_t>> CombinedChannels(const Clip& clip)
+{
+    std::vector<std::pair<UTF16String, uint32_t>> out;
+    if (clip.IsNestedSequence())
+        return out;
+    if (!clip.GetChannelSources().empty()) {
+        for (const ChannelSource& c : clip.GetChannelSources())
+            out.emplace_back(c.sourceID.empty() ? clip.GetSourceID() : c.sourceID, c.sourceSlotID);
+        return out;
+    }
+    for (uint32_t id : clip.GetChannelIDs())
+        out.emplace_back(clip.GetSourceID(), id);
+    return out;
+}
+
+// A track whose clips play channels of several media files: its channels stand in one slot.
+bool CombinesSources(const Track& track)
+{
+    for (const TrackItem* item : track.GetItems())
+        if (const auto* clip = dynamic_cast<const Clip*>(item); clip && clip->GetChannelSources().size() > 1)
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -240,6 +268,8 @@ int32_t Exporter::WriteAudioTracks(IAAFMob* mob, Composition& composition, uint3
             Clip* first = FirstClip(track);
             if (track->GetItems().empty() || (first && first->IsNestedSequence())) {
                 Check(WriteAudioTrack(mob, composition, *track, counter, 1, 0));
+            } else if (!composition.IsSubclip() && CombinesSources(*track)) {
+                Check(WriteAudioTrack(mob, composition, *track, counter, 1, kAllChannels));
             } else if (!first || first->GetChannelIDs().size() < 2) {
                 Check(WriteAudioTrack(mob, composition, *track, counter, position, 0));
             } else {
@@ -262,7 +292,8 @@ int32_t Exporter::WriteAudioTrack(IAAFMob* mob, Composition& composition, Track&
         if (!composition.IsSubclip()) {
             // Audio placed between frames keeps its samples: the slot counts them.
             rate = SoundSlotRate(composition, track);
-            UnitsRateScope slotUnits(mUnitsRate, rate);
+            SlotScope<Rational> slotUnits(mUnitsRate, rate);
+            SlotScope<bool> allChannels(mAllChannelsInSlot, slotIndex == kAllChannels);
             Ptr<IAAFSequence> sequence = Create<IAAFSequence>(mDictionary, kAAFClassID_Sequence);
             Check(sequence->Initialize(DataDef(kSound, false)));
             WriteSequenceItems(sequence.get(), track, composition, kSound, channel, slotIndex);
@@ -338,7 +369,8 @@ void Exporter::WriteSequenceItems(IAAFSequence* sequence, Track& track, Composit
     for (size_t i = 0; i < items.size(); ++i) {
         TrackItem* item = items[i];
         if (auto* clip = dynamic_cast<Clip*>(item)) {
-            uint32_t clipChannel = picture ? channel : ClipChannel(*clip, slotIndex, channel);
+            uint32_t clipChannel =
+                picture ? channel : ClipChannel(*clip, slotIndex == kAllChannels ? 0 : slotIndex, channel);
             const auto& effects = clip->GetEffects();
             if (effects.empty()) {
                 Check(WriteSourceClip(sequence, *clip, kind, clipChannel, track.GetChannelType()));
@@ -376,6 +408,12 @@ int32_t Exporter::WriteSourceClip(IAAFSequence* sequence, Clip& clip, const UTF1
                                   uint32_t channelType)
 {
     try {
+        if (WritesChannelCombiner(clip, kind)) {
+            Ptr<IAAFSegment> combiner;
+            Check(WriteChannelCombiner(clip, kind, combiner.out()));
+            Check(sequence->AppendComponent(Need<IAAFComponent>(combiner).get()));
+            return 0;
+        }
         MobID mobID = mMobIDs[clip.GetSourceID()];
         bool hasVideo = mHasVideo[clip.GetSourceID()];
         bool picture = IsPictureText(kind);
@@ -390,6 +428,38 @@ int32_t Exporter::WriteSourceClip(IAAFSequence* sequence, Clip& clip, const UTF1
         Check(component->SetDataDef(DataDef(kind, false)));
         Check(component->SetLength(UnitsLength(clip.GetStart(), clip.GetLength())));
         Check(sequence->AppendComponent(component.get()));
+        return 0;
+    } catch (int32_t r) {
+        return r;
+    }
+}
+
+bool Exporter::WritesChannelCombiner(const Clip& clip, const UTF16String& kind) const
+{
+    return mAllChannelsInSlot && !IsPictureText(kind) && CombinedChannels(clip).size() > 1;
+}
+
+int32_t Exporter::WriteChannelCombiner(Clip& clip, const UTF16String& kind, IAAFSegment** out)
+{
+    *out = nullptr;
+    try {
+        Ptr<IAAFOperationDef> operationDef;
+        Check(RegisterOperationDef(EffectDefs::kAudioChannelCombiner, u"Audio Channel Combiner",
+                                   u"Audio Channel Combiner", 0, false, 1, ToModel(kAAFDataDef_Sound),
+                                   operationDef.out()));
+        Ptr<IAAFOperationGroup> group = Create<IAAFOperationGroup>(mDictionary, kAAFClassID_OperationGroup);
+        Check(group->Initialize(DataDef(kind, true), UnitsLength(clip.GetStart(), clip.GetLength()),
+                                operationDef.get()));
+        for (const auto& [source, channel] : CombinedChannels(clip)) {
+            aafSourceRef_t ref;
+            ref.sourceID = ToLayer(mMobIDs[source]);
+            ref.sourceSlotID = mHasVideo[source] ? channel + 1 : channel;
+            ref.startTime = clip.IsStill() ? 0 : Units(clip.GetSourceStart());
+            Ptr<IAAFSourceClip> input = Create<IAAFSourceClip>(mDictionary, kAAFClassID_SourceClip);
+            Check(input->Initialize(DataDef(kind, true), UnitsLength(clip.GetStart(), clip.GetSourceLength()), ref));
+            Check(group->AppendInputSegment(Need<IAAFSegment>(input).get()));
+        }
+        *out = Need<IAAFSegment>(group).detach();
         return 0;
     } catch (int32_t r) {
         return r;

@@ -77,7 +77,14 @@ int32_t Exporter::WriteEffectClip(IAAFOperationGroup** holder, IAAFSequence* seq
             Check(AppendScopeReference(scopeSequence.get(), UnitsLength(clip.GetStart(), clip.GetSourceLength()), kind));
             Check(group->AppendInputSegment(Need<IAAFSegment>(scopeSequence).get()));
         }
-        if (isLast) {
+        if (isLast && WritesChannelCombiner(clip, kind)) {
+            Ptr<IAAFSequence> clipSequence = Create<IAAFSequence>(mDictionary, kAAFClassID_Sequence);
+            Check(clipSequence->Initialize(DataDef(kind, false)));
+            Ptr<IAAFSegment> combiner;
+            Check(WriteChannelCombiner(clip, kind, combiner.out()));
+            Check(clipSequence->AppendComponent(Need<IAAFComponent>(combiner).get()));
+            Check(group->AppendInputSegment(Need<IAAFSegment>(clipSequence).get()));
+        } else if (isLast) {
             Ptr<IAAFSequence> clipSequence = Create<IAAFSequence>(mDictionary, kAAFClassID_Sequence);
             Check(clipSequence->Initialize(DataDef(kind, false)));
             MobID mobID = mMobIDs[clip.GetSourceID()];

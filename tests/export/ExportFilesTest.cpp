@@ -377,3 +377,54 @@ TEST(ExportFiles, SoundBetweenFramesComesBackOnItsSamples)
         }
     }
 }
+
+// A clip whose two channels come from two mono files comes back as one clip of both files' channels.
+TEST(ExportFiles, ChannelsOfTwoFilesComeBackAsOneClip)
+{
+    ProjectBuilder b;
+    ProjectBuilder::MasterClip m;
+    m.name = "Interview";
+    m.channelFiles = {"/media/interview_L.wav", "/media/interview_R.wav"};
+    const std::string id = b.AddMasterClip(m);
+    ProjectBuilder::Sequence s;
+    ProjectBuilder::Item clip{id, 0, 10 * kFrame2997, 0, 10 * kFrame2997, false, {0, 0}};
+    clip.channelSources = {0, 1};
+    s.audio.push_back({{clip}, "Dialog"});
+    b.AddSequence(s);
+    const fs::path module = fs::path(TESS_SOURCE_DIR) / "Resources/module.so";
+    for (bool legacy : {false, true}) {
+        SCOPED_TRACE(legacy ? "legacy" : "current");
+        TempDir dir;
+        ASSERT_TRUE(Export(WriteProject(dir, b.Xml()), dir / "out.aaf", legacy));
+        const fs::path again = dir / "again.xml";
+        ASSERT_EQ(TessAAFImport::RunImport(U16(dir / "out.aaf"), U16(again), U16(module), nullptr), 0);
+
+        std::unique_ptr<XmlUtils::Document> doc;
+        ASSERT_TRUE(XmlUtils::ParseFile(U16(again), doc));
+        TessAAFExport::ExportProject project(*doc, nullptr);
+        std::vector<std::string> channels;
+        size_t clips = 0;
+        for (const auto& [key, e] : project.ObjectsInKeyOrder(u"Sequence")) {
+            TessAAFExport::SequenceRecord sequence(e, project);
+            TessAAFExport::TrackGroupRecord audio(sequence.GetAudioTrackGroup(), project);
+            for (const auto* t : audio.GetTracks()) {
+                TessAAFExport::AudioTrackRecord track(t, project);
+                for (const auto* i : track.GetTrackItems()) {
+                    TessAAFExport::AudioClipTrackItemRecord item(i, project);
+                    const auto* sub = item.GetSubClip();
+                    const auto* audioClip = sub ? sub->GetAudioClip() : nullptr;
+                    ASSERT_NE(audioClip, nullptr);
+                    ++clips;
+                    for (const auto& c : audioClip->GetSecondaryContents()) {
+                        const auto* media = dynamic_cast<const TessAAFExport::MediaSource*>(c->GetSource());
+                        ASSERT_NE(media, nullptr);
+                        const fs::path path(kvocore::utility::UTF16ToUTF8(media->GetMedia().GetMediaPath()));
+                        channels.push_back(path.filename().string() + ":" + std::to_string(c->GetChannelIndex()));
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(clips, 1u);
+        EXPECT_EQ(channels, (std::vector<std::string>{"interview_L.wav:0", "interview_R.wav:0"}));
+    }
+}

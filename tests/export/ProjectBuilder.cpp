@@ -136,9 +136,12 @@ std::string ProjectBuilder::AddItem(const Item& item, bool audio, int trackIndex
             source = kept->audioSources[item.audioSource];
         const std::string clip = Next();
         std::string contents;
-        for (int channel : item.channels) {
+        for (size_t k = 0; k < item.channels.size(); ++k) {
+            std::string content = source;
+            if (kept && k < item.channelSources.size() && item.channelSources[k] < kept->audioSources.size())
+                content = kept->audioSources[item.channelSources[k]];
             const std::string sc = Next();
-            Element("SecondaryContent", sc, Ref("Content", source) + Val("ChannelIndex", channel));
+            Element("SecondaryContent", sc, Ref("Content", content) + Val("ChannelIndex", item.channels[k]));
             contents += Ref("SecondaryContentItem", sc);
         }
         Element(audio ? "AudioClip" : "VideoClip", clip,

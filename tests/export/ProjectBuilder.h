@@ -51,6 +51,7 @@ public:
         std::vector<int> channels; // audio: SecondaryContent channel indices
         float speed = 1.0f;
         size_t audioSource = 0; // which of the master clip's audio sources an audio item plays
+        std::vector<size_t> channelSources; // per channel, its audio source (else audioSource)
     };
     struct Track {
         std::vector<Item> items;

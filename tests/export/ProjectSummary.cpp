@@ -132,6 +132,13 @@ std::string ItemLine(const ItemRecord& item, const SummaryOptions& options)
         }
         if (options.clipSources)
             out << " from '" << U8(sub->GetMasterClip()->GetName()) << "'";
+        // Each channel's media file and its channel there.
+        if (const AudioClipRecord* audio = sub->GetAudioClip(); audio && options.audioTracks)
+            for (const auto& content : audio->GetSecondaryContents()) {
+                const auto* media = dynamic_cast<const MediaSource*>(content->GetSource());
+                out << " [" << (media ? U8(media->GetMedia().GetMediaPath()) : std::string("?")) << ":"
+                    << content->GetChannelIndex() << "]";
+            }
     }
     return out.str();
 }

@@ -56,10 +56,6 @@ const KnownDifference kKnownDifferences[] = {
      "durations come back in whole frames"},
     {{"MC_Fades.aaf", "PT_Multichannel_5.1_multi_source.aaf"}, true, true, {Part::kMediaDurations},
      "media durations that are not a whole number of samples come back rounded to one"},
-    {{"MC_Fades.aaf", "PT_Fades.aaf", "PT_Multichannel_5.1_multi_source.aaf", "DR_Audio_Levels.aaf"}, true, true,
-     {Part::kAudioTracks},
-     "a clip whose channels come from a channel combiner (one file or slot per channel) is written as one "
-     "sound slot per channel, which the import reads as mono tracks of their own"},
     {{"MC_Audio_Warp.aaf"}, true, true, {Part::kAudioTracks},
      "a clip that plays several channels of its media on a mono track is written as one sound slot per "
      "channel, which the import reads as tracks of their own"},

@@ -1,5 +1,8 @@
 #include "ProjectXml/XmlQuickScan.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,8 +12,27 @@ namespace XmlUtils {
 namespace {
 
 bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n'; }
-bool IsNameStart(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
-bool IsNameChar(unsigned char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+constexpr bool IsNameStartChar(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+}
+constexpr bool IsNameCharacter(unsigned char c)
+{
+    return IsNameStartChar(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+// Bit 0: starts a name; bit 1: continues one.
+struct NameTable {
+    unsigned char bits[256] = {};
+    constexpr NameTable()
+    {
+        for (unsigned c = 0; c < 256; ++c)
+            bits[c] = (IsNameStartChar((unsigned char)c) ? 1 : 0) | (IsNameCharacter((unsigned char)c) ? 2 : 0);
+    }
+};
+constexpr NameTable kNameTable;
+bool IsNameStart(unsigned char c) { return kNameTable.bits[c] & 1; }
+bool IsNameChar(unsigned char c) { return kNameTable.bits[c] & 2; }
 
 bool IsXmlChar(char32_t c)
 {
@@ -81,21 +103,50 @@ private:
         return mP != start;
     }
 
-    bool Name(std::u16string& out)
+    bool Name(std::string_view& out)
     {
-        out.clear();
         if (mP == mEnd || !IsNameStart(static_cast<unsigned char>(*mP)))
             return false;
+        const char* start = mP;
         while (mP < mEnd && IsNameChar(static_cast<unsigned char>(*mP)))
-            out.push_back(char16_t(*mP++));
+            ++mP;
+        out = std::string_view(start, size_t(mP - start));
         return mP < mEnd;
+    }
+
+    // The name at mP as an id of the document; the few names of a project are found in a small
+    // table of the scanner's own before the document's.
+    bool NameId(uint32_t& id)
+    {
+        if (mP == mEnd || !IsNameStart(static_cast<unsigned char>(*mP)))
+            return false;
+        const char* start = mP;
+        while (mP < mEnd && IsNameChar(static_cast<unsigned char>(*mP)))
+            ++mP;
+        if (mP == mEnd)
+            return false;
+        const std::string_view name(start, size_t(mP - start));
+        // The length and the first and last eight bytes tell the few names apart.
+        uint64_t head = 0, tail = 0;
+        std::memcpy(&head, start, std::min<size_t>(name.size(), 8));
+        if (name.size() > 8)
+            std::memcpy(&tail, mP - 8, 8);
+        const uint64_t mixed = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ name.size();
+        const auto hash = uint32_t(mixed >> 32) ^ uint32_t(mixed);
+        KnownName& known = mKnown[hash & (kKnownNames - 1)];
+        if (known.name != name) {
+            known.id = mDocument.InternNameUTF8(name);
+            known.name = mDocument.NameUTF8(known.id);
+        }
+        id = known.id;
+        return true;
     }
 
     // version="1.0", then optionally encoding="UTF-8" and standalone="yes"|"no".
     bool Declaration()
     {
         mP += 5;
-        std::u16string name;
+        std::string_view name;
         std::string value;
         int field = 0;
         while (true) {
@@ -120,11 +171,11 @@ private:
             if (mP == mEnd)
                 return false;
             ++mP;
-            if (field == 0 && name == u"version" && value == "1.0")
+            if (field == 0 && name == "version" && value == "1.0")
                 field = 1;
-            else if (field == 1 && name == u"encoding" && (value == "UTF-8" || value == "utf-8"))
+            else if (field == 1 && name == "encoding" && (value == "UTF-8" || value == "utf-8"))
                 field = 2;
-            else if (field >= 1 && field <= 2 && name == u"standalone" && (value == "yes" || value == "no"))
+            else if (field >= 1 && field <= 2 && name == "standalone" && (value == "yes" || value == "no"))
                 field = 3;
             else
                 return false;
@@ -250,39 +301,6 @@ private:
         }
     }
 
-    static void AppendUTF16(std::string_view utf8, std::u16string& out)
-    {
-        out.clear();
-        for (size_t i = 0; i < utf8.size();) {
-            const auto c = static_cast<unsigned char>(utf8[i]);
-            char32_t code;
-            size_t n;
-            if (c < 0x80) {
-                code = c;
-                n = 1;
-            } else if (c < 0xE0) {
-                code = c & 0x1F;
-                n = 2;
-            } else if (c < 0xF0) {
-                code = c & 0x0F;
-                n = 3;
-            } else {
-                code = c & 0x07;
-                n = 4;
-            }
-            for (size_t k = 1; k < n; ++k)
-                code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-            i += n;
-            if (code >= 0x10000) {
-                code -= 0x10000;
-                out.push_back(char16_t(0xD800 | (code >> 10)));
-                out.push_back(char16_t(0xDC00 | (code & 0x3FF)));
-            } else {
-                out.push_back(char16_t(code));
-            }
-        }
-    }
-
     bool Text()
     {
         if (mOpen.empty())
@@ -311,24 +329,29 @@ private:
     {
         if (mText.empty())
             return;
-        mOpen.back()->appendChild(mDocument.createTextNodeUTF8(mText));
+        mDocument.appendNewTextUTF8(mOpen.back(), mText);
         mText.clear();
     }
 
     bool StartTag()
     {
         ++mP;
-        if (!Name(mName))
+        uint32_t nameId;
+        if (!NameId(nameId))
             return false;
         FlushText();
-        Element* e = mDocument.createElement(mName);
+        if (mOpen.empty() && mDocument.getDocumentElement())
+            return false;
+        Element* e = mOpen.empty() ? mDocument.createElementWithName(nameId)
+                                   : mDocument.appendNewElement(mOpen.back(), nameId);
         while (true) {
             const bool space = SkipSpace();
             if (mP == mEnd)
                 return false;
             if (*mP == '>' || *mP == '/')
                 break;
-            if (!space || !Name(mAttrName))
+            uint32_t attrId;
+            if (!space || !NameId(attrId))
                 return false;
             SkipSpace();
             if (mP == mEnd || *mP != '=')
@@ -357,18 +380,11 @@ private:
                 }
             }
             ++mP;
-            if (e->hasAttribute(mAttrName))
+            if (!e->addAttributeUTF8(attrId, mValue))
                 return false;
-            AppendUTF16(mValue, mValue16);
-            e->setAttribute(mAttrName, mValue16);
         }
-        if (mOpen.empty()) {
-            if (mDocument.getDocumentElement())
-                return false;
-            mDocument.setDocumentElement(e);
-        } else {
-            mOpen.back()->appendChild(e);
-        }
+        if (mOpen.empty() && !mDocument.setDocumentElement(e))
+            return false;
         if (*mP == '/') {
             if (mP + 1 >= mEnd || mP[1] != '>')
                 return false;
@@ -383,13 +399,14 @@ private:
     bool EndTag()
     {
         mP += 2;
-        if (!Name(mName))
+        uint32_t nameId;
+        if (!NameId(nameId))
             return false;
         SkipSpace();
         if (mP == mEnd || *mP != '>')
             return false;
         ++mP;
-        if (mOpen.empty() || mDocument.NameId(mName) != mOpen.back()->getNameId())
+        if (mOpen.empty() || nameId != mOpen.back()->getNameId())
             return false;
         FlushText();
         mOpen.pop_back();
@@ -406,9 +423,12 @@ private:
     std::vector<Element*> mOpen;
     std::string mText;
     std::string mValue;
-    std::u16string mName;
-    std::u16string mAttrName;
-    std::u16string mValue16;
+    struct KnownName {
+        std::string_view name; // the document's copy
+        uint32_t id = 0;
+    };
+    static constexpr size_t kKnownNames = 512;
+    KnownName mKnown[kKnownNames];
 };
 
 } // namespace

@@ -184,11 +184,27 @@ uint32_t Document::InternName(TextView name)
         recent = {name.data(), mNames[it->second].utf16.data(), name.size(), it->second};
         return it->second;
     }
+    return AddName(Text(name), ToUTF8(name));
+}
+
+uint32_t Document::InternNameUTF8(std::string_view name)
+{
+    auto it = mNameIdsUTF8.find(name);
+    if (it != mNameIdsUTF8.end())
+        return it->second;
+    return AddName(kvocore::utility::UTF8ToUTF16(name), std::string(name));
+}
+
+uint32_t Document::AddName(Text utf16, std::string utf8)
+{
     if (mNames.size() >= Node::kAttachedBit)
         throw std::length_error("too many XML names");
-    mNames.push_back({Text(name), ToUTF8(name)});
-    const auto id = uint32_t(mNames.size() - 1);
-    mNameIds.emplace(TextView(mNames.back().utf16), id);
+    const auto id = uint32_t(mNames.size());
+    mNames.push_back({std::move(utf16), std::move(utf8)});
+    const Name& added = mNames.back();
+    // A UTF-8 form already known (a lone surrogate and U+FFFD share one) keeps its first id.
+    mNameIds.emplace(TextView(added.utf16), id);
+    mNameIdsUTF8.emplace(std::string_view(added.utf8), id);
     return id;
 }
 
@@ -221,6 +237,27 @@ uint32_t Document::InternValue(TextView value)
     return id;
 }
 
+uint32_t Document::InternValueUTF8(std::string_view value)
+{
+    if (!value.empty() && value.size() <= 9 && (value[0] != '0' || value.size() == 1)) {
+        uint32_t n = 0;
+        size_t i = 0;
+        for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i)
+            n = n * 10 + uint32_t(value[i] - '0');
+        if (i == value.size())
+            return kNumberBit | n;
+    }
+    auto it = mValueIdsUTF8.find(value);
+    if (it != mValueIdsUTF8.end())
+        return it->second;
+    if (mValues.size() >= kNumberBit)
+        throw std::length_error("too many XML attribute values");
+    mValues.push_back({Text(), std::string(value)});
+    const auto id = uint32_t(mValues.size() - 1);
+    mValueIdsUTF8.emplace(std::string_view(mValues.back().utf8), id);
+    return id;
+}
+
 Text Document::ValueText(uint32_t value) const
 {
     if (value & kNumberBit) {
@@ -228,7 +265,10 @@ Text Document::ValueText(uint32_t value) const
         const std::string_view d = ValueUTF8(value, digits);
         return Text(d.begin(), d.end());
     }
-    return mValues[value].utf16;
+    const Name& v = mValues[value];
+    if (v.utf16.empty() && !v.utf8.empty())
+        return kvocore::utility::UTF8ToUTF16(v.utf8);
+    return v.utf16;
 }
 
 std::string_view Document::ValueUTF8(uint32_t value, char (&digits)[16]) const
@@ -285,13 +325,44 @@ std::string_view Document::TextAt(uint32_t ref, uint32_t length) const
     return std::string_view(mArena[ref >> kArenaChunkBits].get() + (ref & ((1u << kArenaChunkBits) - 1)), length);
 }
 
-Element* Document::createElement(TextView name)
+Element* Document::createElement(TextView name) { return createElementWithName(InternName(name)); }
+
+Element* Document::createElementWithName(uint32_t id)
 {
-    const uint32_t id = InternName(name);
+    if (id >= mNames.size())
+        throw std::out_of_range("unknown XML name id");
     const uint32_t index = NewNode(kElementPool);
     auto* e = new (NodeAt(index)) Element();
     e->mName = id;
     return e;
+}
+
+void Document::LinkLast(Element* parent, uint32_t index, Node* child)
+{
+    if (!parent || DocumentOf(parent) != this)
+        throw std::invalid_argument("parent of another document");
+    if (parent->mB)
+        NodeAt(parent->mB)->mNext = index;
+    else
+        parent->mA = index;
+    parent->mB = index;
+    child->mNext = 0;
+}
+
+Element* Document::appendNewElement(Element* parent, uint32_t nameId)
+{
+    Element* e = createElementWithName(nameId);
+    LinkLast(parent, IndexOf(e), e);
+    e->mName |= Node::kAttachedBit;
+    return e;
+}
+
+Node* Document::appendNewTextUTF8(Element* parent, std::string_view utf8)
+{
+    Node* t = createTextNodeUTF8(utf8);
+    LinkLast(parent, IndexOf(t), t);
+    t->mB |= Node::kTextAttachedBit;
+    return t;
 }
 
 Node* Document::createTextNode(TextView text)
@@ -532,29 +603,44 @@ void Element::setAttribute(TextView name, TextView value)
 {
     Document* doc = Document::DocumentOf(this);
     const uint32_t id = doc->InternName(name);
-    const uint32_t v = doc->InternValue(value);
+    doc->SetAttr(mAttrs, id, doc->InternValue(value), true);
+}
+
+bool Element::addAttributeUTF8(uint32_t nameId, std::string_view value)
+{
+    Document* doc = Document::DocumentOf(this);
+    if (nameId >= doc->mNames.size())
+        throw std::out_of_range("unknown XML name id");
+    return doc->SetAttr(mAttrs, nameId, doc->InternValueUTF8(value), false);
+}
+
+bool Document::SetAttr(uint32_t& first, uint32_t nameId, uint32_t value, bool replace)
+{
+    const Text& name = mNames[nameId].utf16;
     uint32_t prev = 0;
-    for (uint32_t a = mAttrs; a; a = doc->AttrAt(a).next) {
-        Document::Attr& attr = doc->AttrAt(a);
-        if (attr.name == id) {
-            attr.value = v;
-            return;
+    for (uint32_t a = first; a; a = AttrAt(a).next) {
+        Attr& attr = AttrAt(a);
+        if (attr.name == nameId) {
+            if (replace)
+                attr.value = value;
+            return replace;
         }
-        if (doc->mNames[attr.name].utf16 > name)
+        if (mNames[attr.name].utf16 > name)
             break;
         prev = a;
     }
-    const uint32_t fresh = doc->NewAttr();
-    Document::Attr& attr = doc->AttrAt(fresh);
-    attr.name = id;
-    attr.value = v;
+    const uint32_t fresh = NewAttr();
+    Attr& attr = AttrAt(fresh);
+    attr.name = nameId;
+    attr.value = value;
     if (prev) {
-        attr.next = doc->AttrAt(prev).next;
-        doc->AttrAt(prev).next = fresh;
+        attr.next = AttrAt(prev).next;
+        AttrAt(prev).next = fresh;
     } else {
-        attr.next = mAttrs;
-        mAttrs = fresh;
+        attr.next = first;
+        first = fresh;
     }
+    return true;
 }
 
 bool Element::removeAttribute(TextView name)

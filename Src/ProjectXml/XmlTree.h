@@ -92,6 +92,9 @@ public:
     bool getAttribute(TextView name, Text& out) const;
     // Sets or replaces the attribute (kept in name order).
     void setAttribute(TextView name, TextView value);
+    // For parsers: adds the attribute by name id with its UTF-8 value (kept in name order); false
+    // when the element has it already.
+    bool addAttributeUTF8(uint32_t nameId, std::string_view value);
     bool removeAttribute(TextView name);
     uint32_t getChildElementCount() const;
     Element* getLastElementChild() const;
@@ -130,6 +133,14 @@ public:
     Document& operator=(const Document&) = delete;
 
     Element* createElement(TextView name);
+    // For parsers: names and values given as valid UTF-8. An element by a name id of InternNameUTF8.
+    uint32_t InternNameUTF8(std::string_view name);
+    Element* createElementWithName(uint32_t nameId);
+    // For parsers: a new element or text of this document appended to parent as its last child.
+    Element* appendNewElement(Element* parent, uint32_t nameId);
+    Node* appendNewTextUTF8(Element* parent, std::string_view utf8);
+    // The UTF-8 form of a name id; valid while the document lives.
+    std::string_view NameUTF8(uint32_t nameId) const { return mNames[nameId].utf8; }
     // The text is stored as given (lone surrogates become U+FFFD in the UTF-8 form).
     Node* createTextNode(TextView text);
     Node* createTextNodeUTF8(std::string_view utf8);
@@ -184,6 +195,7 @@ private:
 
     enum PoolKind : uint32_t { kElementPool = 0, kTextPool = 1 };
     uint32_t NewNode(PoolKind kind);
+    void LinkLast(Element* parent, uint32_t index, Node* child);
     Node* NodeAt(uint32_t index) const;
     static const Chunk* ChunkOf(const Node* node);
     static uint32_t IndexOf(const Node* node);
@@ -192,6 +204,11 @@ private:
     uint32_t InternName(TextView name);
     uint32_t FindName(TextView name) const; // kNoName when never used
     uint32_t InternValue(TextView value);
+    uint32_t InternValueUTF8(std::string_view value);
+    uint32_t AddName(Text utf16, std::string utf8);
+    // The attribute list with the value set or added (in name order); false when it was there and
+    // replace is false.
+    bool SetAttr(uint32_t& first, uint32_t nameId, uint32_t value, bool replace);
     Text ValueText(uint32_t value) const;
     std::string_view ValueUTF8(uint32_t value, char (&digits)[16]) const;
     uint32_t NewAttr();
@@ -215,8 +232,12 @@ private:
     uint32_t mArenaUsed = 0; // bytes used in the last arena chunk
     std::deque<Name> mNames;
     std::unordered_map<TextView, uint32_t> mNameIds;
+    std::unordered_map<std::string_view, uint32_t> mNameIdsUTF8;
+    // Values by either form. A value interned from UTF-8 keeps no UTF-16 form (it is made when
+    // asked for), and the same text may have an id of each kind: value ids are never compared.
     std::deque<Name> mValues;
     std::unordered_map<TextView, uint32_t> mValueIds;
+    std::unordered_map<std::string_view, uint32_t> mValueIdsUTF8;
     uint32_t mArenaCurrent = 0xFFFFFFFFu; // the arena chunk that small texts go to
     // Recently used names and values by the address of the caller's characters (mostly literals);
     // an entry counts only when its characters still equal the interned text.

@@ -395,6 +395,39 @@ TEST(XmlTree, QuickScannerAndXercesBuildTheSameTrees)
     }
 }
 
+// Names and values that the scanner interns from UTF-8 are the ones the writers' calls find:
+// one id per name, values read back as UTF-16, attributes kept in name order; many more
+// names than the scanner's own table holds.
+TEST(XmlTree, QuickScannedTreeTakesTheWritersCalls)
+{
+    std::string xml = "<R><A n=\"\xC3\xA9" "1\" v=\"12\" z=\"007\"/>";
+    for (int i = 0; i < 3000; ++i)
+        xml += "<N" + std::to_string(i) + " k" + std::to_string(i % 700) + "=\"" + std::to_string(i) + "\"/>";
+    xml += "</R>";
+    Document quick;
+    ASSERT_TRUE(XmlUtils::QuickScan(xml, quick));
+    std::unique_ptr<Document> full;
+    ASSERT_TRUE(XmlUtils::ParseBufferWithXerces(xml, full));
+    EXPECT_EQ(Serialized(quick), Serialized(*full));
+
+    Element* root = quick.getDocumentElement();
+    Element* a = root->findChildElement(u"A");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(quick.createElement(u"A")->getNameId(), a->getNameId());
+    EXPECT_EQ(a->getAttribute(u"n"), u"\u00e91");
+    EXPECT_EQ(a->getAttribute(u"v"), u"12");
+    EXPECT_EQ(a->getAttribute(u"z"), u"007");
+    a->setAttribute(u"v", u"13");
+    a->setAttribute(u"m", u"x");
+    EXPECT_FALSE(a->addAttributeUTF8(quick.InternNameUTF8("n"), "again"));
+    EXPECT_TRUE(a->addAttributeUTF8(quick.InternNameUTF8("o"), "y"));
+    Element* last = root->findChildElement(u"N2999");
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->getAttribute(u"k199"), u"2999");
+    const std::string text = Serialized(quick);
+    EXPECT_NE(text.find("<A m=\"x\" n=\"\xC3\xA9" "1\" o=\"y\" v=\"13\" z=\"007\"/>"), std::string::npos) << text.substr(0, 200);
+}
+
 TEST(XmlTree, QuickScannerTakesTheTemplate)
 {
     std::ifstream in(std::string(TESS_SOURCE_DIR) + "/Resources/tessaron_template.xml", std::ios::binary);

@@ -10,6 +10,7 @@
 #include "Model/AAFConstantParam.h"
 #include "Model/AAFControlPoint.h"
 #include "Model/AAFEffect.h"
+#include "Model/TessAAFFootage.h"
 #include "Reader/AAFImporter.h"
 #include "Reader/AAFImporterState.h"
 #include "Model/AAFTrack.h"
@@ -247,10 +248,35 @@ bool Importer::ResolveChannelSource(IAAFSourceClip* sourceClip, ChannelSource& c
         Ptr<IAAFMob> mob;
         Check(mHeader->LookupMob(ref.sourceID, &mob));
         Required(mob, "mob");
-        // A nested sequence or a clip composition is not one channel of a file.
-        if (As<IAAFCompositionMob>(mob))
-            return false;
         const MobID mobID = ToModel(ref.sourceID);
+        // A clip composition's slot is one channel of the media its own source clip plays, as a
+        // clip of it plays that media (ReadSourceClip); a nested sequence is not one channel of a file.
+        if (As<IAAFCompositionMob>(mob)) {
+            auto footages = mClipCompositions.find(mobID);
+            if (footages == mClipCompositions.end() || !IsClipComposition(mob.get()))
+                return false;
+            const auto& list = footages->second;
+            const TessAAF::Footage* footage = nullptr;
+            if (list.size() == 1)
+                footage = list.front();
+            else if (ref.sourceSlotID >= 1 && ref.sourceSlotID <= list.size())
+                footage = list[ref.sourceSlotID - 1];
+            if (!footage || footage->GetSourceMobIDs().empty())
+                return false;
+            Ptr<IAAFSourceClip> inner;
+            FindSlotSourceClip(mob.get(), ref.sourceSlotID, &inner);
+            aafSourceRef_t innerRef{};
+            if (!inner || inner->GetSourceReference(&innerRef) < 0)
+                return false;
+            channel.channelID = 0;
+            if (auto slots = mSlotChannels.find(ToModel(innerRef.sourceID)); slots != mSlotChannels.end())
+                if (auto slot = slots->second.find(innerRef.sourceSlotID); slot != slots->second.end())
+                    channel.channelID = slot->second;
+            channel.sourceMobID = mobID;
+            channel.sourceSlotID = ref.sourceSlotID;
+            channel.mediaMobID = footage->GetSourceMobIDs().front();
+            return true;
+        }
         auto count = mChannelCounts.find(mobID);
         if (count == mChannelCounts.end())
             return false;

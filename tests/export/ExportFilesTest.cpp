@@ -378,22 +378,28 @@ TEST(ExportFiles, SoundBetweenFramesComesBackOnItsSamples)
     }
 }
 
-// A clip whose two channels come from two mono files comes back as one clip of both files' channels.
+// A clip whose two channels come from two mono files comes back as one clip of both files' channels,
+// also when its master clip has content boundaries (written as a subclip composition, which the
+// channels then play).
 TEST(ExportFiles, ChannelsOfTwoFilesComeBackAsOneClip)
 {
-    ProjectBuilder b;
-    ProjectBuilder::MasterClip m;
-    m.name = "Interview";
-    m.channelFiles = {"/media/interview_L.wav", "/media/interview_R.wav"};
-    const std::string id = b.AddMasterClip(m);
-    ProjectBuilder::Sequence s;
-    ProjectBuilder::Item clip{id, 0, 10 * kFrame2997, 0, 10 * kFrame2997, false, {0, 0}};
-    clip.channelSources = {0, 1};
-    s.audio.push_back({{clip}, "Dialog"});
-    b.AddSequence(s);
     const fs::path module = fs::path(TESS_SOURCE_DIR) / "Resources/module.so";
-    for (bool legacy : {false, true}) {
-        SCOPED_TRACE(legacy ? "legacy" : "current");
+    for (const auto& [marked, legacy] : {std::pair{false, false}, {false, true}, {true, false}, {true, true}}) {
+        SCOPED_TRACE(std::string(marked ? "marked, " : "") + (legacy ? "legacy" : "current"));
+        ProjectBuilder b;
+        ProjectBuilder::MasterClip m;
+        m.name = "Interview";
+        m.channelFiles = {"/media/interview_L.wav", "/media/interview_R.wav"};
+        if (marked) {
+            m.startBoundary = 3 * kFrame2997;
+            m.endBoundary = 500 * kFrame2997;
+        }
+        const std::string id = b.AddMasterClip(m);
+        ProjectBuilder::Sequence s;
+        ProjectBuilder::Item clip{id, 0, 10 * kFrame2997, 0, 10 * kFrame2997, false, {0, 0}};
+        clip.channelSources = {0, 1};
+        s.audio.push_back({{clip}, "Dialog"});
+        b.AddSequence(s);
         TempDir dir;
         ASSERT_TRUE(Export(WriteProject(dir, b.Xml()), dir / "out.aaf", legacy));
         const fs::path again = dir / "again.xml";

@@ -2,6 +2,7 @@
 // keyframe lists of its motion, opacity and level (owned).
 #pragma once
 #include <cstdint>
+#include <memory>
 #include "Model/AAFClip.h"
 #include "Model/KeyframeList.h"
 
@@ -18,12 +19,12 @@ public:
     virtual void CreateDefaultParams();
 
     // Null until CreateDefaultParams.
-    KeyframeList* GetScaleXKeyframes() const { return mScaleX; }
-    KeyframeList* GetScaleYKeyframes() const { return mScaleY; }
-    KeyframeList* GetPositionKeyframes() const { return mPosition; }
-    KeyframeList* GetRotationKeyframes() const { return mRotation; }
-    KeyframeList* GetOpacityKeyframes() const { return mOpacity; }
-    KeyframeList* GetLevelKeyframes() const { return mLevel; }
+    KeyframeList* GetScaleXKeyframes() const { return mScaleX.get(); }
+    KeyframeList* GetScaleYKeyframes() const { return mScaleY.get(); }
+    KeyframeList* GetPositionKeyframes() const { return mPosition.get(); }
+    KeyframeList* GetRotationKeyframes() const { return mRotation.get(); }
+    KeyframeList* GetOpacityKeyframes() const { return mOpacity.get(); }
+    KeyframeList* GetLevelKeyframes() const { return mLevel.get(); }
 
     // The legacy export's "Picture-In-Picture" effect; not owned through this field
     // (it is one of the clip's effects).
@@ -61,12 +62,12 @@ private:
     double mSpeed = 1.0;
     bool mReverse = false;
     kvocore::UTF16String mClipName;
-    KeyframeList* mScaleX = nullptr;
-    KeyframeList* mScaleY = nullptr;
-    KeyframeList* mPosition = nullptr;
-    KeyframeList* mRotation = nullptr;
-    KeyframeList* mOpacity = nullptr;
-    KeyframeList* mLevel = nullptr;
+    std::unique_ptr<KeyframeList> mScaleX;
+    std::unique_ptr<KeyframeList> mScaleY;
+    std::unique_ptr<KeyframeList> mPosition;
+    std::unique_ptr<KeyframeList> mRotation;
+    std::unique_ptr<KeyframeList> mOpacity;
+    std::unique_ptr<KeyframeList> mLevel;
     uint32_t mChannelType = 1;
     AAF::Effect* mPictureInPicture = nullptr;
     bool mPictureScaleSet = false;

@@ -1,11 +1,14 @@
 #include "Model/AAFBase.h"
 
+#include "AAFStore/AAF.h"
 #include "Model/AAFLibrary.h"
 #include "Model/TimeConversion.h"
 
 namespace AAF {
 
 AAFBase::AAFBase(kvocore::UTF16String path) : mPath(std::move(path)) {}
+
+AAFBase::~AAFBase() = default;
 
 bool AAFBase::SetFrameRate(double frameRate)
 {

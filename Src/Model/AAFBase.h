@@ -2,6 +2,7 @@
 // header and dictionary, the file's path and the project format.
 #pragma once
 #include <cstdint>
+#include "AAFStore/AAFPtr.h"
 #include "Model/AAFTypes.h"
 #include "Platform/kvoString.h"
 
@@ -49,17 +50,17 @@ public:
     // failing 32-bit result (returned, not thrown).
     int32_t RegisterSDKPlugins();
 
-    aafstore::IAAFFile* GetFile() const { return mFile; }
-    aafstore::IAAFHeader* GetHeader() const { return mHeader; }
-    aafstore::IAAFDictionary* GetDictionary() const { return mDictionary; }
+    aafstore::IAAFFile* GetFile() const { return mFile.get(); }
+    aafstore::IAAFHeader* GetHeader() const { return mHeader.get(); }
+    aafstore::IAAFDictionary* GetDictionary() const { return mDictionary.get(); }
 
 protected:
-    ~AAFBase() = default;
+    ~AAFBase();
 
-    // Held, not owned: the reader and the writer acquire and release them.
-    aafstore::IAAFFile* mFile = nullptr;
-    aafstore::IAAFHeader* mHeader = nullptr;
-    aafstore::IAAFDictionary* mDictionary = nullptr;
+    // One reference each while open; the reader and the writer open and close the file.
+    aafstore::Ptr<aafstore::IAAFFile> mFile;
+    aafstore::Ptr<aafstore::IAAFHeader> mHeader;
+    aafstore::Ptr<aafstore::IAAFDictionary> mDictionary;
 
     kvocore::UTF16String mPath;
     double mFrameRate = 29.97002997002997;

@@ -24,20 +24,13 @@ using kvocore::UTF16String;
 namespace {
 
 // Lets go of the header and the dictionary, then closes and lets go of the file.
-void ReleaseOpenFile(IAAFFile*& file, IAAFHeader*& header, IAAFDictionary*& dictionary)
+void ReleaseOpenFile(Ptr<IAAFFile>& file, Ptr<IAAFHeader>& header, Ptr<IAAFDictionary>& dictionary)
 {
-    if (header) {
-        header->Release();
-        header = nullptr;
-    }
-    if (dictionary) {
-        dictionary->Release();
-        dictionary = nullptr;
-    }
+    header.reset();
+    dictionary.reset();
     if (file) {
         (void)file->Close();
-        file->Release();
-        file = nullptr;
+        file.reset();
     }
 }
 

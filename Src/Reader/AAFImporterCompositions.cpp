@@ -384,7 +384,7 @@ int32_t Importer::ReadCompositions()
         return kResultFileNotOpen;
     Ptr<IEnumAAFMobs> mobs;
     try {
-        mobs = detail::MobsOfKind(mHeader, kAAFCompMob);
+        mobs = detail::MobsOfKind(mHeader.get(), kAAFCompMob);
     } catch (int32_t e) {
         return e;
     }

@@ -150,7 +150,7 @@ int32_t Importer::ReadEmbeddedAudioMasterMob(IAAFMob* mob)
             codec = u"WAVE";
             for (auto& record : records) {
                 record.rawPCM = true;
-                ReadSoundFormat(mHeader, record);
+                ReadSoundFormat(mHeader.get(), record);
             }
         }
     } catch (int32_t e) {

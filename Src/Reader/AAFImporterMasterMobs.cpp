@@ -99,7 +99,7 @@ int32_t Importer::ReadMasterMobs()
         return kResultFileNotOpen;
     Ptr<IEnumAAFMobs> mobs;
     try {
-        mobs = detail::MobsOfKind(mHeader, kAAFMasterMob);
+        mobs = detail::MobsOfKind(mHeader.get(), kAAFMasterMob);
     } catch (int32_t e) {
         return e;
     }
@@ -334,7 +334,7 @@ Source* Importer::CreateMediaSource(SlotContext& ctx, MasterMob& master)
         int64_t start = 0;
         (void)ReadSourceStart(ctx.sourceMob.get(), start);
         TimecodeInfo tc;
-        bool haveTimecode = FindMobTimecode(mHeader, ctx.sourceMob.get(), tc) >= 0;
+        bool haveTimecode = FindMobTimecode(mHeader.get(), ctx.sourceMob.get(), tc) >= 0;
         if (start == 0 && haveTimecode)
             start = tc.startFrame;
         source->SetTimecodeStart(start);

@@ -71,7 +71,7 @@ void Importer::ResolveLocator(IAAFMob* sourceMob, IAAFLocator* locator, const UT
         if ((ext != u".omf" && ext != u".OMF") || AcceptOMFMedia())
             return;
     }
-    UTF16String company = ReadCompanyName(mHeader);
+    UTF16String company = ReadCompanyName(mHeader.get());
     if (ContainsIgnoreCaseASCII(company, u"Avid") && !company.empty())
         return;
     (void)FindLocatorInChain(sourceMob, path, kind);

@@ -40,11 +40,6 @@ UTF16String NoticeText(const char* key, const UTF16String& value)
     return text;
 }
 
-template <class T> void ReleaseInto(T*& p)
-{
-    if (p)
-        std::exchange(p, nullptr)->Release();
-}
 
 } // namespace
 
@@ -149,12 +144,12 @@ Exporter::~Exporter()
     mHasVideo.clear();
     mMobIDs.clear();
     delete mDefs;
-    ReleaseInto(mDictionary);
-    ReleaseInto(mHeader);
+    mDictionary.reset();
+    mHeader.reset();
     if (mFile) {
         // Never closed: the file is incomplete, and the output path stays as it was.
         (void)mFile->Close();
-        ReleaseInto(mFile);
+        mFile.reset();
         (void)KSL::File::Delete(mTempPath);
     }
 }
@@ -168,9 +163,9 @@ void Exporter::ShowMessage(const UTF16String& title, const UTF16String& text)
 
 bool Exporter::CreateFile(const aafProductIdentification_t& identification)
 {
-    ReleaseInto(mDictionary);
-    ReleaseInto(mHeader);
-    ReleaseInto(mFile);
+    mDictionary.reset();
+    mHeader.reset();
+    mFile.reset();
     *mDefs = Definitions{};
     (void)LoadAAFLibrary();
 
@@ -202,9 +197,9 @@ bool Exporter::CreateFile(const aafProductIdentification_t& identification)
         (void)GetAAFLibraryLoader().Unload();
         return false;
     }
-    mFile = filePtr.detach();
-    mHeader = header.detach();
-    mDictionary = dictionary.detach();
+    mFile = std::move(filePtr);
+    mHeader = std::move(header);
+    mDictionary = std::move(dictionary);
     return true;
 }
 
@@ -216,10 +211,10 @@ int32_t Exporter::CloseFile()
         AAFRESULT saved = mFile->Save();
         AAFRESULT closed = mFile->Close();
         first = saved < 0 ? saved : (closed < 0 ? closed : 0);
-        ReleaseInto(mFile);
+        mFile.reset();
     }
-    ReleaseInto(mHeader);
-    ReleaseInto(mDictionary);
+    mHeader.reset();
+    mDictionary.reset();
     *mDefs = Definitions{};
 
     if (wasOpen) {

@@ -211,7 +211,7 @@ int32_t Exporter::WriteComposition(Composition& composition)
             if (std::fabs(value - 23.976023976023978) < 0.0001) {
                 Check(WriteTimecodeSlot(mob.get(), counter, Rational{30000, 1001}, composition.IsDropFrame(),
                                         ConvertPulldownPosition(Units(composition.GetLength()), 0, 1), u"TC1", start));
-                WritePulldownSlot(mDictionary, mob.get(), counter - 2, Units(composition.GetLength()),
+                WritePulldownSlot(mDictionary.get(), mob.get(), counter - 2, Units(composition.GetLength()),
                                   ToModel(kAAFDataDef_Timecode));
             } else {
                 Check(WriteTimecodeSlot(mob.get(), counter, rate, composition.IsDropFrame(), Units(composition.GetLength()),

@@ -135,7 +135,7 @@ int32_t Exporter::AppendSourceSlot(bool isPicture, std::vector<MobID>& ids, cons
     } else {
         if (AppendTimelineSlot(mob, Rational{30000, 1001}, segment.get(), counter, source.GetName(), channel,
                                kInvalidTicks, kInvalidTicks) >= 0)
-            WritePulldownSlot(mDictionary, mob, counter - 2, source.GetLength(),
+            WritePulldownSlot(mDictionary.get(), mob, counter - 2, source.GetLength(),
                               ToModel(isPicture ? kAAFDataDef_Picture : kAAFDataDef_Sound));
     }
     return 0;

@@ -78,6 +78,10 @@ template <class T> Ptr<T> Create(aafstore::IAAFDictionary* dictionary, const aaf
         MissingInterface("new object");
     return p;
 }
+template <class T> Ptr<T> Create(const Ptr<aafstore::IAAFDictionary>& dictionary, const aafstore::aafUID_t& classID)
+{
+    return Create<T>(dictionary.get(), classID);
+}
 
 // The segment, component or object view of an interface.
 template <class T, class U> Ptr<T> Need(U* object)

@@ -140,6 +140,30 @@ TESS_AAF_KEY(CantSaveAAFFile, "Cannot save the AAF file because an error occurre
 TESS_AAF_KEY(CantWriteComposition, "Cannot write sequence \"@0\" to the AAF file completely. Clips that refer to it may be empty." TESS_CRLF2)
 TESS_AAF_KEY(NestedSequenceCycle, "The sequence \"@0\" nests the sequence \"@1\", which nests \"@0\" in turn. The nested clips of \"@1\" in \"@0\" refer to no sequence." TESS_CRLF2)
 
+// The runs and the drivers: why a file was not read or written.
+TESS_AAF_KEY(CannotReadAAFFile, "Cannot read the AAF file \"@0\": it is not an AAF file or it is damaged." TESS_CRLF2)
+TESS_AAF_KEY(CannotReadProjectTemplate, "Cannot read the project template \"@0\"; the import needs it beside the module." TESS_CRLF2)
+TESS_AAF_KEY(CannotWriteProject, "Cannot write the imported project in the temporary folder \"@0\": @1." TESS_CRLF2)
+TESS_AAF_KEY(AAFFileMissing, "Cannot read the AAF file \"@0\": it does not exist." TESS_CRLF2)
+TESS_AAF_KEY(AAFFileIsFolder, "Cannot read the AAF file \"@0\": it is a folder." TESS_CRLF2)
+TESS_AAF_KEY(AAFFileNotRegular, "Cannot read the AAF file \"@0\": it is not a regular file (a pipe, a device or a socket)." TESS_CRLF2)
+TESS_AAF_KEY(AAFFileUnreadable, "Cannot read the AAF file \"@0\": @1." TESS_CRLF2)
+TESS_AAF_KEY(CannotWriteTemporaryFolder, "The temporary folder \"@0\" cannot be written: @1." TESS_CRLF2)
+TESS_AAF_KEY(CannotReadTemporaryProject, "The imported project in the temporary folder \"@0\" cannot be read: @1." TESS_CRLF2)
+TESS_AAF_KEY(CannotWriteFolder, "The folder \"@0\" cannot be written: @1." TESS_CRLF2)
+TESS_AAF_KEY(DestinationIsFolder, "Cannot write the AAF file \"@0\": it is a folder." TESS_CRLF2)
+TESS_AAF_KEY(DestinationNotRegular, "Cannot write the AAF file \"@0\": it is not a regular file." TESS_CRLF2)
+TESS_AAF_KEY(CannotReplaceDestination, "Cannot write the AAF file \"@0\": @1." TESS_CRLF2)
+
+// The reader's own warnings: faults it works around.
+TESS_AAF_KEY(MasterMobSkipped, "Cannot read MasterMob (MobName: \"@0\", MobID: @1): AAF error @2. The master clip was left out." TESS_CRLF2)
+TESS_AAF_KEY(CompositionMobSkipped, "Cannot read CompositionMob (MobName: \"@0\", MobID: @1): AAF error @2. The sequence was left out." TESS_CRLF2)
+TESS_AAF_KEY(ClipMediaMissing, "Cannot find the media of clip \"@0\" (Sequence: \"@1\", Track: @2, Position: @3, Time: @4). A gap was left in its place." TESS_CRLF2)
+TESS_AAF_KEY(ExtractAudioFailed, "Cannot extract the embedded audio in SourceMob (MobName: \"@0\", MobID: @1) to \"@2\": error @3. Placeholder footage was created for the embedded audio." TESS_CRLF2)
+
+// A speed control whose ratio varies over the clip ("@0".."@4" as the effect warnings).
+TESS_AAF_KEY(CantImportVaryingSpeed, "Cannot import the varying speed of video effect \"@0\" (Sequence: \"@1\", Video Track: @2, Position: @3, Time: @4) because it is not supported. The clip plays at normal speed." TESS_CRLF2)
+
 #undef TESS_EXPORT_PLACE
 #undef TESS_EXPORT_AUDIO_PLACE
 #undef TESS_CRLF2

@@ -1,4 +1,5 @@
 #include "Core/ConversionRuns.h"
+#include "Core/ConversionResults.h"
 #include "Core/ConversionLog.h"
 #include "Platform/KSLFile.h"
 #include "Platform/KSLPathUtils.h"
@@ -71,15 +72,15 @@ int32_t DefaultImportRun(const UTF16String& aafPath, const UTF16String& projectP
     if (reporter)
         reporter->SetProgress(0.1f);
     if (reporter && reporter->IsCancelled())
-        return 1;
+        return kConversionCancelled;
     if (!KSL::PathUtils::ExistsOnDisk(aafPath))
-        return -100;
+        return kConversionFailed;
     const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TessaronProject Version=\"1\"/>\n";
     if (!WriteWholeFile(projectPath, xml))
-        return -100;
+        return kConversionFailed;
     if (reporter)
         reporter->SetProgress(0.9f);
-    return 0;
+    return kConversionDone;
 }
 
 // Without an export conversion nothing is written, and the export fails rather than leaving

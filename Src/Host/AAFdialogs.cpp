@@ -1,4 +1,5 @@
 #include "Host/AAFdialogs.h"
+#include "Core/ConversionResults.h"
 #include "Host/AAFDataExchange.h"
 #include "Core/ConversionLog.h"
 #include "Core/UserQuestions.h"
@@ -245,7 +246,7 @@ int32_t Dialogs::RunImportProgress(const UTF16String& projectPath, const UTF16St
 
     KSL::Module* module = HostModule();
     if (!module)
-        return -1;
+        return kConversionNoHostModule;
 
     auto operation = Own(CreateImportAAFOperation(aafPath, projectPath, module->GetPath()));
     auto batch = KSL::QueryAs<KSL::IBatchOperation>(operation.Get(), KSL::IID_IBatchOperation);

@@ -1,4 +1,5 @@
 #include "Host/ConverterDrivers.h"
+#include "Core/ConversionResults.h"
 #include "Host/AAFdialogs.h"
 #include "Core/ConversionLog.h"
 #include "Core/ExportSettings.h"
@@ -53,20 +54,6 @@ private:
 constexpr char16_t kTempPrefix[] = u"tessaron-";
 constexpr char16_t kStagingPrefix[] = u".tessaron-";
 
-constexpr char kCannotWriteTemporaryFolder[] =
-    "$$$/Tessaron/AAF/CannotWriteTemporaryFolder=The temporary folder \"@0\" cannot be written: @1.\r\n\r\n";
-constexpr char kCannotReadTemporaryProject[] =
-    "$$$/Tessaron/AAF/CannotReadTemporaryProject=The imported project in the temporary folder \"@0\" cannot "
-    "be read: @1.\r\n\r\n";
-constexpr char kCannotWriteFolder[] =
-    "$$$/Tessaron/AAF/CannotWriteFolder=The folder \"@0\" cannot be written: @1.\r\n\r\n";
-constexpr char kDestinationIsFolder[] =
-    "$$$/Tessaron/AAF/DestinationIsFolder=Cannot write the AAF file \"@0\": it is a folder.\r\n\r\n";
-constexpr char kDestinationNotRegular[] =
-    "$$$/Tessaron/AAF/DestinationNotRegular=Cannot write the AAF file \"@0\": it is not a regular file.\r\n\r\n";
-constexpr char kCannotReplaceDestination[] =
-    "$$$/Tessaron/AAF/CannotReplaceDestination=Cannot write the AAF file \"@0\": @1.\r\n\r\n";
-
 const tess::BasicSuite* BasicSuiteOf(const tess::ConverterTransferRecord* record)
 {
     if (!record->host || !record->host->GetBasicSuite)
@@ -115,7 +102,7 @@ bool SendProject(const tess::ConverterImportRecord* record, const tess::ProjectC
         if (!suite->WriteProjectBytes || suite->WriteProjectBytes(record->hostHandle, count, record->buffer) != 0)
             return false;
     }
-    AppendToConversionLog(kCannotReadTemporaryProject, PathUtils::GetDirectoryPart(projectPath), KSL::ErrorText(r));
+    AppendToConversionLog(Msg::CannotReadTemporaryProject, PathUtils::GetDirectoryPart(projectPath), KSL::ErrorText(r));
     return false;
 }
 
@@ -124,7 +111,7 @@ bool ReceiveProject(const tess::ConverterExportRecord* record, const tess::Proje
                     const UTF16String& projectPath)
 {
     auto failed = [&](KSL::FileResult r) {
-        AppendToConversionLog(kCannotWriteTemporaryFolder, PathUtils::GetDirectoryPart(projectPath),
+        AppendToConversionLog(Msg::CannotWriteTemporaryFolder, PathUtils::GetDirectoryPart(projectPath),
                               KSL::ErrorText(r));
         return false;
     };
@@ -172,7 +159,7 @@ bool ReplaceDestination(const UTF16String& aafPath, const UTF16String& destinati
     if (r == 0)
         r = File::Move(staged, destination);
     if (r != 0)
-        AppendToConversionLog(kCannotReplaceDestination, destination, KSL::ErrorText(r));
+        AppendToConversionLog(Msg::CannotReplaceDestination, destination, KSL::ErrorText(r));
     return r == 0;
 }
 
@@ -181,10 +168,10 @@ bool DestinationUsable(const UTF16String& destination)
 {
     switch (File::Examine(destination)) {
     case File::kKind_Directory:
-        AppendToConversionLog(kDestinationIsFolder, destination);
+        AppendToConversionLog(Msg::DestinationIsFolder, destination);
         return false;
     case File::kKind_Other:
-        AppendToConversionLog(kDestinationNotRegular, destination);
+        AppendToConversionLog(Msg::DestinationNotRegular, destination);
         return false;
     case File::kKind_Regular:
         if (PathUtils::IsReadOnly(destination)) {
@@ -202,31 +189,31 @@ int32_t Import(tess::ConverterImportRecord* record)
 {
     ClearConversionLog();
     if (!record)
-        return -100;
+        return kConversionFailed;
     const tess::BasicSuite* basic = BasicSuiteOf(record);
     if (!basic)
-        return 0;
+        return kConversionDone;
     const tess::ProjectConverterSuite* converter = RequestConverterSuite(basic);
     if (!converter)
-        return -100;
+        return kConversionFailed;
     if (!TransferUsable(record))
-        return -100;
+        return kConversionFailed;
     BridgeScope bridge(basic);
 
     const UTF16String aafPath(record->path);
     const UTF16String tempDir = PathUtils::GetTempDirectory();
     RunFolder folder;
-    int32_t result = -100;
+    int32_t result = kConversionFailed;
     if (KSL::FileResult r = folder.Create(tempDir, kTempPrefix); r != 0) {
-        AppendToConversionLog(kCannotWriteTemporaryFolder, tempDir, KSL::ErrorText(r));
+        AppendToConversionLog(Msg::CannotWriteTemporaryFolder, tempDir, KSL::ErrorText(r));
     } else {
         const UTF16String projectPath = folder.Path() + u"project_new.vqproj";
         result = Dialogs::Instance()->RunImportProgress(projectPath, aafPath);
-        if (result == 0 && !SendProject(record, converter, projectPath))
-            result = -100;
+        if (result == kConversionDone && !SendProject(record, converter, projectPath))
+            result = kConversionFailed;
     }
     folder.Remove();
-    if (result != 1 && !ConversionLogIsEmpty())
+    if (result != kConversionCancelled && !ConversionLogIsEmpty())
         Dialogs::Instance()->ShowImportLog(aafPath, ConversionLog());
     return result;
 }
@@ -235,19 +222,19 @@ int32_t Export(tess::ConverterExportRecord* record)
 {
     ClearConversionLog();
     if (!record)
-        return -100;
+        return kConversionFailed;
     const tess::BasicSuite* basic = BasicSuiteOf(record);
     if (!basic)
-        return 0;
+        return kConversionDone;
     const tess::ProjectConverterSuite* converter = RequestConverterSuite(basic);
     if (!converter)
-        return -100;
+        return kConversionFailed;
     if (!TransferUsable(record))
-        return -100;
+        return kConversionFailed;
     BridgeScope bridge(basic);
 
     const UTF16String destination(record->path);
-    int32_t result = -100;
+    int32_t result = kConversionFailed;
     // The temporary directory when it can be written, else a folder beside the destination.
     const UTF16String tempDir = PathUtils::GetTempDirectory();
     RunFolder folder;
@@ -260,22 +247,22 @@ int32_t Export(tess::ConverterExportRecord* record)
             const UTF16String destinationDir = PathUtils::GetDirectoryPart(destination);
             besideDestination = true;
             if (KSL::FileResult beside = folder.Create(destinationDir, kStagingPrefix); beside != 0) {
-                AppendToConversionLog(kCannotWriteTemporaryFolder, tempDir, KSL::ErrorText(r));
-                AppendToConversionLog(kCannotWriteFolder, destinationDir, KSL::ErrorText(beside));
+                AppendToConversionLog(Msg::CannotWriteTemporaryFolder, tempDir, KSL::ErrorText(r));
+                AppendToConversionLog(Msg::CannotWriteFolder, destinationDir, KSL::ErrorText(beside));
             }
         }
     }
     if (!folder.Path().empty()) {
         const UTF16String projectPath = folder.Path() + u"project_tmp.xml";
         const UTF16String aafPath = folder.Path() + u"export" + PathUtils::GetExtensionPart(destination);
-        result = ReceiveProject(record, converter, projectPath) ? 0 : -100;
-        if (result == 0) {
+        result = ReceiveProject(record, converter, projectPath) ? kConversionDone : kConversionFailed;
+        if (result == kConversionDone) {
             ExportSettings settings;
             if (Dialogs::Instance()->RunExportSettings(settings)) {
                 result = Dialogs::Instance()->RunExportProgress(PathUtils::GetFullFilePart(destination), projectPath,
                                                                 aafPath, settings);
-                if (result == 0 && !ReplaceDestination(aafPath, destination, besideDestination))
-                    result = -100;
+                if (result == kConversionDone && !ReplaceDestination(aafPath, destination, besideDestination))
+                    result = kConversionFailed;
             }
         }
     }
@@ -290,7 +277,7 @@ int32_t Export(tess::ConverterExportRecord* record)
 int32_t ConverterDescribe(tess::ConverterInfoRecord* record)
 {
     if (!record)
-        return -100;
+        return kConversionFailed;
     record->importOffered = 1;
     CopyText(record->importDescription, "AAF (*.aaf)");
     CopyText(record->importPattern, "*.aaf");
@@ -301,7 +288,7 @@ int32_t ConverterDescribe(tess::ConverterInfoRecord* record)
     CopyText(record->exportPattern, "*.aaf");
     CopyText(record->exportFormatName, "AAF");
     record->exportFlag = 1;
-    return 0;
+    return kConversionDone;
 }
 
 // No exception leaves a driver: the scopes delete the temporary files and destroy the bridge on
@@ -311,7 +298,7 @@ int32_t ConverterImport(tess::ConverterImportRecord* record)
     try {
         return Import(record);
     } catch (...) {
-        return -100;
+        return kConversionFailed;
     }
 }
 
@@ -320,7 +307,7 @@ int32_t ConverterExport(tess::ConverterExportRecord* record)
     try {
         return Export(record);
     } catch (...) {
-        return -100;
+        return kConversionFailed;
     }
 }
 
@@ -335,10 +322,10 @@ int32_t ProjectConverterEntry(int selector, void* record)
         case tess::kSelector_Export:
             return ConverterExport(static_cast<tess::ConverterExportRecord*>(record));
         default:
-            return 0;
+            return kConversionDone;
         }
     } catch (...) {
-        return -100;
+        return kConversionFailed;
     }
 }
 

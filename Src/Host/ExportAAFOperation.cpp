@@ -1,4 +1,5 @@
 #include "Core/ConversionLog.h"
+#include "Core/ConversionResults.h"
 #include "Core/ConversionRuns.h"
 #include "Host/HostTestHooks.h"
 #include "Host/TessAAFBatchOperation.h"
@@ -30,8 +31,8 @@ protected:
     int32_t RunWork(ProgressReporter& reporter) override
     {
         if (TessAAF::CallExportRun(mProjectPath, mAAFPath, &mSettings, &reporter))
-            return 0;
-        return reporter.IsCancelled() ? 1 : -100;
+            return TessAAF::kConversionDone;
+        return reporter.IsCancelled() ? TessAAF::kConversionCancelled : TessAAF::kConversionFailed;
     }
 };
 

@@ -1,4 +1,5 @@
 #include "Host/TessAAFBatchOperation.h"
+#include "Core/ConversionResults.h"
 #include "Host/AAFdialogs.h"
 #include "Platform/KSLMessaging.h"
 #include "Platform/WinCompat.h"
@@ -74,19 +75,19 @@ int32_t AAFBatchOperation::Cancel()
 
 int32_t AAFBatchOperation::RunWork(ProgressReporter&)
 {
-    return -100;
+    return kConversionFailed;
 }
 
 void AAFBatchOperation::Run()
 {
-    int32_t result = -100;
+    int32_t result = kConversionFailed;
     {
         Dialogs::WorkerCancelScope scope(&mCancel);
         ProgressReporter reporter(mStation, &mCancel);
         try {
             result = RunWork(reporter);
         } catch (...) {
-            result = -100;
+            result = kConversionFailed;
         }
     }
     mResult = result;

@@ -1,6 +1,7 @@
 // Batch operations: an import or export run as a counted object that the host's progress dialog
 // starts and cancels and that does its work once on a worker thread of the shared work queue.
 #pragma once
+#include "Core/ConversionResults.h"
 #include "Core/ExportSettings.h"
 #include "Core/ProgressReporter.h"
 #include "Platform/KSLBatchOperation.h"
@@ -55,7 +56,7 @@ protected:
 private:
     std::atomic<uint32_t> mRefs{0};
     KSL::ImmutableString mStation;
-    int32_t mResult = -100;
+    int32_t mResult = kConversionFailed;
     std::atomic<int32_t> mDone{0};
     std::atomic<int32_t> mCancel{0};
     std::atomic<bool> mQueued{false};

@@ -7,7 +7,6 @@
 #include "Model/AAFComposition.h"
 #include "Reader/AAFImporterState.h"
 #include "Model/AAFLibrary.h"
-#include "Reader/AAFReaderMessages.h"
 #include "Model/AAFSource.h"
 #include "Model/AAFTrack.h"
 #include "Model/AAFTransition.h"
@@ -166,18 +165,18 @@ UTF16String ResultText(int32_t result)
 
 void WarnMasterMobSkipped(const UTF16String& name, const MobID& id, int32_t result)
 {
-    TessAAF::AppendToConversionLog(ReaderMsg::MasterMobSkipped, name, MobIDToText(id), ResultText(result));
+    TessAAF::AppendToConversionLog(TessAAF::Msg::MasterMobSkipped, name, MobIDToText(id), ResultText(result));
 }
 
 void WarnCompositionMobSkipped(const UTF16String& name, const MobID& id, int32_t result)
 {
-    TessAAF::AppendToConversionLog(ReaderMsg::CompositionMobSkipped, name, MobIDToText(id), ResultText(result));
+    TessAAF::AppendToConversionLog(TessAAF::Msg::CompositionMobSkipped, name, MobIDToText(id), ResultText(result));
 }
 
 void WarnExtractionFailed(const UTF16String& name, const UTF16String& mobIDText, const UTF16String& path,
                           int32_t result)
 {
-    TessAAF::AppendToConversionLog(ReaderMsg::ExtractAudioFailed, name, mobIDText, path, ResultText(result));
+    TessAAF::AppendToConversionLog(TessAAF::Msg::ExtractAudioFailed, name, mobIDText, path, ResultText(result));
 }
 
 void GetMobName(IAAFMob* mob, UTF16String& name)

@@ -4,7 +4,6 @@
 #include "Model/AAFComposition.h"
 #include "Reader/AAFImporter.h"
 #include "Reader/AAFImporterState.h"
-#include "Reader/AAFReaderMessages.h"
 #include "Model/AAFTrack.h"
 #include "Model/AAFTransition.h"
 #include "Model/ScopeStack.h"
@@ -67,7 +66,7 @@ static void WarnClipDropped(const Composition* composition, const UTF16String& i
     // Shown in the composition's frames.
     const double rate = RateValue(r);
     const int64_t position = TicksToUnits(ticks, r);
-    TessAAF::AppendImportTimelineWarning(ReaderMsg::ClipMediaMissing, item, sequence, trackNumber, position,
+    TessAAF::AppendImportTimelineWarning(TessAAF::Msg::ClipMediaMissing, item, sequence, trackNumber, position,
                                          FramesToTimecodeText(tcStart + position, rate, drop));
 }
 

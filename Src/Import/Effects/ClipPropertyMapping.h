@@ -15,12 +15,6 @@ class Param;
 
 namespace TessAAFImport {
 
-// Warning for a speed control whose ratio varies over the clip ("@0".."@4" as the effect warnings).
-inline constexpr char kCantImportVaryingSpeed[] =
-    "$$$/Tessaron/AAF/CantImportVaryingSpeed=Cannot import the varying speed of video effect \"@0\" "
-    "(Sequence: \"@1\", Video Track: @2, Position: @3, Time: @4) because it is not supported. "
-    "The clip plays at normal speed.\r\n\r\n";
-
 // Whether the speed ratio of a speed control effect (its first speed ratio parameter) varies.
 bool HasVaryingSpeedRatio(const AAF::Effect& effect);
 

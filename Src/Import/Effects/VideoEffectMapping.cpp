@@ -67,7 +67,7 @@ void AddImportedVideoFilters(VideoComponentChain& chain, ProjectDocument& import
         } else if (id == kVideoSpeedControl) {
             // The clip takes a constant speed; a varying one cannot be shown.
             if (HasVaryingSpeedRatio(*effect))
-                AppendLayerEffectWarning(kCantImportVaryingSpeed, *effect, composition, layer, trackIndex);
+                AppendLayerEffectWarning(TessAAF::Msg::CantImportVaryingSpeed, *effect, composition, layer, trackIndex);
         } else if (id == kVideoRepeat || id == kVideoPosition || id == kVideoScale || id == kVideoRotate) {
             // Clip properties, taken by the clip.
         } else {

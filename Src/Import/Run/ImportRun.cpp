@@ -1,4 +1,5 @@
 #include "Import/Run/ImportRun.h"
+#include "Core/ConversionResults.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -15,9 +16,9 @@
 namespace TessAAFImport {
 namespace {
 
-constexpr int32_t kImported = 0;
-constexpr int32_t kCancelled = 1;
-constexpr int32_t kFailed = -100;
+constexpr int32_t kImported = TessAAF::kConversionDone;
+constexpr int32_t kCancelled = TessAAF::kConversionCancelled;
+constexpr int32_t kFailed = TessAAF::kConversionFailed;
 
 bool Cancelled(ProgressReporter* reporter) { return reporter && reporter->IsCancelled(); }
 void Progress(ProgressReporter* reporter, float value)
@@ -34,26 +35,6 @@ void RemoveProject(const kvocore::UTF16String& path)
 
 const bool kRunRegistered = TessAAF::RegisterImportRun(&RunImport);
 
-// Why a run failed, for the log the host shows.
-constexpr char kCannotReadAAFFile[] =
-    "$$$/Tessaron/AAF/CannotReadAAFFile=Cannot read the AAF file \"@0\": it is not an AAF file or it is "
-    "damaged.\r\n\r\n";
-constexpr char kCannotReadTemplate[] =
-    "$$$/Tessaron/AAF/CannotReadProjectTemplate=Cannot read the project template \"@0\"; the import "
-    "needs it beside the module.\r\n\r\n";
-constexpr char kCannotWriteProject[] =
-    "$$$/Tessaron/AAF/CannotWriteProject=Cannot write the imported project in the temporary folder \"@0\": "
-    "@1.\r\n\r\n";
-constexpr char kAAFFileMissing[] =
-    "$$$/Tessaron/AAF/AAFFileMissing=Cannot read the AAF file \"@0\": it does not exist.\r\n\r\n";
-constexpr char kAAFFileIsFolder[] =
-    "$$$/Tessaron/AAF/AAFFileIsFolder=Cannot read the AAF file \"@0\": it is a folder.\r\n\r\n";
-constexpr char kAAFFileNotRegular[] =
-    "$$$/Tessaron/AAF/AAFFileNotRegular=Cannot read the AAF file \"@0\": it is not a regular file (a pipe, a "
-    "device or a socket).\r\n\r\n";
-constexpr char kAAFFileUnreadable[] =
-    "$$$/Tessaron/AAF/AAFFileUnreadable=Cannot read the AAF file \"@0\": @1.\r\n\r\n";
-
 // Only a regular file that can be read is opened; anything else is logged with what it is. A pipe
 // is recognised without opening it, so the run never waits on it.
 bool InputReadable(const kvocore::UTF16String& aafPath)
@@ -63,23 +44,23 @@ bool InputReadable(const kvocore::UTF16String& aafPath)
     case KSL::File::kKind_Regular:
         break;
     case KSL::File::kKind_Directory:
-        TessAAF::AppendToConversionLog(kAAFFileIsFolder, aafPath);
+        TessAAF::AppendToConversionLog(TessAAF::Msg::AAFFileIsFolder, aafPath);
         return false;
     case KSL::File::kKind_Other:
-        TessAAF::AppendToConversionLog(kAAFFileNotRegular, aafPath);
+        TessAAF::AppendToConversionLog(TessAAF::Msg::AAFFileNotRegular, aafPath);
         return false;
     default:
         if (error == -ENOENT)
-            TessAAF::AppendToConversionLog(kAAFFileMissing, aafPath);
+            TessAAF::AppendToConversionLog(TessAAF::Msg::AAFFileMissing, aafPath);
         else
-            TessAAF::AppendToConversionLog(kAAFFileUnreadable, aafPath, KSL::ErrorText(error));
+            TessAAF::AppendToConversionLog(TessAAF::Msg::AAFFileUnreadable, aafPath, KSL::ErrorText(error));
         return false;
     }
     std::unique_ptr<KSL::File> file;
     if (KSL::FileResult r = KSL::File::Create(aafPath, KSL::File::kAccess_Read, KSL::File::kShare_Read,
                                               KSL::File::kOpenExisting, KSL::File::kAttributes_Normal, 0, file);
         r < 0) {
-        TessAAF::AppendToConversionLog(kAAFFileUnreadable, aafPath, KSL::ErrorText(r));
+        TessAAF::AppendToConversionLog(TessAAF::Msg::AAFFileUnreadable, aafPath, KSL::ErrorText(r));
         return false;
     }
     return true;
@@ -108,7 +89,7 @@ int32_t Run(const kvocore::UTF16String& aafPath, const kvocore::UTF16String& pro
         try {
             importer = std::make_unique<Importer>(modulePath, aafPath);
         } catch (...) {
-            TessAAF::AppendToConversionLog(kCannotReadTemplate, ProjectDocument::TemplatePathForModule(modulePath));
+            TessAAF::AppendToConversionLog(TessAAF::Msg::CannotReadProjectTemplate, ProjectDocument::TemplatePathForModule(modulePath));
             return kFailed;
         }
         opened = importer->OpenFile();
@@ -120,7 +101,7 @@ int32_t Run(const kvocore::UTF16String& aafPath, const kvocore::UTF16String& pro
         if (importer->ReadMasterMobs() < 0) {
             close();
             if (!opened)
-                TessAAF::AppendToConversionLog(kCannotReadAAFFile, KSL::PathUtils::GetFullFilePart(aafPath));
+                TessAAF::AppendToConversionLog(TessAAF::Msg::CannotReadAAFFile, KSL::PathUtils::GetFullFilePart(aafPath));
             return kFailed;
         }
         Progress(reporter, 0.2f);
@@ -140,7 +121,7 @@ int32_t Run(const kvocore::UTF16String& aafPath, const kvocore::UTF16String& pro
             return kFailed;
         Progress(reporter, 0.7f);
         if (int error = 0; !XmlUtils::WriteFile(importer->GetDocument(), projectPath, &error)) {
-            TessAAF::AppendToConversionLog(kCannotWriteProject, KSL::PathUtils::GetDirectoryPart(projectPath),
+            TessAAF::AppendToConversionLog(TessAAF::Msg::CannotWriteProject, KSL::PathUtils::GetDirectoryPart(projectPath),
                                            KSL::ErrorText(-error));
             return kFailed;
         }

@@ -243,8 +243,9 @@ bool Exporter::ConvertVideoClipTiming(const TessAAF::Track& track, TessAAF::Comp
                                       double speed)
 {
     const bool variable = clip.GetTimeRemapping() && !clip.GetTimeRemapping()->HasNoKeyframes();
-    if (item.GetEnd() > composition.GetDurationTicks())
-        composition.SetDurationTicks(item.GetEnd());
+    const auto end = static_cast<int64_t>(std::trunc(double(item.GetEnd()) / speed + double(offset)));
+    if (end > composition.GetDurationTicks())
+        composition.SetDurationTicks(end);
     const int64_t start = item.GetStart();
     const int64_t length = item.GetEnd() - start;
     int64_t sourceIn = clip.GetInPoint().GetTicks();
@@ -292,8 +293,9 @@ bool Exporter::ConvertAudioClipTiming(const TessAAF::Track& track, TessAAF::Comp
                                       const AudioClipRecord& clip, const SubClipRecord& subClip,
                                       TessAAF::Layer& layer, int64_t offset, double speed)
 {
-    if (item.GetEnd() > composition.GetDurationTicks())
-        composition.SetDurationTicks(item.GetEnd());
+    const auto end = static_cast<int64_t>(std::trunc(double(item.GetEnd()) / speed + double(offset)));
+    if (end > composition.GetDurationTicks())
+        composition.SetDurationTicks(end);
     const int64_t start = item.GetStart();
     const int64_t length = item.GetEnd() - start;
     const int64_t sourceIn = clip.GetInPoint().GetTicks();

@@ -184,6 +184,12 @@ protected:
                         const HostParam& param, double defX, double defY, const AUID& idX, const char16_t* nameX,
                         const AUID& idY, const char16_t* nameY);
     bool mValueSaturated = false;
+
+    // Where the items being converted land: ticks divided by mPlaceScale, then mPlaceOffset
+    // added (the legacy form's nested sequences; 1 and 0 otherwise).
+    int64_t Placed(int64_t ticks) const;
+    double mPlaceScale = 1.0;
+    int64_t mPlaceOffset = 0;
 };
 
 } // namespace TessAAFExport

@@ -24,6 +24,13 @@ int64_t FrameTicks(const TessAAF::Composition& composition, int64_t frames)
 
 } // namespace
 
+int64_t Exporter::Placed(int64_t ticks) const
+{
+    if (mPlaceScale == 1.0)
+        return ticks + mPlaceOffset;
+    return static_cast<int64_t>(std::trunc(double(ticks) / mPlaceScale + double(mPlaceOffset)));
+}
+
 void Exporter::EffectWarning(const char* key, const Text& name, const TessAAF::Composition& composition,
                              const TessAAF::Track& track, int32_t trackIndex, int64_t units) const
 {
@@ -143,13 +150,13 @@ bool Exporter::ConvertVideoEffects(const VideoClipTrackItemRecord& item, TessAAF
         bool decided = false;
         int64_t length = 0;
         if (headMade && twoSidedTail) {
-            length = tail->GetEnd() - layer.GetStart();
+            length = Placed(tail->GetEnd()) - layer.GetStart();
             decided = true;
         } else if (headMade) {
             length = extended;
             decided = true;
         } else if (twoSidedTail) {
-            length = tail->GetEnd() - layer.GetStart();
+            length = Placed(tail->GetEnd()) - layer.GetStart();
             decided = true;
         }
         if (decided && length > 0) {
@@ -159,10 +166,10 @@ bool Exporter::ConvertVideoEffects(const VideoClipTrackItemRecord& item, TessAAF
         }
         if (head && !twoSidedHead)
             EffectWarning(TessAAF::Msg::CantExportSingleInputVideoTransition, head->GetMatchName(), composition, track,
-                          trackIndex, Frames(composition, head->GetStart()));
+                          trackIndex, Frames(composition, Placed(head->GetStart())));
         if (tail && !twoSidedTail)
             EffectWarning(TessAAF::Msg::CantExportSingleInputVideoTransition, tail->GetMatchName(), composition, track,
-                          trackIndex, Frames(composition, tail->GetStart()));
+                          trackIndex, Frames(composition, Placed(tail->GetStart())));
         return true;
     } catch (...) {
         return false;
@@ -272,11 +279,11 @@ bool Exporter::ConvertVideoTransition(TessAAF::Composition& composition, TessAAF
 {
     try {
         const int32_t trackIndex = item.GetTrackIndex();
-        const int64_t s = Frames(composition, record.GetStart());
-        int64_t startTicks = record.GetStart();
-        int64_t lengthTicks = record.GetEnd() - record.GetStart();
+        int64_t startTicks = Placed(record.GetStart());
+        const int64_t s = Frames(composition, startTicks);
+        int64_t lengthTicks = Placed(record.GetEnd()) - startTicks;
         // The cut point: from the transition's start to the clip's start.
-        int64_t cut = item.GetStart() - record.GetStart();
+        int64_t cut = Placed(item.GetStart()) - startTicks;
         // The clip is pulled back by the cut point; its media has no frames before its start.
         if (cut > layer.GetSourceStart() && cut > 0) {
             const int64_t missing = cut - std::max<int64_t>(layer.GetSourceStart(), 0);

@@ -46,6 +46,22 @@ const std::vector<TrackItem*>& Track::GetItems() const
     return mItems;
 }
 
+std::vector<std::unique_ptr<TrackItem>> Track::ReleaseItems()
+{
+    const std::vector<TrackItem*>& sorted = GetItems();
+    for (std::unique_ptr<TrackItem>& owned : mOwnedItems)
+        (void)owned.release();
+    std::vector<std::unique_ptr<TrackItem>> out;
+    out.reserve(sorted.size());
+    for (TrackItem* item : sorted)
+        out.emplace_back(item);
+    mOwnedItems.clear();
+    mItems.clear();
+    mItemSet.clear();
+    mItemsSorted = true;
+    return out;
+}
+
 Effect* Track::AddEffect(std::unique_ptr<Effect> effect)
 {
     if (!effect)

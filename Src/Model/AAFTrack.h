@@ -24,6 +24,8 @@ public:
     Effect* AddEffect(std::unique_ptr<Effect> effect);
 
     const std::vector<TrackItem*>& GetItems() const;
+    // Hands the items over in track-item order; the track is empty afterwards.
+    std::vector<std::unique_ptr<TrackItem>> ReleaseItems();
     const std::vector<Effect*>& GetEffects() const { return mEffects; }
     uint32_t GetEffectCount() const { return static_cast<uint32_t>(mEffects.size()); }
 

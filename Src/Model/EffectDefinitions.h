@@ -93,4 +93,21 @@ inline constexpr AUID kRationalType = AUIDFromText("03010100-0000-0000-060E-2B34
 inline constexpr AUID kInt32Type = AUIDFromText("01010700-0000-0000-060E-2B3401040101");
 inline constexpr AUID kBooleanType = AUIDFromText("01040100-0000-0000-060E-2B3401040101");
 
+// The legacy form's Avid effects: "Motion Control", "Repeat Control" and "Audio Gain" take the
+// speed, repeat and mono gain operations; superimpose and its parameters only the export writes.
+inline constexpr AUID kSuperimpose = AUIDFromText("F9FF09D2-CC85-3D29-A982-A8776842DAC0");
+inline constexpr AUID kAvidPhase = AUIDFromText("5B22FF71-C51B-11D3-A069-006094EB75CB");
+inline constexpr AUID kAvidRatio = kSpeedRatio2;
+inline constexpr AUID kAvidFixedAspect = AUIDFromText("8D56812B-847E-11D5-935A-50F857C10000");
+inline constexpr AUID kAvidKey2Enabled = AUIDFromText("8D56814D-847E-11D5-935A-50F857C10000");
+inline constexpr AUID kAvidKeySSEnabled = AUIDFromText("8D568153-847E-11D5-935A-50F857C10000");
+inline constexpr AUID kAvidEffectID = AUIDFromText("93994BD6-A81D-11D3-A05B-006094EB75CB");
+inline constexpr AUID kAvidKeyOpacity = AUIDFromText("8D56813D-847E-11D5-935A-50F857C10000");
+inline constexpr AUID kAvidIsTrimGain = AUIDFromText("922D458D-8F22-11D4-A03C-0004AC969F50");
+inline constexpr AUID kUInt16Type = AUIDFromText("01010200-0000-0000-060E-2B3401040101");
+inline constexpr AUID kUInt8ArrayType = AUIDFromText("04010100-0000-0000-060E-2B3401040101");
+inline constexpr AUID kAvidPositionType = AUIDFromText("8BC4272E-6BAB-11D3-80CF-006008143E6F");
+inline constexpr AUID kAvidScaleType = AUIDFromText("8BC42730-6BAB-11D3-80CF-006008143E6F");
+inline constexpr AUID kAvidCropType = AUIDFromText("8BC4272F-6BAB-11D3-80CF-006008143E6F");
+
 } // namespace EffectDefs

@@ -146,14 +146,21 @@ std::string ProjectBuilder::AddItem(const Item& item, bool audio, int trackIndex
         }
         Element(audio ? "AudioClip" : "VideoClip", clip,
                 "<Clip>" + Ref("Source", source) + Val("InPoint", item.in) + Val("OutPoint", item.out) +
-                    Val("PlaybackSpeed", std::to_string(item.speed)) + "</Clip>" +
-                    (contents.empty() ? "" : "<SecondaryContents>" + contents + "</SecondaryContents>"));
+                    Val("PlaybackSpeed", std::to_string(item.speed)) +
+                    (item.backwards ? Val("PlayBackwards", "true") : "") + "</Clip>" +
+                    (contents.empty() ? "" : "<SecondaryContents>" + contents + "</SecondaryContents>") +
+                    (item.frameHold ? Val("FrameHold", item.frameHold) : ""));
         subClip = Next();
         Element("SubClip", subClip, Ref("Clip", clip) + Val("Name", "Sub " + subClip) + Ref("MasterClip", item.masterClip));
     }
     const std::string id = Next();
     return Element(audio ? "AudioClipTrackItem" : "VideoClipTrackItem", id,
-                   "<ClipTrackItem>" + (subClip.empty() ? "" : Ref("SubClip", subClip)) + "<TrackItem>" +
+                   "<ClipTrackItem>" + (subClip.empty() ? "" : Ref("SubClip", subClip)) +
+                       (item.components.empty()
+                            ? ""
+                            : "<ComponentOwner>" + Ref("Components", item.components) + "</ComponentOwner>") +
+                       (item.head.empty() ? "" : Ref("HeadTransition", item.head)) +
+                       (item.tail.empty() ? "" : Ref("TailTransition", item.tail)) + "<TrackItem>" +
                        Val("End", item.end) + Val("Start", item.start) + Val("TrackIndex", trackIndex) +
                        "</TrackItem></ClipTrackItem>");
 }
@@ -172,7 +179,8 @@ std::string ProjectBuilder::AddSequence(const Sequence& s)
             Element(audio ? "AudioClipTrack" : "VideoClipTrack", track,
                     "<ClipTrack><Track>" + name + Val("Index", index) + "</Track><ClipItems><TrackItems>" + items +
                         "</TrackItems></ClipItems></ClipTrack>" +
-                        (audio ? "<AudioTrack>" + Val("ChannelType", t.channelType) + "</AudioTrack>" : ""));
+                        (audio ? "<AudioTrack>" + Val("ChannelType", t.channelType) + t.audioTrackExtra + "</AudioTrack>"
+                               : ""));
             refs += Ref("Track", track);
             ++index;
         }

@@ -52,11 +52,16 @@ public:
         float speed = 1.0f;
         size_t audioSource = 0; // which of the master clip's audio sources an audio item plays
         std::vector<size_t> channelSources; // per channel, its audio source (else audioSource)
+        bool backwards = false;
+        int frameHold = 0;
+        // Ids of objects added with AddObject: the component chain, the head and tail transitions.
+        std::string components, head, tail;
     };
     struct Track {
         std::vector<Item> items;
         std::string name;
         int channelType = 0;
+        std::string audioTrackExtra; // raw children of AudioTrack (panner, component owner)
     };
     struct Sequence {
         std::string name = "Sequence";
@@ -72,6 +77,8 @@ public:
     // Reserves an id for a sequence that is added later.
     std::string ReserveID() { return std::to_string(mNext++); }
 
+    // An object of the element name with the next id and the body; its id.
+    std::string AddObject(const std::string& name, const std::string& body) { return Element(name, Next(), body); }
     // Raw text appended to the project's body.
     void AddRaw(const std::string& xml) { mBody += xml; }
     std::string Xml() const;

@@ -194,6 +194,12 @@ std::vector<std::string> SummariseProject(const std::filesystem::path& path, con
     for (const auto& [id, e] : project.ObjectsInKeyOrder(u"Sequence")) {
         SequenceRecord sequence(e, project);
         std::vector<std::string> lines;
+        const std::string name = U8(sequence.GetName());
+        if (std::find(options.sequencesByName.begin(), options.sequencesByName.end(), name) !=
+            options.sequencesByName.end()) {
+            sequences.emplace_back("sequence '" + name + "'", std::move(lines));
+            continue;
+        }
         TrackGroupRecord video(sequence.GetVideoTrackGroup(), project);
         lines.push_back("  rate " + std::to_string(video.GetFrameRate()));
         int64_t end = 0;
@@ -252,6 +258,33 @@ std::vector<std::string> SummariseProject(const std::filesystem::path& path, con
     for (auto& [name, lines] : sequences) {
         out.push_back(name);
         out.insert(out.end(), lines.begin(), lines.end());
+    }
+    return out;
+}
+
+std::vector<std::string> NestingSequences(const std::filesystem::path& path)
+{
+    std::unique_ptr<XmlUtils::Document> doc;
+    if (!XmlUtils::ParseFile(kvocore::utility::UTF8ToUTF16(path.string()), doc))
+        return {};
+    ExportProject project(*doc, nullptr);
+    std::vector<std::string> out;
+    for (const auto& [id, e] : project.ObjectsInKeyOrder(u"Sequence")) {
+        SequenceRecord sequence(e, project);
+        bool nests = false;
+        for (const Element* g : {sequence.GetVideoTrackGroup(), sequence.GetAudioTrackGroup()}) {
+            TrackGroupRecord group(g, project);
+            for (const Element* t : group.GetTracks()) {
+                VideoTrackRecord track(t, project); // the clip items of either kind
+                for (const Element* i : track.GetTrackItems()) {
+                    VideoClipTrackItemRecord item(i, project);
+                    const SubClipRecord* sub = item.GetSubClip();
+                    nests = nests || (sub && sub->GetMasterClip() && sub->GetMasterClip()->HasSequenceSource());
+                }
+            }
+        }
+        if (nests)
+            out.push_back(U8(sequence.GetName()));
     }
     return out;
 }

@@ -23,6 +23,8 @@ struct SummaryOptions {
     bool audioTracks = true;
     bool speeds = true;  // playback speed and frame hold of clips
     bool effects = true; // components, their parameters and keyframes; track volume and pan
+    // Sequences summarised by their name only.
+    std::vector<std::string> sequencesByName;
 };
 
 // A parameter value text as compared: each number of an x:y or single value at three decimals,
@@ -31,5 +33,7 @@ std::string NormalisedValue(const std::string& text);
 
 // One line per master clip (sorted), then per sequence (sorted by name) its track lines.
 std::vector<std::string> SummariseProject(const std::filesystem::path& project, const SummaryOptions& options);
+// The names of the sequences that play another sequence on one of their tracks.
+std::vector<std::string> NestingSequences(const std::filesystem::path& project);
 
 } // namespace ExportTest

@@ -135,9 +135,22 @@ TEST(RoundTrip, EveryFixtureComesBackTheSame)
             const auto problems = ExportTest::ExportedFileProblems(exported.string());
             EXPECT_TRUE(problems.empty()) << problems.front();
             ASSERT_EQ(TessAAFImport::RunImport(U16(exported), U16(second), U16(kModule), nullptr), 0);
-            const auto options = OptionsFor(aaf.filename().string(), legacy);
+            auto options = OptionsFor(aaf.filename().string(), legacy);
+            // The legacy form places nested sequences as their contents (checked by the legacy
+            // track tests); once placed, a second legacy round trip keeps them.
+            if (legacy)
+                options.sequencesByName = ExportTest::NestingSequences(first);
             EXPECT_EQ(Lines(ExportTest::SummariseProject(second, options)),
                       Lines(ExportTest::SummariseProject(first, options)));
+            if (!legacy)
+                continue;
+            const fs::path again = dir / "legacy_again.aaf";
+            const fs::path third = dir / "legacy_again.xml";
+            ASSERT_TRUE(TessAAFExport::ExportAAFToFile(U16(second), U16(again), &settings, nullptr));
+            ASSERT_EQ(TessAAFImport::RunImport(U16(again), U16(third), U16(kModule), nullptr), 0);
+            options.sequencesByName.clear();
+            EXPECT_EQ(Lines(ExportTest::SummariseProject(third, options)),
+                      Lines(ExportTest::SummariseProject(second, options)));
         }
     }
     TessAAF::ClearConversionLog();

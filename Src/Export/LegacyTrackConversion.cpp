@@ -168,13 +168,14 @@ bool LegacyExporter::ConvertVideoTracks(const SequenceRecord& sequence, TessAAF:
                 const MasterClipRecord& master = *sub->GetMasterClip();
                 if (!master.HasSequenceSource()) {
                     layer->SetSourceID(master.GetID());
-                    PlayFromSubclipStart(*layer, composition, master.GetID());
                     if (mStillSources[master.GetID()])
                         layer->SetStill(true);
+                    // Effects see the clip's own source times, as its keyframes and frame hold count them.
                     mWarningTrack = &converted;
                     mWarningTrackIndex = static_cast<int32_t>(target);
                     ConvertVideoEffects(item, composition, converted, *clip, *layer, project, scale);
                     mWarningTrack = nullptr;
+                    PlayFromSubclipStart(*layer, composition, master.GetID());
                     converted.AddLayer(layer.release());
                     continue;
                 }
@@ -261,7 +262,6 @@ bool LegacyExporter::ConvertAudioTracks(const SequenceRecord& sequence, TessAAF:
                     }
                     NumberChannelsInMasterClip(*layer, master, *media, project);
                     layer->SetSourceID(master.GetID());
-                    PlayFromSubclipStart(*layer, composition, master.GetID());
                     const AudioStreamRecord* stream = media->GetMedia().GetAudioStream();
                     layer->SetChannelCount(stream ? stream->GetChannelCount() : 0);
                     if (mStillSources[master.GetID()])
@@ -275,6 +275,7 @@ bool LegacyExporter::ConvertAudioTracks(const SequenceRecord& sequence, TessAAF:
                     mWarningTrackIndex = static_cast<int32_t>(target);
                     ConvertAudioEffects(converted, item, composition, *clip, *layer, project);
                     mWarningTrack = nullptr;
+                    PlayFromSubclipStart(*layer, composition, master.GetID());
                     converted.AddLayer(layer.release());
                     continue;
                 }

@@ -38,11 +38,6 @@ struct KnownDifference {
     const char* reason;
 };
 const KnownDifference kKnownDifferences[] = {
-    {{}, false, true, {Part::kSpeeds, Part::kEffects},
-     "the legacy form's clip effects (motion and repeat control, picture-in-picture, superimpose, audio gain) "
-     "are not written yet, and it writes no track volume or pan"},
-    {{"e_speed_change.aaf", "MC_Audio_Warp.aaf"}, false, true, {Part::kOutPoints},
-     "without its motion control a speed-changed clip of the legacy form plays its timeline length of media"},
     {{"g_subclip_adjusted_clip.aaf"}, true, true, {Part::kClipSources},
      "the adjusted clip's flip is an effect (its own step): it comes back as a plain subclip of the same "
      "range, and the reader takes identical subclips as one"},
@@ -102,6 +97,28 @@ std::vector<fs::path> Fixtures()
     return out;
 }
 
+// What the legacy form writes in another shape with the same meaning, made alike in both
+// summaries: a clip gain is always a curve there, so a constant one comes back as keyframes of one
+// value; and the import reads every Avid picture-in-picture as a crop too, one of no edges when
+// the clip had only position or scale.
+std::vector<std::string> LegacyAlike(const std::vector<std::string>& lines)
+{
+    static const std::regex kHeld(R"(^(\s+\d+ (\S+))( \S+:\2)+$)");
+    static const char* kNoCrop[] = {"        0 0.000", "        1 0.000", "        2 0.000", "        3 0.000",
+                                    "        4 false"};
+    std::vector<std::string> out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] == "      component 'ZJ.QRVX ZJCrop'" && i + 5 < lines.size() &&
+            std::equal(std::begin(kNoCrop), std::end(kNoCrop), lines.begin() + long(i) + 1)) {
+            i += 5;
+            continue;
+        }
+        std::smatch m;
+        out.push_back(std::regex_match(lines[i], m, kHeld) ? m[1].str() + " *:" + m[2].str() : lines[i]);
+    }
+    return out;
+}
+
 std::string Lines(const std::vector<std::string>& lines)
 {
     std::string s;
@@ -140,10 +157,13 @@ TEST(RoundTrip, EveryFixtureComesBackTheSame)
             // track tests); once placed, a second legacy round trip keeps them.
             if (legacy)
                 options.sequencesByName = ExportTest::NestingSequences(first);
-            EXPECT_EQ(Lines(ExportTest::SummariseProject(second, options)),
-                      Lines(ExportTest::SummariseProject(first, options)));
-            if (!legacy)
+            if (!legacy) {
+                EXPECT_EQ(Lines(ExportTest::SummariseProject(second, options)),
+                          Lines(ExportTest::SummariseProject(first, options)));
                 continue;
+            }
+            EXPECT_EQ(Lines(LegacyAlike(ExportTest::SummariseProject(second, options))),
+                      Lines(LegacyAlike(ExportTest::SummariseProject(first, options))));
             const fs::path again = dir / "legacy_again.aaf";
             const fs::path third = dir / "legacy_again.xml";
             ASSERT_TRUE(TessAAFExport::ExportAAFToFile(U16(second), U16(again), &settings, nullptr));

@@ -116,6 +116,12 @@ TEST(LegacyTracks, NestedSequenceWithADissolveAtEachSpeed)
         EXPECT_EQ(dynamic_cast<const AAF::Transition*>(d)->GetCutPoint(), placed(50) - placed(45));
         for (const AAF::TrackItem* item : {a, b, d})
             EXPECT_GT(item->GetLength(), 0);
+        // The legacy form's Level counts in 2^30.
+        const auto* level =
+            dynamic_cast<const AAF::VaryingParam*>(ParamNamed(*dynamic_cast<const AAF::Effect*>(d), u"Level"));
+        ASSERT_NE(level, nullptr);
+        EXPECT_EQ(RationalOf(level, 0), (Rational{0, 1073741824}));
+        EXPECT_EQ(RationalOf(level, 1), (Rational{1073741824, 1073741824}));
         EXPECT_EQ(comp->GetDurationTicks(), 300 * F);
         for (const TessAAF::Layer* layer : layers) {
             EXPECT_FALSE(layer->IsNestedSequence());

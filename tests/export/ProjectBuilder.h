@@ -55,13 +55,13 @@ public:
         bool backwards = false;
         int frameHold = 0;
         // Ids of objects added with AddObject: the component chain, the head and tail transitions.
-        std::string components, head, tail;
+        std::string components = {}, head = {}, tail = {};
     };
     struct Track {
         std::vector<Item> items;
         std::string name;
         int channelType = 0;
-        std::string audioTrackExtra; // raw children of AudioTrack (panner, component owner)
+        std::string audioTrackExtra = {}; // raw children of AudioTrack (panner, component owner)
     };
     struct Sequence {
         std::string name = "Sequence";

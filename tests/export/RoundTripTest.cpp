@@ -15,6 +15,8 @@
 #include "Core/ProgressReporter.h"
 #include "Import/Run/ImportRun.h"
 #include "export/ExportedFileChecks.h"
+#include "export/LegacyTestSupport.h"
+#include "export/ProjectBuilder.h"
 #include "export/ProjectSummary.h"
 
 namespace fs = std::filesystem;
@@ -215,6 +217,74 @@ TEST(RoundTrip, MissingMediaKeepsEachFilesPath)
         EXPECT_EQ(Lines(ExportTest::SummariseProject(second, options)),
                   Lines(ExportTest::SummariseProject(first, options)));
     }
+    TessAAF::ClearConversionLog();
+    fs::remove_all(dir);
+}
+
+// A hand-made project through the legacy form: keyed position, scale and crop in one Avid
+// picture-in-picture, a speed, a frame hold and a keyed clip gain come back as they were. The
+// project has the shape the import gives (default components, track names).
+TEST(RoundTrip, LegacyEffectsOfAHandMadeProject)
+{
+    using namespace ExportTest;
+    constexpr int64_t F = kFrame2997;
+    ProjectBuilder b;
+    ProjectBuilder::MasterClip m;
+    m.name = "Shot";
+    m.media.audioChannelType = 0;
+    const std::string shot = b.AddMasterClip(m);
+    const auto item = [&](int64_t start, int64_t end, int64_t in, int64_t out) {
+        ProjectBuilder::Item i;
+        i.masterClip = shot;
+        i.start = start;
+        i.end = end;
+        i.in = in;
+        i.out = out;
+        return i;
+    };
+    const auto opacity = [&] { return VideoFilter(b, "ZJ.QRVX Opacity", {Param(b, "100.0")}); };
+    ProjectBuilder::Item a = item(0, 100 * F, 10 * F, 110 * F);
+    a.components = VideoChain(
+        b, {opacity(),
+            Motion(b, Param(b, "0.25:0.5", {{10 * F, "0.25:0.5"}, {110 * F, "0.75:0.4"}}), Param(b, "50.0"),
+                   Param(b, "50.0")),
+            VideoFilter(b, "ZJ.QRVX ZJCrop",
+                        {Param(b, "0.0"), Param(b, "10.0"), Param(b, "20.0"), Param(b, "0.0"), Param(b, "false")})});
+    ProjectBuilder::Item fast = item(100 * F, 150 * F, 0, 100 * F);
+    fast.speed = 2.0f;
+    fast.components = VideoChain(b, {opacity(), Motion(b, {})});
+    ProjectBuilder::Item held = item(150 * F, 200 * F, 0, 50 * F);
+    held.frameHold = 1;
+    held.components = VideoChain(b, {opacity(), Motion(b, {})});
+    ProjectBuilder::Item sound = item(0, 100 * F, 0, 100 * F);
+    sound.components = AudioChain(
+        b, {AudioFilter(b, "Internal Volume Mono", {Param(b, "false"), Param(b, "0.5", {{0, "0.5"}, {50 * F, "1.0"}})})});
+    ProjectBuilder::Sequence s;
+    s.name = "Effects";
+    s.video.push_back({{a, fast, held}, "Video 1"});
+    s.audio.push_back({{sound}, "Audio 1"});
+    b.AddSequence(s);
+
+    const fs::path dir = fs::temp_directory_path() / ("export_legacy_effects_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path first = dir / "first.xml", exported = dir / "legacy.aaf", second = dir / "second.xml";
+    std::ofstream(first) << b.Xml();
+    ExportSettings settings;
+    settings.SetLegacyFormat(true);
+    TessAAF::ClearConversionLog();
+    ASSERT_TRUE(TessAAFExport::ExportAAFToFile(U16(first), U16(exported), &settings, nullptr));
+    ASSERT_EQ(TessAAFImport::RunImport(U16(exported), U16(second), U16(kModule), nullptr), 0);
+    // What the import adds of its own: the sequence's master clip and the track's mixer values.
+    const auto summary = [](const fs::path& project) {
+        ExportTest::SummaryOptions options;
+        options.mediaDurations = false; // the media is not on this machine
+        std::vector<std::string> lines;
+        for (const std::string& line : LegacyAlike(ExportTest::SummariseProject(project, options)))
+            if (line.rfind("master 'Effects'", 0) != 0 && line != "      volume 1.000" && line != "      pan 0.500")
+                lines.push_back(line);
+        return Lines(lines);
+    };
+    EXPECT_EQ(summary(second), summary(first));
     TessAAF::ClearConversionLog();
     fs::remove_all(dir);
 }

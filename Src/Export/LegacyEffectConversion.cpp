@@ -126,9 +126,8 @@ bool LegacyExporter::GetPictureInPictureEffect(TessAAF::Layer& layer)
 {
     if (layer.GetPictureInPictureEffect())
         return true;
-    AAF::Effect* effect = MakeEffect(EffectDefs::kPictureInPicture, u"Picture-In-Picture", 2, 0);
+    AAF::Effect* effect = layer.AddEffect(MakeEffect(EffectDefs::kPictureInPicture, u"Picture-In-Picture", 2, 0));
     effect->AddParam(MakeByteOrder());
-    layer.AddEffect(effect);
     layer.SetPictureInPictureEffect(effect);
     return true;
 }
@@ -278,8 +277,7 @@ bool LegacyExporter::ConvertOpacity(TessAAF::Composition& composition, const Vid
         const HostParam opacity = ParamAt(component.GetParams(), 0, 100.0, project);
         if (IsNeutral(opacity, 100.0))
             return true;
-        AAF::Effect* effect = MakeEffect(EffectDefs::kSuperimpose, u"Superimpose_2", 2, 0);
-        layer.AddEffect(effect);
+        AAF::Effect* effect = layer.AddEffect(MakeEffect(EffectDefs::kSuperimpose, u"Superimpose_2", 2, 0));
         effect->AddParam(MakeConstantInt32(EffectDefs::kAvidFixedAspect, EffectDefs::kBooleanType,
                                            u"AFX_FIXED_ASPECT_U", 1));
         effect->AddParam(MakeConstantInt32(EffectDefs::kAvidKey2Enabled, EffectDefs::kBooleanType,
@@ -316,8 +314,7 @@ bool LegacyExporter::ConvertSpeed(const ClipRecord& clip, TessAAF::Layer& layer,
         if (speed == 1.0)
             return true;
         const Rational ratio = SpeedRatio(speed);
-        AAF::Effect* effect = MakeEffect(EffectDefs::kVideoSpeedControl, u"Motion Control", 1, 1);
-        layer.AddEffect(effect);
+        AAF::Effect* effect = layer.AddEffect(MakeEffect(EffectDefs::kVideoSpeedControl, u"Motion Control", 1, 1));
         effect->AddParam(MakeConstantInt32(EffectDefs::kAvidPhase, EffectDefs::kInt32Type, u"AvidPhase", 0));
         effect->AddParam(MakeConstantRational(EffectDefs::kAvidRatio, u"AvidRatio", ratio));
         layer.SetSpeedRatio(ratio);
@@ -398,8 +395,7 @@ bool LegacyExporter::ConvertClipGain(TessAAF::Composition& composition, const Au
         else
             add(level.value, kStartKeyframeTicks);
         FinishVaryingParam(*curve);
-        AAF::Effect* effect = MakeEffect(EffectDefs::kMonoAudioGain, u"Audio Gain", 1, 0);
-        layer.AddEffect(effect);
+        AAF::Effect* effect = layer.AddEffect(MakeEffect(EffectDefs::kMonoAudioGain, u"Audio Gain", 1, 0));
         effect->AddParam(curve.release());
         effect->AddParam(
             MakeConstantInt32(EffectDefs::kAvidIsTrimGain, EffectDefs::kInt32Type, u"PanVol_IsTrimGainEffect", 0));

@@ -81,9 +81,9 @@ TessAAF::Track& LegacyExporter::TrackAt(TessAAF::Composition& composition, size_
         track->SetName(model.GetName());
         track->SetChannelType(model.GetChannelType());
         if (audio)
-            composition.AddAudioTrack(track.release());
+            composition.AddAudioTrack(std::move(track));
         else
-            composition.AddVideoTrack(track.release());
+            composition.AddVideoTrack(std::move(track));
     }
     return *static_cast<TessAAF::Track*>((audio ? composition.GetAudioTracks() : composition.GetVideoTracks())[index]);
 }
@@ -123,7 +123,7 @@ void LegacyExporter::PlaceItems(TessAAF::Track& converted, TessAAF::Composition&
                     composition, TrackAt(composition, target, audio, converted).GetName(), target, start);
         }
         for (size_t k = first; k < last; ++k)
-            track.AddItem(items[k].release());
+            track.AddItem(std::move(items[k]));
         int64_t& taken = mTaken[&track][start];
         taken = std::max(taken, end);
         track.SetEndPosition(std::max(track.GetEndPosition(), end));
@@ -176,7 +176,7 @@ bool LegacyExporter::ConvertVideoTracks(const SequenceRecord& sequence, TessAAF:
                     ConvertVideoEffects(item, composition, converted, *clip, *layer, project, scale);
                     mWarningTrack = nullptr;
                     PlayFromSubclipStart(*layer, composition, master.GetID());
-                    converted.AddLayer(layer.release());
+                    converted.AddLayer(std::move(layer));
                     continue;
                 }
 
@@ -276,7 +276,7 @@ bool LegacyExporter::ConvertAudioTracks(const SequenceRecord& sequence, TessAAF:
                     ConvertAudioEffects(converted, item, composition, *clip, *layer, project);
                     mWarningTrack = nullptr;
                     PlayFromSubclipStart(*layer, composition, master.GetID());
-                    converted.AddLayer(layer.release());
+                    converted.AddLayer(std::move(layer));
                     continue;
                 }
 

@@ -252,20 +252,7 @@ bool LegacyExporter::ConvertAudioTracks(const SequenceRecord& sequence, TessAAF:
                 ConvertAudioClipTiming(converted, composition, project, item, *clip, *sub, *layer, offset, scale);
                 const MasterClipRecord& master = *sub->GetMasterClip();
                 if (media) {
-                    const std::vector<Text>& sources = master.GetSourceIDs();
-                    for (size_t k = 0; k < sources.size(); ++k) {
-                        const auto* candidate = dynamic_cast<const MediaSource*>(project.GetSource(sources[k]));
-                        if (candidate && candidate->GetMedia().GetMediaPath() == media->GetMedia().GetMediaPath()) {
-                            layer->SetSourceSlotID(static_cast<uint32_t>(k + 1));
-                            break;
-                        }
-                    }
-                    NumberChannelsInMasterClip(*layer, master, *media, project);
-                    layer->SetSourceID(master.GetID());
-                    const AudioStreamRecord* stream = media->GetMedia().GetAudioStream();
-                    layer->SetChannelCount(stream ? stream->GetChannelCount() : 0);
-                    if (mStillSources[master.GetID()])
-                        layer->SetStill(true);
+                    PlayAudioMedia(*layer, master, *media, *clip, project);
                     // Played faster or slower by a nested clip: the sound keeps its own speed.
                     if (scale != 1.0 && std::fabs(clip->GetPlaybackSpeed()) == 1.0f)
                         Warning(scale > 1.0 ? TessAAF::Msg::ExportTrimmedStretchedAudio

@@ -189,27 +189,9 @@ bool Exporter::ConvertAudioTracks(const SequenceRecord& sequence, TessAAF::Compo
                 ConvertAudioClipTiming(*track, composition, project, item, *clip, *sub, *layer, 0, 1.0);
                 const MasterClipRecord& master = *sub->GetMasterClip();
                 const auto* media = dynamic_cast<const MediaSource*>(clip->GetSource());
-                if (media) {
-                    const std::vector<Text>& sources = master.GetSourceIDs();
-                    for (size_t k = 0; k < sources.size(); ++k) {
-                        const auto* candidate = dynamic_cast<const MediaSource*>(project.GetSource(sources[k]));
-                        if (candidate && candidate->GetMedia().GetMediaPath() == media->GetMedia().GetMediaPath()) {
-                            layer->SetSourceSlotID(static_cast<uint32_t>(k + 1));
-                            break;
-                        }
-                    }
-                }
                 layer->SetNestedSequence(master.HasSequenceSource());
                 if (media) {
-                    NumberChannelsInMasterClip(*layer, master, *media, project);
-                    FindChannelSources(*layer, *clip);
-                }
-                if (media) {
-                    layer->SetSourceID(master.GetID());
-                    const AudioStreamRecord* stream = media->GetMedia().GetAudioStream();
-                    layer->SetChannelCount(stream ? stream->GetChannelCount() : 0);
-                    if (mStillSources[master.GetID()])
-                        layer->SetStill(true);
+                    PlayAudioMedia(*layer, master, *media, *clip, project);
                 } else if (const auto* nested = dynamic_cast<const SequenceSource*>(clip->GetSource())) {
                     layer->SetSourceID(nested->GetSequenceID());
                     mSequenceUses[composition.GetID()].push_back(nested->GetSequenceID());
@@ -379,6 +361,26 @@ void Exporter::NoteChannelPlaces(const MasterClipRecord& master, ExportProject& 
         if (const AudioStreamRecord* stream = source->GetMedia().GetAudioStream())
             before += stream->GetChannelCount();
     }
+}
+
+void Exporter::PlayAudioMedia(TessAAF::Layer& layer, const MasterClipRecord& master, const MediaSource& media,
+                              const AudioClipRecord& clip, ExportProject& project)
+{
+    const std::vector<Text>& sources = master.GetSourceIDs();
+    for (size_t k = 0; k < sources.size(); ++k) {
+        const auto* candidate = dynamic_cast<const MediaSource*>(project.GetSource(sources[k]));
+        if (candidate && candidate->GetMedia().GetMediaPath() == media.GetMedia().GetMediaPath()) {
+            layer.SetSourceSlotID(static_cast<uint32_t>(k + 1));
+            break;
+        }
+    }
+    NumberChannelsInMasterClip(layer, master, media, project);
+    FindChannelSources(layer, clip);
+    layer.SetSourceID(master.GetID());
+    const AudioStreamRecord* stream = media.GetMedia().GetAudioStream();
+    layer.SetChannelCount(stream ? stream->GetChannelCount() : 0);
+    if (mStillSources[master.GetID()])
+        layer.SetStill(true);
 }
 
 void Exporter::FindChannelSources(TessAAF::Layer& layer, const AudioClipRecord& clip) const

@@ -141,6 +141,10 @@ protected:
     // A clip whose channels come from several media files (its secondary contents name more than
     // one media source): each channel's master clip and its channel there.
     void FindChannelSources(TessAAF::Layer& layer, const AudioClipRecord& clip) const;
+    // An audio clip of media: its master clip's slot and channels, source id, channel count and
+    // still mark (both forms).
+    void PlayAudioMedia(TessAAF::Layer& layer, const MasterClipRecord& master, const MediaSource& media,
+                        const AudioClipRecord& clip, ExportProject& project);
     // Sequences in dependency order; a cycle is broken, with a warning, where it closes.
     void OrderCompositions();
 

@@ -257,6 +257,7 @@ TEST(RoundTrip, LegacyEffectsOfAHandMadeProject)
     held.frameHold = 1;
     held.components = VideoChain(b, {opacity(), Motion(b, {})});
     ProjectBuilder::Item sound = item(0, 100 * F, 0, 100 * F);
+    sound.channels = {0};
     sound.components = AudioChain(
         b, {AudioFilter(b, "Internal Volume Mono", {Param(b, "false"), Param(b, "0.5", {{0, "0.5"}, {50 * F, "1.0"}})})});
     ProjectBuilder::Sequence s;

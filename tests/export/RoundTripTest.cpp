@@ -265,6 +265,14 @@ TEST(RoundTrip, LegacyEffectsOfAHandMadeProject)
     s.video.push_back({{a, fast, held}, "Video 1"});
     s.audio.push_back({{sound}, "Audio 1"});
     b.AddSequence(s);
+    // Opacity is written as an Avid superimpose, which the import does not read: only the file is
+    // checked for it.
+    ProjectBuilder::Item faded = item(0, 100 * F, 0, 100 * F);
+    faded.components = VideoChain(b, {VideoFilter(b, "ZJ.QRVX Opacity", {Param(b, "40.0")}), Motion(b, {})});
+    ProjectBuilder::Sequence superimposed;
+    superimposed.name = "Superimposed";
+    superimposed.video.push_back({{faded}, "Video 1"});
+    b.AddSequence(superimposed);
 
     const fs::path dir = fs::temp_directory_path() / ("export_legacy_effects_" + std::to_string(getpid()));
     fs::create_directories(dir);
@@ -274,14 +282,24 @@ TEST(RoundTrip, LegacyEffectsOfAHandMadeProject)
     settings.SetLegacyFormat(true);
     TessAAF::ClearConversionLog();
     ASSERT_TRUE(TessAAFExport::ExportAAFToFile(U16(first), U16(exported), &settings, nullptr));
+    // Every Avid parameter was written with its type.
+    EXPECT_EQ(kvocore::utility::UTF16ToUTF8(TessAAF::ConversionLog()).find("Cannot export parameter"),
+              std::string::npos);
+    const auto problems = ExportTest::ExportedFileProblems(exported.string());
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    TessAAF::ClearConversionLog();
     ASSERT_EQ(TessAAFImport::RunImport(U16(exported), U16(second), U16(kModule), nullptr), 0);
+    EXPECT_NE(kvocore::utility::UTF16ToUTF8(TessAAF::ConversionLog()).find("Cannot import video effect \"Superimpose_2\""),
+              std::string::npos);
     // What the import adds of its own: the sequence's master clip and the track's mixer values.
     const auto summary = [](const fs::path& project) {
         ExportTest::SummaryOptions options;
         options.mediaDurations = false; // the media is not on this machine
+        options.sequencesByName = {"Superimposed"};
         std::vector<std::string> lines;
         for (const std::string& line : LegacyAlike(ExportTest::SummariseProject(project, options)))
-            if (line.rfind("master 'Effects'", 0) != 0 && line != "      volume 1.000" && line != "      pan 0.500")
+            if (line.rfind("master 'Effects'", 0) != 0 && line.rfind("master 'Superimposed'", 0) != 0 &&
+                line != "      volume 1.000" && line != "      pan 0.500")
                 lines.push_back(line);
         return Lines(lines);
     };

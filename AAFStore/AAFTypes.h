@@ -105,6 +105,8 @@ struct aafMobID_t {
     aafUInt8 instanceLow = 0;
     aafUID_t material;
     friend constexpr bool operator==(const aafMobID_t&, const aafMobID_t&) = default;
+    // Byte-wise order of the memory image, as unsigned bytes: the key order of mob-id maps.
+    friend bool operator<(const aafMobID_t& a, const aafMobID_t& b) { return std::memcmp(&a, &b, 32) < 0; }
 };
 static_assert(sizeof(aafUID_t) == 16 && sizeof(aafMobID_t) == 32);
 // Byte order of the stored (little-endian) form: the order of mob enumeration.

@@ -28,18 +28,3 @@ bool IsNullMobID(const MobID& id)
 {
     return MobIDEquals(id, kNullMobID);
 }
-
-bool MobID::operator==(const MobID& o) const { return MobIDEquals(*this, o); }
-bool MobID::operator<(const MobID& o) const { return MobIDLess(*this, o); }
-
-MobID MobIDFromBytes(const uint8_t bytes[32])
-{
-    MobID id;
-    std::memcpy(&id, bytes, sizeof(MobID));
-    return id;
-}
-
-void MobIDToBytes(const MobID& id, uint8_t bytes[32])
-{
-    std::memcpy(bytes, &id, sizeof(MobID));
-}

@@ -19,32 +19,13 @@ namespace AAF::writer {
 using aafstore::Ptr;
 using kvocore::UTF16String;
 
-inline MobID ToModel(const aafstore::aafMobID_t& id)
-{
-    MobID m;
-    std::memcpy(static_cast<void*>(&m), &id, sizeof m);
-    return m;
-}
-inline aafstore::aafMobID_t ToLayer(const MobID& id)
-{
-    aafstore::aafMobID_t m;
-    std::memcpy(static_cast<void*>(&m), &id, sizeof m);
-    return m;
-}
-inline AUID ToModel(const aafstore::aafUID_t& id)
-{
-    AUID a;
-    std::memcpy(static_cast<void*>(&a), &id, sizeof a);
-    return a;
-}
-inline aafstore::aafUID_t ToLayer(const AUID& id)
-{
-    aafstore::aafUID_t a;
-    std::memcpy(static_cast<void*>(&a), &id, sizeof a);
-    return a;
-}
-inline Rational ToModel(const aafstore::aafRational_t& r) { return Rational{r.numerator, r.denominator}; }
-inline aafstore::aafRational_t ToLayer(const Rational& r) { return aafstore::aafRational_t{r.numerator, r.denominator}; }
+// The model and the AAF layer share their value types; these mark where a value crosses.
+inline MobID ToModel(const aafstore::aafMobID_t& id) { return id; }
+inline aafstore::aafMobID_t ToLayer(const MobID& id) { return id; }
+inline AUID ToModel(const aafstore::aafUID_t& id) { return id; }
+inline aafstore::aafUID_t ToLayer(const AUID& id) { return id; }
+inline Rational ToModel(const aafstore::aafRational_t& r) { return r; }
+inline aafstore::aafRational_t ToLayer(const Rational& r) { return r; }
 
 inline void Check(aafstore::AAFRESULT hr)
 {

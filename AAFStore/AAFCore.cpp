@@ -316,9 +316,13 @@ AAFRESULT IAAFFile::Save() {
     bool ok = false;
     try {
         ok = mFile->store->Save(mFile->path, &err, opt);
+    } catch (const std::exception& e) {
+        ok = false;
+        err = e.what();
     } catch (...) {
         ok = false;
     }
+    mSaveError = ok ? std::string() : (err.empty() ? std::string("the file could not be written") : err);
     return ok ? AAFRESULT_SUCCESS : AAFRESULT_WRITE_FAILED;
 }
 

@@ -21,6 +21,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 #include "AAFStore/AAFPtr.h"
 
@@ -119,6 +120,8 @@ public:
     // Writes the whole file (compound file, then the AAF signature in its header). Files opened
     // for reading answer AAFRESULT_WRONG_OPENMODE.
     AAFRESULT Save();
+    // Why the last Save failed, in the store's words; empty when it did not fail.
+    const std::string& GetSaveError() const { return mSaveError; }
     // Ends the file's use (without saving). Interfaces still held stay valid objects; GetHeader
     // and Save answer AAFRESULT_NOT_OPEN afterwards.
     AAFRESULT Close();
@@ -132,6 +135,7 @@ protected:
 private:
     friend class detail::Access;
     std::shared_ptr<detail::FileHandle> mFile;
+    std::string mSaveError;
 };
 
 class IAAFPluginManager final : public IUnknown {

@@ -145,6 +145,7 @@ TESS_AAF_KEY(CantExportMasterClip, "Cannot export master clip \"@0\" because it 
 TESS_AAF_KEY(CantExportMasterClipWithoutMedia, "Cannot export master clip \"@0\" because it has no media source with the streams it names. The master clip was ignored." TESS_CRLF2)
 TESS_AAF_KEY(CantExportSequenceCompletely, "The sequence \"@0\" could not be converted completely. It was exported with the tracks and clips converted so far." TESS_CRLF2)
 TESS_AAF_KEY(CantWriteMediaSource, "Cannot write media source \"@0\" to the AAF file. The media source was ignored." TESS_CRLF2)
+TESS_AAF_KEY(CantSaveAAFFileBecause, "Cannot save the AAF file because an error occurred when writing it: @0. Tessaron KSL error number: @1. Nothing was exported." TESS_CRLF2)
 TESS_AAF_KEY(CantSaveAAFFile, "Cannot save the AAF file because an error occurred when writing it. Tessaron KSL error number: @0. Nothing was exported." TESS_CRLF2)
 TESS_AAF_KEY(CantWriteComposition, "Cannot write sequence \"@0\" to the AAF file completely. Clips that refer to it may be empty." TESS_CRLF2)
 TESS_AAF_KEY(NestedSequenceCycle, "The sequence \"@0\" nests the sequence \"@1\", which nests \"@0\" in turn. The nested clips of \"@1\" in \"@0\" refer to no sequence." TESS_CRLF2)

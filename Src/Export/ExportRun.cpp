@@ -80,7 +80,11 @@ bool RunExport(std::unique_ptr<Exporter> converter, const kvocore::UTF16String& 
             closed = true;
             const int32_t result = converter->CloseFile();
             if (result < 0) {
-                TessAAF::AppendToConversionLog(TessAAF::Msg::CantSaveAAFFile, TessAAF::NumberText(result));
+                if (!converter->GetSaveError().empty())
+                    TessAAF::AppendToConversionLog(TessAAF::Msg::CantSaveAAFFileBecause, converter->GetSaveError(),
+                                                   TessAAF::NumberText(result));
+                else
+                    TessAAF::AppendToConversionLog(TessAAF::Msg::CantSaveAAFFile, TessAAF::NumberText(result));
                 ok = false;
             }
         }

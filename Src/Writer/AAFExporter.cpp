@@ -209,6 +209,7 @@ int32_t Exporter::CloseFile()
     bool wasOpen = mFile != nullptr;
     if (mFile) {
         AAFRESULT saved = mFile->Save();
+        mSaveError = kvocore::utility::UTF8ToUTF16(mFile->GetSaveError());
         AAFRESULT closed = mFile->Close();
         first = saved < 0 ? saved : (closed < 0 ? closed : 0);
         mFile.reset();

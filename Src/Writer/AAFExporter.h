@@ -81,6 +81,8 @@ public:
     // Saves and closes the file and moves it over the output path; the first failing result of
     // saving, closing or replacing (the output path is then untouched), else the library unload's.
     int32_t CloseFile();
+    // Why the last save failed, in the AAF layer's words; empty when it did not fail.
+    const kvocore::UTF16String& GetSaveError() const { return mSaveError; }
 
     // 0, or the negative result that stopped the writing.
     int32_t WriteSource(Source& source);
@@ -232,6 +234,7 @@ private:
     };
     std::map<kvocore::UTF16String, std::vector<TapeMob>> mTapeMobs;
     kvocore::UTF16String mTempPath;
+    kvocore::UTF16String mSaveError;
     ExportMediaQueries* mMedia = nullptr;
     ExportMessages* mMessages = nullptr;
     struct Definitions;

@@ -396,7 +396,7 @@ TEST(ExportRobustness, FailuresWhileWritingAreReported)
              p.b.AddRaw("<Markers ObjectID=\"951\"><Markers><Marker><First>0</First><Second ObjectRef=\"950\"/>"
                         "</Marker></Markers></Markers>");
          },
-         false, "Cannot save the AAF file because an error occurred when writing it.", nullptr, nullptr},
+         false, "Cannot save the AAF file because an error occurred when writing it: property 0x", nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -108,4 +108,15 @@ AAF::ConstantParam* MakeConstantInt32(const AUID& id, const AUID& type, const ch
     return param;
 }
 
+AAF::ConstantParam* MakeConstantBoolean(const AUID& id, const char16_t* name, bool value)
+{
+    auto* param = new AAF::ConstantParam();
+    param->SetParameterDefID(id);
+    param->SetValueTypeID(EffectDefs::kBooleanType);
+    param->SetName(name);
+    const uint8_t byte = value ? 1 : 0;
+    param->SetValue(&byte, 1);
+    return param;
+}
+
 } // namespace TessAAFExport

@@ -51,5 +51,7 @@ double KeyframeValue(const KeyframeRecord& keyframe);
 std::unique_ptr<AAF::Effect> MakeEffect(const AUID& operation, const char16_t* name, uint32_t inputs, uint32_t timeWarp);
 AAF::ConstantParam* MakeConstantRational(const AUID& id, const char16_t* name, Rational value);
 AAF::ConstantParam* MakeConstantInt32(const AUID& id, const AUID& type, const char16_t* name, int32_t value);
+// An AAF Boolean is one byte (an enumeration of UInt8); a wider value is refused by the file.
+AAF::ConstantParam* MakeConstantBoolean(const AUID& id, const char16_t* name, bool value);
 
 } // namespace TessAAFExport

@@ -353,8 +353,7 @@ bool Exporter::ConvertVideoTransition(TessAAF::Composition& composition, TessAAF
             transition->SetName(u"SMPTE Video Wipe");
             transition->AddParam(MakeConstantInt32(EffectDefs::kSMPTEWipeNumber, EffectDefs::kInt32Type,
                                                    u"SMPTE Wipe Number", wipeNumber));
-            transition->AddParam(MakeConstantInt32(EffectDefs::kSMPTEReverse, EffectDefs::kBooleanType,
-                                                   u"SMPTE Reverse", reversed ? 1 : 0));
+            transition->AddParam(MakeConstantBoolean(EffectDefs::kSMPTEReverse, u"SMPTE Reverse", reversed));
         } else {
             transition->SetID(EffectDefs::kVideoDissolve);
             transition->SetName(u"Video Dissolve");

@@ -118,6 +118,54 @@ std::string ProjectBuilder::AddSequenceClip(const std::string& sequenceID, const
     return kept.id;
 }
 
+std::string ProjectBuilder::AddParam(const Param& param)
+{
+    auto piece = [](int64_t time, const std::string& value) {
+        return std::to_string(time) + "," + value + ",0,0,0.000000,0.166667,0.000000,0.166667;";
+    };
+    std::string keyframes;
+    for (const auto& [time, value] : param.keyframes)
+        keyframes += piece(time, value);
+    return Element("VideoComponentParam", Next(),
+                   Val("StartKeyframe", piece(-91445760000000000LL, param.value)) +
+                       (keyframes.empty() ? "" : Val("Keyframes", keyframes)));
+}
+
+std::string ProjectBuilder::AddChain(const std::vector<Component>& components, bool audio)
+{
+    std::string refs;
+    for (const Component& c : components) {
+        std::string params;
+        for (const Param& p : c.params)
+            params += Ref("Param", AddParam(p));
+        const std::string id = Next();
+        if (audio)
+            Element("AudioFilterComponent", id,
+                    "<AudioComponent><Component><Params>" + params + "</Params></Component></AudioComponent>" +
+                        Val("FilterMatchName", c.matchName));
+        else
+            Element("VideoFilterComponent", id,
+                    "<Component><Params>" + params + "</Params></Component>" + Val("MatchName", c.matchName));
+        refs += Ref("Component", id);
+    }
+    return Element(audio ? "AudioComponentChain" : "VideoComponentChain", Next(),
+                   "<ComponentChain><Components>" + refs + "</Components></ComponentChain>");
+}
+
+std::string ProjectBuilder::AddTransition(const Transition& t)
+{
+    auto flag = [](bool b) { return std::string(b ? "true" : "false"); };
+    std::string body = "<TransitionTrackItem>" + Val("MatchName", t.matchName) + Val("HasIncomingClip", flag(t.incoming)) +
+                       Val("HasOutgoingClip", flag(t.outgoing)) + "<TrackItem>" + Val("End", t.end) +
+                       Val("Start", t.start) + "</TrackItem></TransitionTrackItem>";
+    if (!t.audio)
+        body += Val("StartPercent", std::to_string(t.startPercent)) + Val("EndPercent", std::to_string(t.endPercent)) +
+                Val("Reverse", flag(t.reverse)) + Val("BorderWidth", std::to_string(t.borderWidth)) +
+                Val("BorderColor", t.borderColor) + Val("AntiAliasQuality", t.antiAliasQuality) +
+                Val("Direction", t.direction);
+    return Element(t.audio ? "AudioTransitionTrackItem" : "VideoTransitionTrackItem", Next(), body);
+}
+
 const ProjectBuilder::Kept* ProjectBuilder::Find(const std::string& id) const
 {
     for (const Kept& k : mKept)
@@ -144,21 +192,32 @@ std::string ProjectBuilder::AddItem(const Item& item, bool audio, int trackIndex
             Element("SecondaryContent", sc, Ref("Content", content) + Val("ChannelIndex", item.channels[k]));
             contents += Ref("SecondaryContentItem", sc);
         }
+        std::string markers;
+        if (!item.clipMarkers.empty()) {
+            std::string entries;
+            for (const auto& [name, time] : item.clipMarkers) {
+                const std::string m = Next();
+                Element("Marker", m, Val("Name", name) + Val("Time", time));
+                entries += "<Marker>" + Val("First", time) + Ref("Second", m) + "</Marker>";
+            }
+            const std::string list = Next();
+            Element("Markers", list, "<Markers>" + entries + "</Markers>");
+            markers = "<MarkerOwner>" + Ref("Markers", list) + "</MarkerOwner>";
+        }
         Element(audio ? "AudioClip" : "VideoClip", clip,
                 "<Clip>" + Ref("Source", source) + Val("InPoint", item.in) + Val("OutPoint", item.out) +
                     Val("PlaybackSpeed", std::to_string(item.speed)) +
-                    (item.backwards ? Val("PlayBackwards", "true") : "") + "</Clip>" +
+                    (item.backwards ? Val("PlayBackwards", "true") : "") + markers + "</Clip>" +
                     (contents.empty() ? "" : "<SecondaryContents>" + contents + "</SecondaryContents>") +
                     (item.frameHold ? Val("FrameHold", item.frameHold) : ""));
         subClip = Next();
         Element("SubClip", subClip, Ref("Clip", clip) + Val("Name", "Sub " + subClip) + Ref("MasterClip", item.masterClip));
     }
+    const std::string chain = item.chain.empty() ? item.components : AddChain(item.chain, audio);
     const std::string id = Next();
     return Element(audio ? "AudioClipTrackItem" : "VideoClipTrackItem", id,
                    "<ClipTrackItem>" + (subClip.empty() ? "" : Ref("SubClip", subClip)) +
-                       (item.components.empty()
-                            ? ""
-                            : "<ComponentOwner>" + Ref("Components", item.components) + "</ComponentOwner>") +
+                       (chain.empty() ? "" : "<ComponentOwner>" + Ref("Components", chain) + "</ComponentOwner>") +
                        (item.head.empty() ? "" : Ref("HeadTransition", item.head)) +
                        (item.tail.empty() ? "" : Ref("TailTransition", item.tail)) + "<TrackItem>" +
                        Val("End", item.end) + Val("Start", item.start) + Val("TrackIndex", trackIndex) +
@@ -174,12 +233,31 @@ std::string ProjectBuilder::AddSequence(const Sequence& s)
             std::string items;
             for (const Item& item : t.items)
                 items += Ref("TrackItem", AddItem(item, audio, index));
+            std::string mixer;
+            if (audio && !t.volume.empty()) {
+                const std::string params = Next();
+                Element("AudioComponentParams", params,
+                        "<AudioComponent><Component><Params>" + Ref("Param", AddParam(t.volume.front())) +
+                            "</Params></Component></AudioComponent>");
+                const std::string chain = Next();
+                Element("AudioComponentChain", chain,
+                        "<ComponentChain><Components>" + Ref("Component", params) + "</Components></ComponentChain>");
+                mixer += "<ComponentOwner>" + Ref("Components", chain) + "</ComponentOwner>";
+            }
+            if (audio && !t.pan.empty()) {
+                const std::string panner = Next();
+                Element("MonoToStereoPanProcessor", panner,
+                        "<PanProcessor><AudioComponent><Component><Params>" + Ref("Param", AddParam(t.pan.front())) +
+                            "</Params></Component></AudioComponent></PanProcessor>");
+                mixer += Ref("Panner", panner);
+            }
             const std::string track = Next();
             const std::string name = t.name.empty() ? "" : "<Node><Properties>" + Val("MZ.TrackName", t.name) + "</Properties></Node>";
             Element(audio ? "AudioClipTrack" : "VideoClipTrack", track,
                     "<ClipTrack><Track>" + name + Val("Index", index) + "</Track><ClipItems><TrackItems>" + items +
                         "</TrackItems></ClipItems></ClipTrack>" +
-                        (audio ? "<AudioTrack>" + Val("ChannelType", t.channelType) + t.audioTrackExtra + "</AudioTrack>"
+                        (audio ? "<AudioTrack>" + Val("ChannelType", t.channelType) + t.audioTrackExtra + mixer +
+                                     "</AudioTrack>"
                                : ""));
             refs += Ref("Track", track);
             ++index;

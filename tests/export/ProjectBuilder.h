@@ -44,6 +44,31 @@ public:
     // A master clip that stands for a sequence (a sequence used as a clip).
     std::string AddSequenceClip(const std::string& sequenceID, const std::string& name);
 
+    // A component parameter: the start keyframe's value text and timed keyframes (ticks, value).
+    struct Param {
+        std::string value;
+        std::vector<std::pair<int64_t, std::string>> keyframes;
+    };
+    // A filter component of a clip's chain: its match name and its parameters in order.
+    struct Component {
+        std::string matchName;
+        std::vector<Param> params;
+    };
+    struct Transition {
+        std::string matchName = "QRVX Cross Dissolve";
+        int64_t start = 0, end = 0;
+        bool incoming = true, outgoing = true;
+        float startPercent = 0.0f, endPercent = 1.0f;
+        bool reverse = false;
+        int direction = 0;
+        int antiAliasQuality = 1;
+        std::string borderColor = "0,0,0";
+        float borderWidth = 0.0f;
+        bool audio = false;
+    };
+    // The id of a transition element, for the head and tail of track items.
+    std::string AddTransition(const Transition& transition);
+
     struct Item {
         std::string masterClip; // id from AddMasterClip or AddSequenceClip
         int64_t start = 0, end = 0, in = kUnset, out = kUnset;
@@ -54,14 +79,18 @@ public:
         std::vector<size_t> channelSources; // per channel, its audio source (else audioSource)
         bool backwards = false;
         int frameHold = 0;
+        std::vector<std::pair<std::string, int64_t>> clipMarkers; // name, time
         // Ids of objects added with AddObject: the component chain, the head and tail transitions.
         std::string components = {}, head = {}, tail = {};
+        // Components written with the item (instead of a chain added with AddObject).
+        std::vector<Component> chain;
     };
     struct Track {
         std::vector<Item> items;
         std::string name;
         int channelType = 0;
         std::string audioTrackExtra = {}; // raw children of AudioTrack (panner, component owner)
+        std::vector<Param> volume, pan; // audio: at most one each (the fader volume, the mono panner)
     };
     struct Sequence {
         std::string name = "Sequence";
@@ -94,6 +123,8 @@ private:
     std::string AddMedia(const Media& media, bool forceMonoAudio, const std::string& path, std::string& videoStream,
                          std::string& audioStream);
     std::string AddItem(const Item& item, bool audio, int trackIndex);
+    std::string AddParam(const Param& param);
+    std::string AddChain(const std::vector<Component>& components, bool audio);
     const Kept* Find(const std::string& id) const;
 
     int mNext = 41;

@@ -143,12 +143,19 @@ std::string ItemLine(const ItemRecord& item, const SummaryOptions& options)
     return out.str();
 }
 
+std::string TransitionDetails(const AudioTransitionRecord&) { return {}; }
+std::string TransitionDetails(const VideoTransitionRecord& t)
+{
+    return " direction " + std::to_string(t.GetDirection()) + (t.GetReverse() ? " reversed" : "") + " level " +
+           NormalisedValue(std::to_string(t.GetStartPercent())) + "-" + NormalisedValue(std::to_string(t.GetEndPercent()));
+}
+
 template <typename ItemRecord>
 void TransitionLines(const ItemRecord& item, std::vector<std::string>& lines)
 {
     if (const auto* head = item.GetHeadTransition())
         lines.push_back("    transition '" + U8(head->GetMatchName()) + "' " + std::to_string(head->GetStart()) + "-" +
-                        std::to_string(head->GetEnd()));
+                        std::to_string(head->GetEnd()) + TransitionDetails(*head));
 }
 
 } // namespace

@@ -307,3 +307,146 @@ TEST(RoundTrip, LegacyEffectsOfAHandMadeProject)
     TessAAF::ClearConversionLog();
     fs::remove_all(dir);
 }
+
+namespace {
+
+using PB = ExportTest::ProjectBuilder;
+
+PB::Param P(const std::string& value, std::vector<std::pair<int64_t, std::string>> keyframes = {})
+{
+    return PB::Param{value, std::move(keyframes)};
+}
+
+// A hand-made project with an effect of every kind the export writes: keyed motion, crop, corner
+// pin and opacity; a dissolve, wipes of every direction class and barn doors; speed 2, reverse and
+// the three frame holds; keyed clip gain, track volume and pan.
+std::string EffectsProject(const fs::path& media)
+{
+    constexpr int64_t F = ExportTest::kFrame25;
+    PB b(F);
+    PB::MasterClip m;
+    m.name = "Shot";
+    m.media.path = media.string();
+    m.media.frameTicks = F;
+    m.media.duration = 2000 * F;
+    m.media.audioChannelType = 0;
+    const std::string shot = b.AddMasterClip(m);
+    auto clip = [&](int64_t start, int64_t end, int64_t in) {
+        PB::Item item;
+        item.masterClip = shot;
+        item.start = start * F;
+        item.end = end * F;
+        item.in = in * F;
+        item.out = (in + end - start) * F;
+        return item;
+    };
+    auto join = [&](PB::Item& a, PB::Item& next, const char* match, int direction, bool reverse) {
+        PB::Transition t;
+        t.matchName = match;
+        t.direction = direction;
+        t.reverse = reverse;
+        t.start = next.start - 10 * F;
+        t.end = next.start + 10 * F;
+        a.tail = next.head = b.AddTransition(t);
+    };
+
+    // Track 1: components, joined by a dissolve, a wipe and barn doors.
+    std::vector<PB::Item> v1 = {clip(0, 100, 100), clip(100, 200, 300), clip(200, 300, 500), clip(300, 400, 700)};
+    v1[0].chain = {{"ZJ.QRVX Motion",
+                         {P("0.5:0.5", {{100 * F, "0.25:0.75"}, {150 * F, "0.75:0.25"}}),
+                          P("100", {{100 * F, "50"}, {180 * F, "150"}}), P("100"), P("true"),
+                          P("0", {{110 * F, "0"}, {190 * F, "90"}})}}};
+    v1[1].chain = {{"ZJ.QRVX ZJCrop", {P("10"), P("20", {{300 * F, "0"}, {350 * F, "40"}}), P("30"), P("40"), P("false")}},
+                        {"ZJ.QRVX Opacity", {P("100", {{310 * F, "100"}, {390 * F, "25"}})}}};
+    v1[2].chain = {{"ZJ.QRVX Corner Pin", {P("0.1:0.2"), P("0.9:0.1", {{500 * F, "1:0"}, {560 * F, "0.8:0.2"}}),
+                                                 P("0:1"), P("0.75:0.75")}},
+                        {"VQ.QRVX Vertical Flip", {}},
+                        {"ZJ.QRVX Opacity", {P("60")}}};
+    v1[3].chain = {{"ZJ.QRVX Motion", {P("0.6:0.4"), P("100"), P("80"), P("false"), P("45")}}};
+    join(v1[0], v1[1], "QRVX Cross Dissolve", 0, false);
+    join(v1[1], v1[2], "QRVX Wipe", 8, true);
+    join(v1[2], v1[3], "QRVX Barn Doors", 10, false);
+
+    // Track 2: wipes of the other directions.
+    std::vector<PB::Item> v2;
+    for (int i = 0; i < 7; ++i)
+        v2.push_back(clip(i * 100, i * 100 + 100, 900 + i * 150));
+    join(v2[0], v2[1], "QRVX Wipe", 1, false);
+    join(v2[1], v2[2], "QRVX Wipe", 16, false);
+    join(v2[2], v2[3], "QRVX Wipe", 128, true);
+    join(v2[3], v2[4], "QRVX Barn Doors", 5, true);
+    join(v2[4], v2[5], "QRVX Wipe", 2, false);
+    join(v2[5], v2[6], "QRVX Wipe", 64, true);
+
+    // Track 3: speeds and frame holds.
+    // (Holds of clips that start at their media's first frame, as the import writes them: any other
+    // held frame comes back as a hold at a marker.)
+    std::vector<PB::Item> v3 = {clip(0, 50, 100), clip(50, 150, 300), clip(150, 200, 0), clip(200, 250, 0),
+                                clip(250, 300, 0)};
+    v3[0].out = 200 * F;
+    v3[0].speed = 2.0f;
+    v3[1].backwards = true;
+    v3[2].frameHold = 1;
+    v3[3].frameHold = 2;
+    v3[4].frameHold = 3;
+    v3[4].clipMarkers = {{"0", 720 * F}};
+
+    PB::Track a1;
+    a1.items = {clip(0, 100, 100), clip(100, 200, 300)};
+    a1.items[0].chain = {{"Internal Volume Mono", {P("false"), P("0.5", {{100 * F, "0.5"}, {150 * F, "0.1"}, {199 * F, "1.0"}})}}};
+    a1.items[1].chain = {{"Internal Volume Mono", {P("false"), P("0.25")}}};
+    a1.volume = {P("0.5")}; // (the import reads a constant track gain only)
+    a1.pan = {P("0.25")};
+
+    PB::Sequence s;
+    s.name = "Effects";
+    s.frameTicks = F;
+    s.video = {PB::Track{}, PB::Track{}, PB::Track{}};
+    s.video[0].items = v1;
+    s.video[1].items = v2;
+    s.video[2].items = v3;
+    s.audio = {a1};
+    b.AddSequence(s);
+    return b.Xml();
+}
+
+} // namespace
+
+// Effects of every kind come back the same from import, export and import again: kinds, values
+// and keyframes, at three decimals, keyframe times within the clip.
+TEST(RoundTrip, EffectsOfAHandMadeProject)
+{
+    const fs::path dir = fs::temp_directory_path() / ("export_effects_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path media = dir / "shot.mov";
+    std::ofstream(media).put('\0');
+    const fs::path made = dir / "made.xml";
+    std::ofstream(made) << EffectsProject(media);
+
+    ExportSettings settings;
+    TessAAF::ClearConversionLog();
+    ASSERT_TRUE(TessAAFExport::ExportAAFToFile(U16(made), U16(dir / "first.aaf"), &settings, nullptr));
+    const std::string firstLog = kvocore::utility::UTF16ToUTF8(TessAAF::ConversionLog());
+    const fs::path first = dir / "first.xml";
+    ASSERT_EQ(TessAAFImport::RunImport(U16(dir / "first.aaf"), U16(first), U16(kModule), nullptr), 0);
+    ASSERT_TRUE(TessAAFExport::ExportAAFToFile(U16(first), U16(dir / "second.aaf"), &settings, nullptr));
+    const fs::path second = dir / "second.xml";
+    ASSERT_EQ(TessAAFImport::RunImport(U16(dir / "second.aaf"), U16(second), U16(kModule), nullptr), 0);
+
+    const std::string summary = Lines(ExportTest::SummariseProject(first, {}));
+    EXPECT_EQ(Lines(ExportTest::SummariseProject(second, {})), summary);
+    // What the hand-made project said reached the first import.
+    for (const char* expected :
+         {"transition 'QRVX Cross Dissolve'", "transition 'QRVX Wipe'", "transition 'QRVX Barn Doors'", " speed 2.000",
+          "transition 'QRVX Wipe' 4978713600000-5181926400000 direction 8 reversed",
+          "transition 'QRVX Barn Doors' 3962649600000-4165862400000 direction 5 reversed", " backwards", " hold 1", " hold 2", " hold 3", "component 'ZJ.QRVX ZJCrop'", "component 'ZJ.QRVX Corner Pin'",
+          "component 'VQ.QRVX Vertical Flip'", "        0 60.000", "pan 0.500 *:0.250", "volume 0.500",
+          "        1 0.500 1016064000000:0.500 1524096000000:0.100 2021967360000:1.000"})
+        EXPECT_NE(summary.find(expected), std::string::npos) << expected << "\n" << summary;
+    // Nothing was dropped; the two directions without a SMPTE wipe of their own were reported.
+    EXPECT_EQ(firstLog.find("Cannot export"), std::string::npos) << firstLog;
+    EXPECT_NE(firstLog.find("\"Right\" direction"), std::string::npos) << firstLog;
+    EXPECT_NE(firstLog.find("\"Bottom Left\" direction"), std::string::npos) << firstLog;
+    TessAAF::ClearConversionLog();
+    fs::remove_all(dir);
+}

@@ -75,6 +75,8 @@ void ApplyVideoClipProperties(ProjectDocument& importer, VideoClip& clip, TessAA
             ConvertRotationParam(importer, composition, layer, *effect);
         else if (id == kPictureInPicture)
             ConvertAvidMotion(importer, composition, layer, *effect);
+        else if (id == kVideoDissolve)
+            ConvertLevelToOpacity(importer, composition, layer, LastParamWithID(*effect, kLevel));
     }
 }
 

@@ -19,6 +19,8 @@ inline constexpr AUID kVideoRepeat = EffectDefs::kVideoRepeat;
 inline constexpr AUID kVideoPosition = EffectDefs::kVideoPosition;
 inline constexpr AUID kVideoScale = EffectDefs::kVideoScale;
 inline constexpr AUID kVideoRotate = EffectDefs::kVideoRotate;
+// A dissolve on a clip (not a transition) is its opacity, its Level the opacity's fraction.
+inline constexpr AUID kVideoDissolve = EffectDefs::kVideoDissolve;
 // Audio operations.
 inline constexpr AUID kMonoAudioGain = EffectDefs::kMonoAudioGain;
 inline constexpr AUID kStereoAudioGain = EffectDefs::kStereoAudioGain;

@@ -68,7 +68,8 @@ void AddImportedVideoFilters(VideoComponentChain& chain, ProjectDocument& import
             // The clip takes a constant speed; a varying one cannot be shown.
             if (HasVaryingSpeedRatio(*effect))
                 AppendLayerEffectWarning(TessAAF::Msg::CantImportVaryingSpeed, *effect, composition, layer, trackIndex);
-        } else if (id == kVideoRepeat || id == kVideoPosition || id == kVideoScale || id == kVideoRotate) {
+        } else if (id == kVideoRepeat || id == kVideoPosition || id == kVideoScale || id == kVideoRotate ||
+                   id == kVideoDissolve) {
             // Clip properties, taken by the clip.
         } else {
             AppendLayerEffectWarning(TessAAF::Msg::CantImportVideoEffect, *effect, composition, layer, trackIndex);

@@ -111,6 +111,10 @@ void MasterClipObject::Register(ProjectDocument& importer, const std::vector<Tes
         }
         if (media.GetVideoStream()) {
             info.videoStreamID = media.GetVideoStream()->GetObjectID();
+            const bool bounded = source.GetClipIn() != kvomediatypes::kTime_Invalid &&
+                                 source.GetClipOut() != kvomediatypes::kTime_Invalid;
+            info.videoMediaTicks =
+                bounded ? (source.GetClipOut() - source.GetClipIn()).GetTicks() : source.GetDurationTicks();
             if (mVideoClip)
                 info.videoMediaSourceID = mVideoClip->GetMediaSourceID();
         }

@@ -43,6 +43,9 @@ struct MasterClipInfo {
     Text audioMediaSourceID;
     Text videoMediaSourceID;
     Text name;
+    // The media length that a reversed clip's in point counts back from (the export's reading):
+    // the media source's boundaries when both are set, else the footage's duration; -1 unknown.
+    int64_t videoMediaTicks = -1;
 };
 
 // What a clip that plays a nested sequence needs of that sequence.

@@ -50,6 +50,7 @@ public:
     void SetStreamID(const Text& id) { mStreamID = id; }
     const Text& GetStreamID() const { return mStreamID; }
     void SetPlayBackwards(const Text& value) { mPlayBackwards = value; }
+    const Text& GetPlayBackwards() const { return mPlayBackwards; }
     void SetPlaybackSpeed(double speed) { mPlaybackSpeed = speed; }
     MarkersObject& GetMarkers() { return *mMarkers; }
     // The "Clip" level, once WriteElement ran.

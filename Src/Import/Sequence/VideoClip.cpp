@@ -46,6 +46,12 @@ VideoClip::VideoClip(ProjectDocument& importer, TessAAF::Layer& layer, TessAAF::
         SetMediaID(record->mediaID);
         SetStreamID(record->videoStreamID);
         SetMediaSourceID(record->videoMediaSourceID);
+        // A reversed clip's in point counts from the media's end, as the export reads it.
+        if (GetPlayBackwards() == u"true" && GetFrameHold() == 0 && record->videoMediaTicks >= 0) {
+            const int64_t length = GetOutPoint() - GetInPoint();
+            SetInPoint(record->videoMediaTicks - length - GetInPoint());
+            SetOutPoint(GetInPoint() + length);
+        }
         WriteElement(importer, std::nullopt);
         return;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 #include "Model/TimeConversion.h"
 
@@ -43,19 +44,33 @@ Rational Fraction(int64_t t, int64_t length)
     return Rational{Clamp32(t), Clamp32(length)};
 }
 
+bool WholeUnits(int64_t ticks, Rational rate) { return UnitsToTicks(TicksToUnits(ticks, rate), rate) == ticks; }
+
+// The fraction t / length of a span in ticks, t clamped to the span: in the composition's frames
+// when both are whole frames; otherwise in ticks, in lowest terms, so that a keyframe between
+// frames (in a sound slot that counts samples) keeps its place; in frames again when those terms
+// do not fit 32 bits.
+Rational SpanFraction(int64_t t, int64_t length, Rational rate)
+{
+    const int64_t clamped = length > 0 ? std::clamp<int64_t>(t, 0, length) : 0;
+    if (length > 0 && !(WholeUnits(clamped, rate) && WholeUnits(length, rate))) {
+        const int64_t g = std::gcd(clamped, length);
+        if (length / g <= std::numeric_limits<int32_t>::max())
+            return Rational{static_cast<int32_t>(clamped / g), static_cast<int32_t>(length / g)};
+    }
+    return Fraction(TicksToUnits(t, rate), TicksToUnits(length, rate));
+}
+
 } // namespace
 
 Rational ClipKeyframeTime(int64_t keyframeTicks, const TessAAF::Composition& composition, const TessAAF::Layer& layer)
 {
-    const Rational rate = composition.GetEditRate();
-    const int64_t t = TicksToUnits(keyframeTicks - layer.GetSourceStart(), rate);
-    return Fraction(t, TicksToUnits(layer.GetSourceLength(), rate));
+    return SpanFraction(keyframeTicks - layer.GetSourceStart(), layer.GetSourceLength(), composition.GetEditRate());
 }
 
 Rational TrackKeyframeTime(int64_t keyframeTicks, const TessAAF::Composition& composition, const TessAAF::Track& track)
 {
-    const Rational rate = composition.GetEditRate();
-    return Fraction(TicksToUnits(keyframeTicks, rate), TicksToUnits(track.GetEndPosition(), rate));
+    return SpanFraction(keyframeTicks, track.GetEndPosition(), composition.GetEditRate());
 }
 
 Rational SpeedRatio(double speed)

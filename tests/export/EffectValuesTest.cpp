@@ -95,6 +95,35 @@ TEST(ExportEffectValues, ClipKeyframeTimeIsAFractionOfTheSourceClamped)
     EXPECT_EQ(ClipKeyframeTime(Ticks(20), c, empty), (Rational{0, 1}));
 }
 
+// A keyframe between frames, or on a clip whose length is not whole frames, keeps its tick: the
+// fraction is of ticks then (the import puts it back at source start + fraction x source length).
+TEST(ExportEffectValues, KeyframeTimesBetweenFramesStayOnTheirTicks)
+{
+    const Composition25 c;
+    const int64_t sample = 5292000, second = 254016000000;
+    struct Row {
+        int64_t sourceLength, keyframe;
+    };
+    const Row rows[] = {
+        {2 * second + 17 * sample, second},              // a clip of 96017 samples
+        {2 * second, second + 5 * sample},               // a keyframe 5 samples after a frame
+        {2 * second + 17 * sample, 2 * second + 17 * sample},
+        {int64_t(3) * 3600 * second + sample, 7 * sample}, // three hours and a sample
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.keyframe);
+        TessAAF::Layer layer;
+        layer.SetSourceStart(Ticks(100));
+        layer.SetSourceLength(r.sourceLength);
+        const Rational f = ClipKeyframeTime(Ticks(100) + r.keyframe, c, layer);
+        EXPECT_EQ(__int128(r.sourceLength) * f.numerator, __int128(r.keyframe) * f.denominator);
+        TessAAF::Track track;
+        track.SetEndPosition(r.sourceLength);
+        const Rational g = TessAAFExport::TrackKeyframeTime(r.keyframe, c, track);
+        EXPECT_EQ(__int128(r.sourceLength) * g.numerator, __int128(r.keyframe) * g.denominator);
+    }
+}
+
 TEST(ExportEffectValues, TrackKeyframeTimeOfAnEmptyTrackIsZero)
 {
     const Composition25 c;

@@ -102,6 +102,7 @@ TESS_AAF_KEY(CantEmbedAudioUnsupportedCodec, "Cannot embed audio source \"@0\" b
 TESS_AAF_KEY(CantEmbedAudioErrorWritingEssence, "Cannot embed audio source \"@0\" because an error occurred when writing essence data. Tessaron KSL error number: @1." TESS_CRLF2)
 TESS_AAF_KEY(CantEmbedAudioWithVideo, "Cannot embed audio because \"@0\" also contains video. Only audio-only media files can be embedded." TESS_CRLF2)
 TESS_AAF_KEY(CantExportParameterType, "Cannot export parameter \"@0\" of effect \"@1\" because its value type is not known. The parameter was ignored." TESS_CRLF2)
+TESS_AAF_KEY(CantExportParameterValue, "Cannot export parameter \"@0\" of effect \"@1\" because the file does not take its value. The parameter was ignored." TESS_CRLF2)
 
 // The export converters ("@0" item, "@1" sequence, "@2" track name, "@3" track number,
 // "@4" position, "@5" time).

@@ -278,12 +278,9 @@ bool LegacyExporter::ConvertOpacity(TessAAF::Composition& composition, const Vid
         if (IsNeutral(opacity, 100.0))
             return true;
         AAF::Effect* effect = layer.AddEffect(MakeEffect(EffectDefs::kSuperimpose, u"Superimpose_2", 2, 0));
-        effect->AddParam(MakeConstantInt32(EffectDefs::kAvidFixedAspect, EffectDefs::kBooleanType,
-                                           u"AFX_FIXED_ASPECT_U", 1));
-        effect->AddParam(MakeConstantInt32(EffectDefs::kAvidKey2Enabled, EffectDefs::kBooleanType,
-                                           u"AFX_FG_KEY2_ENABLED_U", 0));
-        effect->AddParam(MakeConstantInt32(EffectDefs::kAvidKeySSEnabled, EffectDefs::kBooleanType,
-                                           u"AFX_FG_KEY_SS_ENABLED_U", 0));
+        effect->AddParam(MakeConstantBoolean(EffectDefs::kAvidFixedAspect, u"AFX_FIXED_ASPECT_U", true));
+        effect->AddParam(MakeConstantBoolean(EffectDefs::kAvidKey2Enabled, u"AFX_FG_KEY2_ENABLED_U", false));
+        effect->AddParam(MakeConstantBoolean(EffectDefs::kAvidKeySSEnabled, u"AFX_FG_KEY_SS_ENABLED_U", false));
         static constexpr char kBlendSuper[] = "EFF2_BLEND_SUPER"; // with its terminating zero
         effect->AddParam(MakeConstantBytes(EffectDefs::kAvidEffectID, EffectDefs::kUInt8ArrayType, u"AvidEffectID",
                                            std::vector<uint8_t>(kBlendSuper, kBlendSuper + sizeof kBlendSuper)));

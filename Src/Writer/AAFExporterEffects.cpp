@@ -170,9 +170,9 @@ int32_t Exporter::WriteTransition(IAAFSequence* sequence, Transition& transition
 
 int32_t Exporter::AddParameters(IAAFOperationGroup* group, IAAFOperationDef* operationDef, Effect& effect)
 {
-    int32_t last = 0;
-    try {
-        for (Param* param : effect.GetParams()) {
+    int32_t last = 0, failed = 0;
+    for (Param* param : effect.GetParams()) {
+        try {
             Ptr<IAAFTypeDef> type;
             if (mDictionary->LookupTypeDef(ToLayer(param->GetValueTypeID()), &type) < 0 || !type) {
                 if (!IsAvidArrayType(param->GetValueTypeID())) {
@@ -230,10 +230,15 @@ int32_t Exporter::AddParameters(IAAFOperationGroup* group, IAAFOperationDef* ope
                 return AAFRESULT_INVALID_PARAM;
             }
             Check(group->AddParameter(value.get()));
+        } catch (int32_t r) {
+            // A value the file refuses leaves out this parameter only; the effect keeps the others.
+            TessAAF::AppendToConversionLog(TessAAF::Msg::CantExportParameterValue, param->GetName(), effect.GetName());
+            if (failed == 0)
+                failed = r;
         }
-    } catch (int32_t r) {
-        return r;
     }
+    if (failed < 0)
+        return failed;
     return last < 0 ? last : 0;
 }
 

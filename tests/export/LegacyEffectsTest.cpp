@@ -216,7 +216,9 @@ TEST(LegacyEffects, OpacityAsSuperimpose)
     EXPECT_EQ(ParamNames(*super),
               (std::vector<std::u16string>{u"AFX_FIXED_ASPECT_U", u"AFX_FG_KEY2_ENABLED_U", u"AFX_FG_KEY_SS_ENABLED_U",
                                            u"AvidEffectID", u"AvidParameterByteOrder", u"AFX_FG_KEY_OPACITY_U"}));
-    EXPECT_EQ(Bytes(ParamNamed(*super, u"AFX_FIXED_ASPECT_U")), (std::vector<uint8_t>{1, 0, 0, 0}));
+    // Booleans of one byte, as the type is: the file refuses four.
+    EXPECT_EQ(Bytes(ParamNamed(*super, u"AFX_FIXED_ASPECT_U")), (std::vector<uint8_t>{1}));
+    EXPECT_EQ(Bytes(ParamNamed(*super, u"AFX_FG_KEY2_ENABLED_U")), (std::vector<uint8_t>{0}));
     const std::vector<uint8_t> id = Bytes(ParamNamed(*super, u"AvidEffectID"));
     EXPECT_EQ(std::string(id.begin(), id.end()), std::string("EFF2_BLEND_SUPER", 17));
     EXPECT_EQ(RationalOf(ParamNamed(*super, u"AFX_FG_KEY_OPACITY_U")), (Rational{40, 1}));

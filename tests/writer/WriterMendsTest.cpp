@@ -2,6 +2,7 @@
 // the change it covers.
 #include "writer/WriterTestSupport.h"
 
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <unistd.h>
@@ -101,8 +102,9 @@ TEST(WriterFrame, AFailedSaveIsAFailureAndLeavesNothingBehind)
     fs::path out = dir / "missing-folder" / "out.aaf";
     TestExporter exporter(out, false);
     // The layer writes nothing before the save, so the missing folder shows there.
-    if (exporter.Create())
+    if (exporter.Create()) {
         EXPECT_LT(exporter.CloseFile(), 0);
+    }
     EXPECT_FALSE(fs::exists(out));
     EXPECT_FALSE(fs::exists(dir / "missing-folder" / "out.aaf.writing"));
 }
@@ -144,8 +146,9 @@ TEST(WriterSources, TapeMobsAreSharedOnlyByMatchingLayouts)
         // Audio slots carry their channel as physical number.
         for (const auto& slot : Slots(mob.get())) {
             std::string name = SlotName(slot.get());
-            if (name.size() == 2 && name[0] == 'A')
+            if (name.size() == 2 && name[0] == 'A') {
                 EXPECT_EQ(Physical(slot.get()), uint32_t(name[1] - '0'));
+            }
         }
     }
     EXPECT_EQ(tapes, 2);
@@ -539,6 +542,50 @@ TEST(WriterEffects, GroupsInsideATimeWarpPlayTheSourceLength)
     aafUInt32 params = 1;
     blurGroup->CountParameters(&params);
     EXPECT_EQ(params, 0u);
+}
+
+// A parameter whose value the file refuses (a Boolean of four bytes) is left out with a warning;
+// the parameters after it are still written.
+TEST(WriterEffects, ARefusedValueLeavesOutThatParameterOnly)
+{
+    auto src = MakeFootage("10", "Clip", true, 0, 1000);
+    src->SetMediaPath(u"/media/clip.mov");
+    auto seq = MakeComposition("20", "Seq", 50);
+    auto* v = new TessAAF::Track();
+    auto* clip = MakeClip("10", 0, 50, 0);
+    auto* blur = MakeEffect(kBlur, "Blur");
+    blur->AddParam(MakeRational(MakeAUID(0x1, 0x2, 0x3, 0x4), "Before", 1, 2));
+    auto* flag = new AAF::ConstantParam();
+    flag->SetParameterDefID(MakeAUID(0x5, 0x6, 0x7, 0x8));
+    flag->SetValueTypeID(kAAFTypeID_Boolean);
+    flag->SetName(u"Flag");
+    const uint8_t fourBytes[4] = {1, 0, 0, 0};
+    flag->SetValue(fourBytes, sizeof fourBytes);
+    blur->AddParam(flag);
+    blur->AddParam(MakeRational(MakeAUID(0x9, 0xa, 0xb, 0xc), "After", 3, 4));
+    clip->AddEffect(std::unique_ptr<AAF::Effect>(blur));
+    v->AddLayer(std::unique_ptr<TessAAF::Layer>(clip));
+    seq->AddVideoTrack(std::unique_ptr<AAF::Track>(v));
+    Written w(false, false, {src.get()}, {seq.get()});
+    EXPECT_NE(w.log.find("Cannot export parameter \"Flag\" of effect \"Blur\""), std::string::npos) << w.log;
+
+    ReadBack reader(w.out);
+    ASSERT_TRUE(reader.Run()) << reader.log;
+    const AAF::Composition* read = reader.Composition("Seq");
+    ASSERT_NE(read, nullptr) << reader.log;
+    ASSERT_EQ(read->GetVideoTracks().size(), 1u);
+    auto clips = Clips(*read->GetVideoTracks()[0]);
+    ASSERT_EQ(clips.size(), 1u);
+    ASSERT_EQ(clips[0]->GetEffects().size(), 1u);
+    std::vector<std::pair<int32_t, int32_t>> values;
+    for (const AAF::Param* p : clips[0]->GetEffects()[0]->GetParams()) {
+        auto* constant = dynamic_cast<const AAF::ConstantParam*>(p);
+        ASSERT_TRUE(constant && constant->GetValueSize() == 8);
+        int32_t v[2];
+        std::memcpy(v, constant->GetValue(), sizeof v);
+        values.emplace_back(v[0], v[1]);
+    }
+    EXPECT_EQ(values, (std::vector<std::pair<int32_t, int32_t>>{{1, 2}, {3, 4}}));
 }
 
 } // namespace

@@ -128,8 +128,9 @@ TEST(LegacyTracks, NestedSequenceWithADissolveAtEachSpeed)
             EXPECT_EQ(layer->GetSpeed(), c.scale);
             const AAF::Effect* motion = EffectNamed(*layer, u"Motion Control");
             ASSERT_EQ(motion != nullptr, c.ratio.denominator != 0);
-            if (motion)
+            if (motion) {
                 EXPECT_EQ(RationalOf(ParamNamed(*motion, u"AvidRatio")), c.ratio);
+            }
         }
 
         ASSERT_EQ(comp->GetAudioTracks().size(), 1u);
@@ -220,8 +221,9 @@ TEST(LegacyTracks, OverlappingItemsMoveUpATrack)
     for (const AAF::Track* track : comp->GetVideoTracks()) {
         const auto& items = track->GetItems();
         for (size_t i = 1; i < items.size(); ++i) {
-            if (!dynamic_cast<const AAF::Transition*>(items[i]) && !dynamic_cast<const AAF::Transition*>(items[i - 1]))
+            if (!dynamic_cast<const AAF::Transition*>(items[i]) && !dynamic_cast<const AAF::Transition*>(items[i - 1])) {
                 EXPECT_LE(End(items[i - 1]), items[i]->GetStart());
+            }
         }
     }
     EXPECT_EQ(Count(LogText(), "would overlap another clip"), 2u) << LogText();

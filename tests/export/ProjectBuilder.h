@@ -73,24 +73,24 @@ public:
         std::string masterClip; // id from AddMasterClip or AddSequenceClip
         int64_t start = 0, end = 0, in = kUnset, out = kUnset;
         bool noSubClip = false;
-        std::vector<int> channels; // audio: SecondaryContent channel indices
+        std::vector<int> channels = {}; // audio: SecondaryContent channel indices
         float speed = 1.0f;
         size_t audioSource = 0; // which of the master clip's audio sources an audio item plays
-        std::vector<size_t> channelSources; // per channel, its audio source (else audioSource)
+        std::vector<size_t> channelSources = {}; // per channel, its audio source (else audioSource)
         bool backwards = false;
         int frameHold = 0;
-        std::vector<std::pair<std::string, int64_t>> clipMarkers; // name, time
+        std::vector<std::pair<std::string, int64_t>> clipMarkers = {}; // name, time
         // Ids of objects added with AddObject: the component chain, the head and tail transitions.
         std::string components = {}, head = {}, tail = {};
         // Components written with the item (instead of a chain added with AddObject).
-        std::vector<Component> chain;
+        std::vector<Component> chain = {};
     };
     struct Track {
         std::vector<Item> items;
-        std::string name;
+        std::string name = {};
         int channelType = 0;
         std::string audioTrackExtra = {}; // raw children of AudioTrack (panner, component owner)
-        std::vector<Param> volume, pan; // audio: at most one each (the fader volume, the mono panner)
+        std::vector<Param> volume = {}, pan = {}; // audio: at most one each (the fader volume, the mono panner)
     };
     struct Sequence {
         std::string name = "Sequence";

@@ -272,18 +272,21 @@ TEST(ExportRobustness, BrokenInput)
         TessAAF::ClearConversionLog();
         EXPECT_EQ(Export(project, out, c.embed), c.ok) << Log();
         EXPECT_FALSE(fs::exists(dir / "out.aaf.writing"));
-        if (c.logged)
+        if (c.logged) {
             EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+        }
         ASSERT_EQ(fs::exists(out), c.ok);
         if (!c.ok)
             continue;
         const auto problems = ExportedFileProblems(out.string());
         EXPECT_TRUE(problems.empty()) << problems.front();
         const std::string text = Described(out);
-        if (std::string(c.what) != "another root")
+        if (std::string(c.what) != "another root") {
             EXPECT_EQ(Count(text, kLaterClip), 2u) << text;
-        if (c.written)
+        }
+        if (c.written) {
             EXPECT_NE(text.find(c.written), std::string::npos) << text;
+        }
     }
     TessAAF::ClearConversionLog();
     EXPECT_FALSE(Export(fs::path("/nonexistent/project.xml"), fs::temp_directory_path() / "never.aaf"));
@@ -429,10 +432,12 @@ TEST(ExportRobustness, FailuresWhileWritingAreReported)
         EXPECT_TRUE(problems.empty()) << problems.front();
         const std::string text = Described(out);
         EXPECT_EQ(Count(text, kLaterClip), 2u) << text;
-        if (c.written)
+        if (c.written) {
             EXPECT_NE(text.find(c.written), std::string::npos) << text;
-        if (c.missing)
+        }
+        if (c.missing) {
             EXPECT_EQ(text.find(c.missing), std::string::npos) << text;
+        }
     }
     TessAAF::ClearConversionLog();
 }

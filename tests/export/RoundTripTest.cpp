@@ -28,7 +28,7 @@ const fs::path kModule = fs::path(TESS_SOURCE_DIR) / "Resources/module.so"; // t
 
 // What a round trip does not keep: the fixtures it concerns (none: every fixture), the forms,
 // what of the summary it leaves out, and why.
-enum class Part {
+enum class Left {
     kClipTimes, kTransitions, kMarkersPastEnd, kInPoints, kOutPoints, kClipSources, kMediaDurations, kAudioTracks,
     kSpeeds, kEffects
 };
@@ -36,24 +36,24 @@ struct KnownDifference {
     std::vector<std::string> fixtures;
     bool current;
     bool legacy;
-    std::vector<Part> parts;
+    std::vector<Left> parts;
     const char* reason;
 };
 const KnownDifference kKnownDifferences[] = {
-    {{"g_subclip_adjusted_clip.aaf"}, true, true, {Part::kClipSources},
+    {{"g_subclip_adjusted_clip.aaf"}, true, true, {Left::kClipSources},
      "the adjusted clip's flip is an effect (its own step): it comes back as a plain subclip of the same "
      "range, and the reader takes identical subclips as one"},
-    {{}, false, true, {Part::kMarkersPastEnd}, "the legacy form drops markers at or past the end of their sequence"},
-    {{"DR_Multichannel_5.1_single_source.aaf", "DR_Stereo_Clip_Positioning.aaf"}, true, true, {Part::kOutPoints},
+    {{}, false, true, {Left::kMarkersPastEnd}, "the legacy form drops markers at or past the end of their sequence"},
+    {{"DR_Multichannel_5.1_single_source.aaf", "DR_Stereo_Clip_Positioning.aaf"}, true, true, {Left::kOutPoints},
      "an audio clip's source length is written as its timeline length: these files' combined clips play "
      "inputs shorter than the clip, which come back as long as the clip"},
     {{"DR_Multichannel_5.1_single_source.aaf", "DR_Stereo_Clip_Positioning.aaf"}, false, true,
-     {Part::kMediaDurations},
+     {Left::kMediaDurations},
      "the legacy form counts audio-only media in video frames (the export's frame rate), so their "
      "durations come back in whole frames"},
-    {{"MC_Fades.aaf", "PT_Multichannel_5.1_multi_source.aaf"}, true, true, {Part::kMediaDurations},
+    {{"MC_Fades.aaf", "PT_Multichannel_5.1_multi_source.aaf"}, true, true, {Left::kMediaDurations},
      "media durations that are not a whole number of samples come back rounded to one"},
-    {{"MC_Audio_Warp.aaf"}, true, true, {Part::kAudioTracks},
+    {{"MC_Audio_Warp.aaf"}, true, true, {Left::kAudioTracks},
      "a clip that plays several channels of its media on a mono track is written as one sound slot per "
      "channel, which the import reads as tracks of their own"},
 };
@@ -66,18 +66,18 @@ ExportTest::SummaryOptions OptionsFor(const std::string& fixture, bool legacy)
             continue;
         if (!d.fixtures.empty() && std::find(d.fixtures.begin(), d.fixtures.end(), fixture) == d.fixtures.end())
             continue;
-        for (Part p : d.parts) {
+        for (Left p : d.parts) {
             switch (p) {
-            case Part::kClipTimes: o.clipTimes = false; break;
-            case Part::kTransitions: o.transitions = false; break;
-            case Part::kMarkersPastEnd: o.markersPastEnd = false; break;
-            case Part::kInPoints: o.inPoints = false; break;
-            case Part::kOutPoints: o.outPoints = false; break;
-            case Part::kClipSources: o.clipSources = false; break;
-            case Part::kMediaDurations: o.mediaDurations = false; break;
-            case Part::kAudioTracks: o.audioTracks = false; break;
-            case Part::kSpeeds: o.speeds = false; break;
-            case Part::kEffects: o.effects = false; break;
+            case Left::kClipTimes: o.clipTimes = false; break;
+            case Left::kTransitions: o.transitions = false; break;
+            case Left::kMarkersPastEnd: o.markersPastEnd = false; break;
+            case Left::kInPoints: o.inPoints = false; break;
+            case Left::kOutPoints: o.outPoints = false; break;
+            case Left::kClipSources: o.clipSources = false; break;
+            case Left::kMediaDurations: o.mediaDurations = false; break;
+            case Left::kAudioTracks: o.audioTracks = false; break;
+            case Left::kSpeeds: o.speeds = false; break;
+            case Left::kEffects: o.effects = false; break;
             }
         }
     }
@@ -131,16 +131,25 @@ std::string Lines(const std::vector<std::string>& lines)
 
 } // namespace
 
-TEST(RoundTrip, EveryFixtureComesBackTheSame)
+// One case per fixture file, so a failure names the file and ctest runs them side by side.
+class RoundTripFixture : public ::testing::TestWithParam<fs::path> {};
+
+TEST_P(RoundTripFixture, ComesBackTheSame)
 {
-    auto fixtures = Fixtures();
-    if (getenv("ONLY")) fixtures.erase(std::remove_if(fixtures.begin(), fixtures.end(), [](auto& f){return f.filename()!=getenv("ONLY");}), fixtures.end());
-    if (fixtures.empty())
-        GTEST_SKIP() << "no shared fixtures";
-    const fs::path dir = fs::temp_directory_path() / ("export_roundtrip_" + std::to_string(getpid()));
+    const fs::path aaf = GetParam();
+    const fs::path dir = fs::temp_directory_path() /
+                         ("export_roundtrip_" + std::to_string(getpid()) + "_" + aaf.stem().string());
     fs::create_directories(dir);
-    for (const fs::path& aaf : fixtures) {
-        SCOPED_TRACE(aaf.filename().string());
+    struct Cleanup {
+        fs::path dir;
+        ~Cleanup()
+        {
+            TessAAF::ClearConversionLog();
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+        }
+    } cleanup{dir};
+    {
         const fs::path first = dir / "first.xml";
         TessAAF::ClearConversionLog();
         ASSERT_EQ(TessAAFImport::RunImport(U16(aaf), U16(first), U16(kModule), nullptr), 0);
@@ -175,9 +184,20 @@ TEST(RoundTrip, EveryFixtureComesBackTheSame)
                       Lines(ExportTest::SummariseProject(second, options)));
         }
     }
-    TessAAF::ClearConversionLog();
-    if (!getenv("KEEP")) fs::remove_all(dir);
 }
+
+std::string FixtureName(const ::testing::TestParamInfo<fs::path>& info)
+{
+    std::string name = info.param.stem().string();
+    for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, RoundTripFixture, ::testing::ValuesIn(Fixtures()), FixtureName);
+// Without the shared fixtures there is nothing to instantiate.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(RoundTripFixture);
 
 // The bundled example's media is not on this machine: the reader looks for each file down the
 // source chain, where every file of a master clip must keep its own path (its video and its left
@@ -284,7 +304,7 @@ TEST(RoundTrip, LegacyEffectsOfAHandMadeProject)
     ASSERT_TRUE(TessAAFExport::ExportAAFToFile(U16(first), U16(exported), &settings, nullptr));
     // Every Avid parameter was written with its type.
     EXPECT_EQ(kvocore::utility::UTF16ToUTF8(TessAAF::ConversionLog()).find("Cannot export parameter"),
-              std::string::npos);
+              std::string::npos) << kvocore::utility::UTF16ToUTF8(TessAAF::ConversionLog());
     const auto problems = ExportTest::ExportedFileProblems(exported.string());
     EXPECT_TRUE(problems.empty()) << problems.front();
     TessAAF::ClearConversionLog();

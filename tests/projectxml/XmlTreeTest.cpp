@@ -385,12 +385,14 @@ TEST(XmlTree, QuickScannerAndXercesBuildTheSameTrees)
         std::unique_ptr<Document> parsed, full;
         const bool parsedOk = XmlUtils::ParseBuffer(c.xml, parsed);
         ASSERT_EQ(parsedOk, XmlUtils::ParseBufferWithXerces(c.xml, full));
-        if (c.quick)
+        if (c.quick) {
             EXPECT_TRUE(parsedOk);
+        }
         if (parsedOk) {
             EXPECT_EQ(Serialized(*parsed), Serialized(*full));
-            if (c.quick)
+            if (c.quick) {
                 EXPECT_EQ(Serialized(quick), Serialized(*full));
+            }
         }
     }
 }

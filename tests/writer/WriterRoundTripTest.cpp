@@ -174,8 +174,9 @@ TEST_P(RoundTrip, FilesPassTheLayersChecksAndIndependentReaders)
                     sum += (c->QueryInterface(IAAFTransition::kIID, t.outv()) >= 0 && t) ? -len : len;
                 }
                 aafLength_t total = 0;
-                if (Ptr<IAAFComponent>(seq)->GetLength(&total) >= 0 && n > 0 && !SegmentAs<IAAFEvent>(slot.get()))
+                if (Ptr<IAAFComponent>(seq)->GetLength(&total) >= 0 && n > 0 && !SegmentAs<IAAFEvent>(slot.get())) {
                     EXPECT_EQ(total, sum) << SlotName(slot.get());
+                }
             }
 
     auto independent = IndependentReaderProblems(out.string());

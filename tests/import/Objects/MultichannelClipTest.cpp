@@ -327,8 +327,9 @@ TEST(MultichannelClipReal, StereoAndSurroundClipsKeepTheirChannelsAndFiles)
                 files.push_back(ReadBack::TextAt(Follow(doc, Follow(doc, content, "Content"), "MediaSource/Media"), "FilePath"));
             }
             EXPECT_EQ(std::set<std::string>(files.begin(), files.end()).size(), c.channels) << "a file twice";
-            if (i == 0)
+            if (i == 0) {
                 EXPECT_EQ(files, c.firstFiles);
+            }
         }
     }
 }

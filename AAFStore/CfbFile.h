@@ -101,6 +101,9 @@ public:
     void SetStream(uint32_t stream, std::vector<uint8_t> data);
     // Replaces the stream's bytes with a copy of size bytes at data.
     void SetStream(uint32_t stream, const void* data, size_t size);
+    // Replaces the stream's bytes with size bytes for the caller to fill, at the returned
+    // address (valid until the writer goes); nullptr when stream is not a stream or size is 0.
+    uint8_t* SetStreamSpace(uint32_t stream, size_t size);
     // The stream's bytes read from source while the file is written, in pieces: (offset, buffer,
     // size) -> true when all size bytes were read. The source must outlive the save.
     using StreamSource = std::function<bool(uint64_t, void*, size_t)>;

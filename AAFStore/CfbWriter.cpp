@@ -317,6 +317,7 @@ struct Writer::Impl {
     bool IsStream(uint32_t id) const { return id < nodes.size() && nodes[id].type == EntryType::Stream; }
     std::u16string_view Name(const Node& n) const { return {names.data() + n.nameAt, n.nameLength}; }
     uint32_t KeepName(std::u16string_view name);
+    uint32_t KeepName(std::u16string_view name, uint32_t hash); // hash: FNV-1a of the units
     uint32_t ClsidIndex(const ClassId& clsid);
     uint32_t Add(uint32_t parent, std::u16string_view name, EntryType type, const ClassId& clsid);
     std::vector<uint8_t>& Own(Node& n);
@@ -342,6 +343,11 @@ uint32_t Writer::Impl::KeepName(std::u16string_view name)
 {
     uint32_t h = 2166136261u;
     for (char16_t c : name) h = (h ^ c) * 16777619u;
+    return KeepName(name, h);
+}
+
+uint32_t Writer::Impl::KeepName(std::u16string_view name, uint32_t h)
+{
     Seen& s = seen[h % std::size(seen)];
     if (s.length == name.size() && std::equal(name.begin(), name.end(), names.begin() + s.at)) return s.at;
     const uint32_t at = uint32_t(names.size());
@@ -367,13 +373,18 @@ uint32_t Writer::Impl::Add(uint32_t parent, std::u16string_view name, EntryType 
         Misuse("entry " + NameForMessage(std::u16string(name)) + ": parent " + std::to_string(parent) + " is not a storage");
     if (name.empty() || name.size() > kMaxNameLength)
         Misuse("entry " + NameForMessage(std::u16string(name)) + ": a name must have 1 to 31 UTF-16 code units");
+    name = name.substr(0, kMaxNameLength);
+    // One pass for the check and the hash that KeepName looks the name up by.
     bool forbidden = false;
-    for (char16_t c : name) forbidden |= ForbiddenInName(c);
+    uint32_t h = 2166136261u;
+    for (char16_t c : name) {
+        forbidden |= ForbiddenInName(c);
+        h = (h ^ c) * 16777619u;
+    }
     if (forbidden)
         Misuse("entry " + NameForMessage(std::u16string(name)) + ": the name holds '/', '\\', ':', '!' or NUL");
-    name = name.substr(0, kMaxNameLength);
     Node& n = nodes.Add();
-    n.nameAt = KeepName(name);
+    n.nameAt = KeepName(name, h);
     n.nameLength = uint8_t(name.size());
     n.type = type;
     n.clsid = ClsidIndex(clsid);
@@ -600,7 +611,10 @@ bool Writer::Impl::Emit(Sink& sink)
     auto writeTable = [&](const std::vector<uint32_t>& table) {
         for (uint64_t off = 0; off < table.size(); off += perFatSector) {
             uint8_t* sector = sink.Space(S);
-            for (uint64_t k = 0; k < perFatSector; ++k) Put32(sector + 4 * k, table[off + k]);
+            if constexpr (std::endian::native == std::endian::little)
+                std::memcpy(sector, table.data() + off, S);
+            else
+                for (uint64_t k = 0; k < perFatSector; ++k) Put32(sector + 4 * k, table[off + k]);
         }
     };
     writeTable(fat);
@@ -754,9 +768,14 @@ void Writer::SetStream(uint32_t stream, std::vector<uint8_t> data)
 
 void Writer::SetStream(uint32_t stream, const void* data, size_t size)
 {
+    if (uint8_t* copy = SetStreamSpace(stream, size)) std::memcpy(copy, data, size);
+}
+
+uint8_t* Writer::SetStreamSpace(uint32_t stream, size_t size)
+{
     if (!mImpl->IsStream(stream)) {
         mImpl->Misuse("SetStream: entry " + std::to_string(stream) + " is not a stream");
-        return;
+        return nullptr;
     }
     Node& n = mImpl->nodes[stream];
     n.source = kNotOwned;
@@ -766,10 +785,10 @@ void Writer::SetStream(uint32_t stream, const void* data, size_t size)
     }
     n.size = size;
     n.bytes = nullptr;
-    if (size == 0) return;
-    uint8_t* copy = mImpl->blocks.Take(size);
-    std::memcpy(copy, data, size);
-    n.bytes = copy;
+    if (size == 0) return nullptr;
+    uint8_t* space = mImpl->blocks.Take(size);
+    n.bytes = space;
+    return space;
 }
 
 void Writer::SetStreamSource(uint32_t stream, uint64_t size, StreamSource source)

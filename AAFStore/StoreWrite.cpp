@@ -81,7 +81,6 @@ struct Store::Writing {
 
     // Scratch buffers of one level of the object tree, kept for the next object at that level.
     struct Level {
-        Bytes props;   // the properties stream
         Bytes values;  // values computed for references (child names)
         Bytes index;   // a collection's index stream
         // Per property: offset into values and size, or kNoSlot for the object's own bytes.
@@ -273,9 +272,12 @@ struct Store::Writing {
             }
             total += size;
         }
-        Bytes& props = L.props;
-        props.resize(total);
-        uint8_t* q = props.data();
+        // Laid out straight into the writer's copy of the stream.
+        uint8_t* q = w.SetStreamSpace(w.AddStream(storage, u"properties"), total);
+        if (!q) {
+            error = w.Error();
+            return false;
+        }
         q[0] = 0x4C;
         q[1] = 0x20;
         Put16At(q + 2, uint16_t(n));
@@ -299,7 +301,6 @@ struct Store::Writing {
             if (size) std::memcpy(v, from, size);
             v += size;
         }
-        w.SetStream(w.AddStream(storage, u"properties"), props.data(), props.size());
         return true;
     }
 };

@@ -171,6 +171,10 @@ std::u16string TextOf(const aafCharacter* p) { return p ? std::u16string(p) : st
 FileHandle::~FileHandle() {
     orphans.clear();
     store.reset();
+    transientDefs.clear();
+    decltype(live)().swap(live);
+    // The file's objects are free now: their memory goes back to the system, off this thread.
+    pool::ReleaseFreeChunksLater();
 }
 } // namespace detail
 

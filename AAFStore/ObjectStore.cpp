@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -18,11 +19,18 @@ namespace aafstore {
 
 namespace pool {
 namespace {
-// Every chunk ever made, linked through its first block: they stay reachable.
-std::atomic<void*> gChunks{nullptr};
-// Free lists of threads that have ended, per class (whole lists: handing one back takes no walk).
-// Never destroyed: a thread may end after the static objects are gone.
+constexpr size_t kChunk = 256 * 1024; // above the allocator's mapping threshold: no heap churn
+
+// Every chunk in use, with the class it is carved for; guarded by gReserveMutex. Never destroyed:
+// a thread may end after the static objects are gone.
+struct Chunk {
+    char* base;
+    uint32_t cls;
+    bool mapped;
+};
 std::mutex gReserveMutex;
+std::vector<Chunk>* const gChunks = new std::vector<Chunk>;
+// Free lists of threads that have ended, per class (whole lists: handing one back takes no walk).
 std::vector<Block*>* const gReserve = new std::vector<Block*>[kClasses];
 } // namespace
 
@@ -52,6 +60,8 @@ void HandBackAtExit() {
 
 void* Refill(size_t c) {
     HandBackAtExit();
+    const size_t size = (c + 1) * kStep;
+    char* chunk = nullptr;
     {
         std::lock_guard<std::mutex> lock(gReserveMutex);
         if (!gReserve[c].empty()) {
@@ -60,17 +70,13 @@ void* Refill(size_t c) {
             tLists.heads[c] = b->next;
             return b;
         }
+        gChunks->reserve(gChunks->size() + 1);
+        // Its pages made present in one call: carving touches them all at once.
+        void* mapped = mmap(nullptr, kChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        chunk = static_cast<char*>(mapped != MAP_FAILED ? mapped : ::operator new(kChunk));
+        gChunks->push_back({chunk, uint32_t(c), mapped != MAP_FAILED});
     }
-    constexpr size_t kChunk = 256 * 1024; // above the allocator's mapping threshold: no heap churn
-    const size_t size = (c + 1) * kStep;
-    // Its pages made present in one call: carving touches them all at once.
-    void* mapped = mmap(nullptr, kChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    char* chunk = static_cast<char*>(mapped != MAP_FAILED ? mapped : ::operator new(kChunk));
-    void* prev = gChunks.load(std::memory_order_relaxed);
-    do {
-        *reinterpret_cast<void**>(chunk) = prev;
-    } while (!gChunks.compare_exchange_weak(prev, chunk, std::memory_order_release, std::memory_order_relaxed));
-    // Blocks from kStep on (the first step holds the link); the first one is handed out.
+    // Blocks from kStep on (the first step is left unused); the first one is handed out.
     char* first = chunk + kStep;
     Block*& head = tLists.heads[c];
     const size_t count = (kChunk - kStep) / size;
@@ -80,6 +86,119 @@ void* Refill(size_t c) {
         head = b;
     }
     return first;
+}
+
+size_t ReleaseFreeChunks() {
+#ifdef AAFSTORE_POOL_OFF
+    return 0;
+#else
+    HandBackAtExit();
+    std::lock_guard<std::mutex> lock(gReserveMutex);
+    std::vector<Chunk>& chunks = *gChunks;
+    if (chunks.empty()) return 0;
+    std::sort(chunks.begin(), chunks.end(), [](const Chunk& a, const Chunk& b) { return a.base < b.base; });
+    auto chunkOf = [&](const Block* b) -> size_t {
+        const char* p = reinterpret_cast<const char*>(b);
+        auto it = std::upper_bound(chunks.begin(), chunks.end(), p,
+                                   [](const char* at, const Chunk& k) { return at < k.base; });
+        return size_t(it - chunks.begin()) - 1; // every pooled block lies in a chunk
+    };
+    // Free blocks per chunk, in this thread's lists and the reserve; blocks in the lists of
+    // other running threads are not seen, so their chunks stay.
+    std::vector<uint32_t> freeBlocks(chunks.size(), 0);
+    auto count = [&](const Block* head) {
+        for (const Block* b = head; b; b = b->next) ++freeBlocks[chunkOf(b)];
+    };
+    for (size_t c = 0; c < kClasses; ++c) {
+        count(tLists.heads[c]);
+        for (const Block* list : gReserve[c]) count(list);
+    }
+    std::vector<bool> release(chunks.size(), false);
+    bool any = false;
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        release[i] = freeBlocks[i] == (kChunk - kStep) / ((chunks[i].cls + 1) * kStep);
+        any = any || release[i];
+    }
+    if (!any) return 0;
+    auto keep = [&](Block* head) {
+        Block* out = nullptr;
+        Block** tail = &out;
+        for (Block* b = head; b;) {
+            Block* next = b->next;
+            if (!release[chunkOf(b)]) {
+                *tail = b;
+                tail = &b->next;
+            }
+            b = next;
+        }
+        *tail = nullptr;
+        return out;
+    };
+    for (size_t c = 0; c < kClasses; ++c) {
+        tLists.heads[c] = keep(tLists.heads[c]);
+        std::vector<Block*>& reserve = gReserve[c];
+        size_t kept = 0;
+        for (Block* list : reserve)
+            if (Block* rest = keep(list)) reserve[kept++] = rest;
+        reserve.resize(kept);
+    }
+    size_t released = 0, kept = 0;
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        if (!release[i]) {
+            chunks[kept++] = chunks[i];
+            continue;
+        }
+        if (chunks[i].mapped)
+            munmap(chunks[i].base, kChunk);
+        else
+            ::operator delete(chunks[i].base);
+        released += kChunk;
+    }
+    chunks.resize(kept);
+    return released;
+#endif
+}
+
+namespace {
+// The helper that releases chunks while the caller goes on; joined before the next one starts
+// and when the process ends.
+struct Releaser {
+    std::mutex mutex;
+    std::thread thread;
+    ~Releaser() {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (thread.joinable()) thread.join();
+    }
+};
+Releaser& TheReleaser() {
+    static Releaser releaser;
+    return releaser;
+}
+} // namespace
+
+void ReleaseFreeChunksLater() {
+#ifndef AAFSTORE_POOL_OFF
+    {
+        std::lock_guard<std::mutex> lock(gReserveMutex);
+        for (size_t c = 0; c < kClasses; ++c) {
+            if (!tLists.heads[c]) continue;
+            try {
+                gReserve[c].push_back(tLists.heads[c]);
+                tLists.heads[c] = nullptr;
+            } catch (const std::bad_alloc&) {
+                // stays in this thread's list, with its chunk
+            }
+        }
+    }
+    Releaser& releaser = TheReleaser();
+    std::lock_guard<std::mutex> lock(releaser.mutex);
+    if (releaser.thread.joinable()) releaser.thread.join();
+    try {
+        releaser.thread = std::thread([] { (void)ReleaseFreeChunks(); });
+    } catch (...) {
+        (void)ReleaseFreeChunks();
+    }
+#endif
 }
 } // namespace pool
 

@@ -1,7 +1,7 @@
 // Small blocks of the store's objects and of the interface objects, kept in per-thread free
 // lists by size (16-byte steps up to 256 bytes): a file's tens of thousands of objects are made
-// and freed without a trip through the general allocator each. Blocks go back to their list,
-// never to the system; chunks stay reachable from a global list. A thread that ends hands its
+// and freed without a trip through the general allocator each. Blocks go back to their list;
+// once a file is gone, the chunks whose blocks are all free go back to the system. A thread that ends hands its
 // free blocks to a shared reserve, which the next refill of any thread takes first, so that
 // threads that come and go (an import each) do not strand memory. Sanitizer builds use the
 // general allocator, so that every block keeps its bounds and lifetime checks.
@@ -39,6 +39,12 @@ void HandBackAtExit();
 // Takes the shared reserve of class c or carves a new chunk into blocks, and returns one of
 // them (defined in ObjectStore.cpp).
 void* Refill(size_t c);
+// Hands back to the system every chunk whose blocks are all free in this thread's lists or the
+// shared reserve (a file's objects once it is closed); the bytes released.
+size_t ReleaseFreeChunks();
+// The same on a helper thread, with this thread's free blocks handed to the shared reserve first:
+// the caller does not wait for it.
+void ReleaseFreeChunksLater();
 
 inline void* Allocate(size_t size) {
 #ifdef AAFSTORE_POOL_OFF

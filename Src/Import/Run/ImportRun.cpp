@@ -110,9 +110,10 @@ int32_t Run(const kvocore::UTF16String& aafPath, const kvocore::UTF16String& pro
             return kCancelled;
         }
         (void)importer->ReadCompositions();
+        // The sequences are written from the model alone: the file's memory is handed back first.
+        close();
         importer->ImportPendingCompositions();
         Progress(reporter, 0.4f);
-        close();
         if (Cancelled(reporter))
             return kCancelled;
         if (!UpdateProjectSettings(*importer, importer->GetFrameRate(), importer->GetAudioSampleRate(),

@@ -58,6 +58,31 @@ void HandBackAtExit() {
     (void)giveBack;
 }
 
+namespace {
+// A chunk aligned to its size, so that a block finds its chunk by its address.
+char* NewChunk(bool& mapped) {
+    void* area = mmap(nullptr, 2 * kChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    mapped = area != MAP_FAILED;
+    if (!mapped) return static_cast<char*>(::operator new(kChunk, std::align_val_t(kChunk)));
+    const auto at = reinterpret_cast<uintptr_t>(area);
+    const uintptr_t base = (at + kChunk - 1) & ~uintptr_t(kChunk - 1);
+    if (base > at) munmap(area, base - at);
+    if (base + kChunk < at + 2 * kChunk) munmap(reinterpret_cast<void*>(base + kChunk), at + kChunk - base);
+#ifdef MADV_POPULATE_WRITE
+    // Its pages made present in one call: carving touches them all at once.
+    (void)madvise(reinterpret_cast<void*>(base), kChunk, MADV_POPULATE_WRITE);
+#endif
+    return reinterpret_cast<char*>(base);
+}
+
+void DeleteChunk(const Chunk& chunk) {
+    if (chunk.mapped)
+        munmap(chunk.base, kChunk);
+    else
+        ::operator delete(chunk.base, std::align_val_t(kChunk));
+}
+} // namespace
+
 void* Refill(size_t c) {
     HandBackAtExit();
     const size_t size = (c + 1) * kStep;
@@ -71,12 +96,11 @@ void* Refill(size_t c) {
             return b;
         }
         gChunks->reserve(gChunks->size() + 1);
-        // Its pages made present in one call: carving touches them all at once.
-        void* mapped = mmap(nullptr, kChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        chunk = static_cast<char*>(mapped != MAP_FAILED ? mapped : ::operator new(kChunk));
-        gChunks->push_back({chunk, uint32_t(c), mapped != MAP_FAILED});
+        bool mapped = false;
+        chunk = NewChunk(mapped);
+        gChunks->push_back({chunk, uint32_t(c), mapped});
     }
-    // Blocks from kStep on (the first step is left unused); the first one is handed out.
+    // Blocks from kStep on (the first step is the chunk's own); the first one is handed out.
     char* first = chunk + kStep;
     Block*& head = tLists.heads[c];
     const size_t count = (kChunk - kStep) / size;
@@ -96,12 +120,10 @@ size_t ReleaseFreeChunks() {
     std::lock_guard<std::mutex> lock(gReserveMutex);
     std::vector<Chunk>& chunks = *gChunks;
     if (chunks.empty()) return 0;
-    std::sort(chunks.begin(), chunks.end(), [](const Chunk& a, const Chunk& b) { return a.base < b.base; });
-    auto chunkOf = [&](const Block* b) -> size_t {
-        const char* p = reinterpret_cast<const char*>(b);
-        auto it = std::upper_bound(chunks.begin(), chunks.end(), p,
-                                   [](const char* at, const Chunk& k) { return at < k.base; });
-        return size_t(it - chunks.begin()) - 1; // every pooled block lies in a chunk
+    // Each chunk's first step (no block lies there) holds its place in the list meanwhile.
+    for (size_t i = 0; i < chunks.size(); ++i) *reinterpret_cast<uint32_t*>(chunks[i].base) = uint32_t(i);
+    auto chunkOf = [](const Block* b) -> size_t {
+        return *reinterpret_cast<const uint32_t*>(reinterpret_cast<uintptr_t>(b) & ~uintptr_t(kChunk - 1));
     };
     // Free blocks per chunk, in this thread's lists and the reserve; blocks in the lists of
     // other running threads are not seen, so their chunks stay.
@@ -148,10 +170,7 @@ size_t ReleaseFreeChunks() {
             chunks[kept++] = chunks[i];
             continue;
         }
-        if (chunks[i].mapped)
-            munmap(chunks[i].base, kChunk);
-        else
-            ::operator delete(chunks[i].base);
+        DeleteChunk(chunks[i]);
         released += kChunk;
     }
     chunks.resize(kept);

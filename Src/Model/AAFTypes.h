@@ -3,6 +3,8 @@
 #include <compare>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <string_view>
 #include "AAFStore/AAFTypes.h"
 #include "Platform/kvoMediaTypes.h"
 
@@ -56,6 +58,14 @@ using aafstore::MobIDToBytes;
 // Key order for std::map<MobID, ...>.
 struct MobIDOrder {
     bool operator()(const MobID& a, const MobID& b) const { return MobIDLess(a, b); }
+};
+
+// Hash of all 32 bytes, for std::unordered_map<MobID, ...>.
+struct MobIDHash {
+    size_t operator()(const MobID& id) const
+    {
+        return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(&id), sizeof id));
+    }
 };
 
 // The host's pixel aspect ratios as model ratios.

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,14 +84,14 @@ private:
     struct Folder {
         bool listed = false;  // false: every name needs the real look-up
         bool missing = false; // the folder is not there: nothing in it exists
-        std::set<std::string> names; // ASCII letters in lower case
+        std::unordered_set<std::string> names; // ASCII letters in lower case
     };
     const Folder& FolderOf(const std::string& folder);
 
-    std::map<std::string, Folder> mFolders;
-    std::map<UTF16String, bool> mExists;
-    std::map<UTF16String, bool> mDirectories;
-    std::map<UTF16String, UTF16String> mVolumeRoots;
+    std::unordered_map<std::string, Folder> mFolders;
+    std::unordered_map<UTF16String, bool> mExists;
+    std::unordered_map<UTF16String, bool> mDirectories;
+    std::unordered_map<UTF16String, UTF16String> mVolumeRoots;
 };
 
 } // namespace AAF

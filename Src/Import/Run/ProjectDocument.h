@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 
 #include "ProjectXml/XmlUtils.h"
@@ -60,7 +61,7 @@ struct SequenceInfo {
     int64_t endTicks = 0;
 };
 
-using MasterClipMap = std::map<MobID, MasterClipInfo, MobIDOrder>;
+using MasterClipMap = std::unordered_map<MobID, MasterClipInfo, MobIDHash>;
 using SequenceMap = std::map<MobID, SequenceInfo, MobIDOrder>;
 
 // The template's "RootProjectItem" with its Items and Children lists.

@@ -45,28 +45,25 @@ UTF16String MobIDToText(const MobID& id)
 {
     uint8_t b[32];
     MobIDToBytes(id, b);
-    std::string s;
-    s.reserve(80);
-    char buf[16];
-    for (int i = 0; i < 12; ++i) {
-        std::snprintf(buf, sizeof buf, "%02x", b[i]);
-        s += buf;
-    }
+    UTF16String s;
+    s.reserve(72);
+    auto hex = [&s](uint32_t value, int digits) {
+        for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+            s.push_back(u"0123456789abcdef"[(value >> shift) & 15]);
+    };
+    for (int i = 0; i < 12; ++i)
+        hex(b[i], 2);
     for (int i = 12; i < 16; ++i) {
-        std::snprintf(buf, sizeof buf, "-%02x", b[i]);
-        s += buf;
+        s.push_back(u'-');
+        hex(b[i], 2);
     }
-    std::snprintf(buf, sizeof buf, "-%08x", static_cast<unsigned>(id.material.Data1));
-    s += buf;
-    std::snprintf(buf, sizeof buf, "%04x", static_cast<unsigned>(id.material.Data2));
-    s += buf;
-    std::snprintf(buf, sizeof buf, "%04x", static_cast<unsigned>(id.material.Data3));
-    s += buf;
-    for (int i = 24; i < 32; ++i) {
-        std::snprintf(buf, sizeof buf, "%02x", b[i]);
-        s += buf;
-    }
-    return AsciiToUTF16(s);
+    s.push_back(u'-');
+    hex(id.material.Data1, 8);
+    hex(id.material.Data2, 4);
+    hex(id.material.Data3, 4);
+    for (int i = 24; i < 32; ++i)
+        hex(b[i], 2);
+    return s;
 }
 
 UTF16String MakeGuidText()

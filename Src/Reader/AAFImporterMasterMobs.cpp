@@ -222,7 +222,6 @@ void Importer::ReadMasterMobSlot(IAAFMob* /*mob*/, IAAFMobSlot* slot, IAAFTimeli
     DataKind kind = RequireDataKind(segment.get());
     ctx.picture = kind.picture;
     ctx.kind = kind.picture ? kPictureKind : kSoundKind;
-    UTF16String mobIDText = MobIDToText(master.GetMobID());
 
     if (As<IAAFTimecode>(segment))
         return;
@@ -235,7 +234,7 @@ void Importer::ReadMasterMobSlot(IAAFMob* /*mob*/, IAAFMobSlot* slot, IAAFTimeli
     if (FindSourceClip(segment.get(), &clip, &choice) < 0)
         return;
     if (choice != kNoChoice)
-        TessAAF::AppendToConversionLog(TessAAF::Msg::EssenceGroupFoundInMasterMob, mobName, mobIDText,
+        TessAAF::AppendToConversionLog(TessAAF::Msg::EssenceGroupFoundInMasterMob, mobName, MobIDToText(master.GetMobID()),
                                        UIntToText(ctx.slotID), UIntToText(choice));
     // A slot with no source clip (fillers only) carries no media either.
     if (!clip)

@@ -6,6 +6,9 @@
 #include "Model/TimeConversion.h"
 
 namespace TessAAFExport {
+
+using namespace EffectDefs;
+
 namespace {
 
 HostParam FromRecord(const ParamRecord& record)
@@ -22,8 +25,10 @@ HostParam FromRecord(const ParamRecord& record)
 
 bool IsClipVolume(const Text& matchName)
 {
-    return matchName == u"Internal Volume Stereo" || matchName == u"Internal Volume Mono" ||
-           matchName == u"Internal Volume 5.1";
+    for (const char16_t* name : ClipVolume::kMatchNames)
+        if (matchName == name)
+            return true;
+    return false;
 }
 
 bool Exporter::ConvertAudioEffects(TessAAF::Track& track, const AudioClipTrackItemRecord& item,
@@ -62,13 +67,12 @@ bool Exporter::ConvertClipGain(TessAAF::Composition& composition, const AudioFil
                                TessAAF::Layer& layer, ExportProject& project)
 {
     try {
-        const HostParam level = ParamAt(component.GetParams(), 1, 0.5, project);
+        const HostParam level = ParamAt(component.GetParams(), ClipVolume::kLevel, 0.5, project);
         if (level.value == 0.5 && level.keyframes.empty())
             return true;
-        AAF::Effect* effect = layer.AddEffect(MakeEffect(EffectDefs::kMonoAudioGain, u"Mono Audio Gain", 1, 0));
+        AAF::Effect* effect = layer.AddEffect(MakeEffect(ClipVolume::kOperation, 1, 0));
         effect->AddParam(MakeValueParam(
-            EffectDefs::kAmplitude, u"Amplitude multiplier", level,
-            [this](double v) { return ParameterRational(2.0 * v); },
+            ClipVolume::kAmplitudeParam, level, [this](double v) { return ParameterRational(ClipLevelToAAF(v)); },
             [&](int64_t ticks) { return ClipKeyframeTime(ticks, composition, layer); }));
         return true;
     } catch (...) {
@@ -80,15 +84,15 @@ bool Exporter::ConvertTrackGain(TessAAF::Composition& composition, const AudioCo
                                 TessAAF::Track& track, ExportProject& project)
 {
     try {
-        const HostParam volume = ParamAt(params.GetParams(), 0, 1.0, project);
+        const HostParam volume = ParamAt(params.GetParams(), TrackVolume::kVolume, 1.0, project);
         if (volume.value == 1.0 && volume.keyframes.empty())
             return true;
         // An empty track has no times for its keyframes.
         if (volume.keyframes.size() > 1 && TicksToUnits(track.GetEndPosition(), composition.GetEditRate()) <= 0)
             return true;
-        AAF::Effect* effect = track.AddEffect(MakeEffect(EffectDefs::kMonoAudioGain, u"Mono Audio Gain", 1, 0));
+        AAF::Effect* effect = track.AddEffect(MakeEffect(TrackVolume::kOperation, 1, 0));
         effect->AddParam(MakeValueParam(
-            EffectDefs::kAmplitude, u"Amplitude multiplier", volume, [this](double v) { return ParameterRational(v); },
+            TrackVolume::kAmplitudeParam, volume, [this](double v) { return ParameterRational(v); },
             [&](int64_t ticks) { return TrackKeyframeTime(ticks, composition, track); }));
         return true;
     } catch (...) {
@@ -105,9 +109,9 @@ bool Exporter::ConvertTrackPan(TessAAF::Composition& composition, const ParamRec
             return true;
         if (pan.keyframes.size() > 1 && TicksToUnits(track.GetEndPosition(), composition.GetEditRate()) <= 0)
             return true;
-        AAF::Effect* effect = track.AddEffect(MakeEffect(EffectDefs::kMonoAudioPan, u"Mono Audio Pan", 1, 0));
+        AAF::Effect* effect = track.AddEffect(MakeEffect(TrackPan::kOperation, 1, 0));
         effect->AddParam(MakeValueParam(
-            EffectDefs::kPanValue, u"Pan value", pan, [this](double v) { return ParameterRational(v); },
+            TrackPan::kPanParam, pan, [this](double v) { return ParameterRational(v); },
             [&](int64_t ticks) { return TrackKeyframeTime(ticks, composition, track); }));
         return true;
     } catch (...) {

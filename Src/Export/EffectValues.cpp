@@ -73,16 +73,6 @@ Rational TrackKeyframeTime(int64_t keyframeTicks, const TessAAF::Composition& co
     return SpanFraction(keyframeTicks, track.GetEndPosition(), composition.GetEditRate());
 }
 
-Rational SpeedRatio(double speed)
-{
-    const double q = 1000000.0 / speed;
-    constexpr double kMax = 2147483647.0;
-    const int32_t n = q > kMax ? std::numeric_limits<int32_t>::max()
-                      : q < -kMax ? -std::numeric_limits<int32_t>::max()
-                                  : static_cast<int32_t>(q);
-    return Rational{n, 1000000};
-}
-
 double KeyframeValue(const KeyframeRecord& keyframe)
 {
     return ParseDoubleUTF8(kvocore::utility::UTF16ToUTF8(keyframe.GetValue()));

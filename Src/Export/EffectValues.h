@@ -1,5 +1,6 @@
-// The value forms of the export's effect parameters, and the AAF definitions they use. Each
-// conversion is the inverse of the import's reading of the same parameter.
+// The value forms of the export's effect parameters. The definitions they use are in
+// Model/EffectDefinitions.h, the value scales beside the import's readings in
+// Model/EffectValueScales.h.
 #pragma once
 #include <memory>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "Model/AAFTypes.h"
 #include "Model/AAFVaryingParam.h"
 #include "Model/EffectDefinitions.h"
+#include "Model/EffectValueScales.h"
 #include "Model/TessAAFComposition.h"
 #include "Model/TessAAFLayer.h"
 #include "Model/TessAAFTrack.h"
@@ -31,16 +33,11 @@ Rational ClipKeyframeTime(int64_t keyframeTicks, const TessAAF::Composition& com
 Rational TrackKeyframeTime(int64_t keyframeTicks, const TessAAF::Composition& composition,
                            const TessAAF::Track& track);
 
-// The signed speed of a clip as the ratio written in "Speed Ratio": (1000000 / speed
-// truncated) / 1000000.
-Rational SpeedRatio(double speed);
+using EffectDefs::SpeedRatio;
 
 // "x:y" read with "%f:%f"; false when the text does not hold two numbers.
 bool ParseFloatPairColon(const Text& text, float& x, float& y);
-// An angle in degrees as turns in (0, 1] (0 stays 0); wrapped is set for angles outside 0 to 360.
-double RotationTurns(double degrees, bool& wrapped);
-
-// "Internal Volume Stereo", "Internal Volume Mono" and "Internal Volume 5.1": level at index 1.
+// The match names of a clip's volume filter (EffectDefs::ClipVolume).
 bool IsClipVolume(const Text& matchName);
 
 // The static value of a parameter: its start keyframe's value as a double.
@@ -53,5 +50,22 @@ AAF::ConstantParam* MakeConstantRational(const AUID& id, const char16_t* name, R
 AAF::ConstantParam* MakeConstantInt32(const AUID& id, const AUID& type, const char16_t* name, int32_t value);
 // An AAF Boolean is one byte (an enumeration of UInt8); a wider value is refused by the file.
 AAF::ConstantParam* MakeConstantBoolean(const AUID& id, const char16_t* name, bool value);
+// The same for an operation or parameter of the effects table, with its name.
+inline std::unique_ptr<AAF::Effect> MakeEffect(const EffectDefs::Def& operation, uint32_t inputs, uint32_t timeWarp)
+{
+    return MakeEffect(operation.id, operation.name, inputs, timeWarp);
+}
+inline AAF::ConstantParam* MakeConstantRational(const EffectDefs::Def& param, Rational value)
+{
+    return MakeConstantRational(param.id, param.name, value);
+}
+inline AAF::ConstantParam* MakeConstantInt32(const EffectDefs::Def& param, const AUID& type, int32_t value)
+{
+    return MakeConstantInt32(param.id, type, param.name, value);
+}
+inline AAF::ConstantParam* MakeConstantBoolean(const EffectDefs::Def& param, bool value)
+{
+    return MakeConstantBoolean(param.id, param.name, value);
+}
 
 } // namespace TessAAFExport

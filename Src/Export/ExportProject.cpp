@@ -4,6 +4,7 @@
 
 #include "Export/ProjectRecords.h"
 #include "Core/ProgressReporter.h"
+#include "Model/EffectDefinitions.h"
 #include "ProjectXml/XmlTree.h"
 #include "Platform/kvoContract.h"
 
@@ -58,8 +59,10 @@ ExportProject::ExportProject(const XmlUtils::Document& document, ProgressReporte
         if (step > 0 && i % step == 0 && progress)
             progress->AddProgress(0.01f);
     }
-    mWipeNumbers = {{1, 2}, {2, 1}, {4, 2}, {8, 1}, {16, 42}, {32, 41}, {64, 42}, {128, 41}};
-    mBarnDoorsWipeNumbers = {{5, 21}, {10, 22}};
+    for (const EffectDefs::Wipe::Code& code : EffectDefs::Wipe::kWipeCodes)
+        mWipeNumbers[code.direction] = code.wipe;
+    for (const EffectDefs::Wipe::Code& code : EffectDefs::Wipe::kBarnDoorsCodes)
+        mBarnDoorsWipeNumbers[code.direction] = code.wipe;
 }
 
 ExportProject::~ExportProject()

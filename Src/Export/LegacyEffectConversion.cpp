@@ -1,6 +1,6 @@
 // The clip and track effects of the legacy form. Blobs hold 16.16 fixed-point rationals in the
-// byte order 0x4949: position (2x - 1) x 500, scale percent / 100, crop edges percent x 9.99
-// rounded up, each the inverse of the import's reading of the same blob.
+// byte order 0x4949: position, scale and crop edges by the scales of Model/EffectValueScales.h,
+// each beside the import's reading of the same blob.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -13,55 +13,54 @@
 #include "Model/TimeConversion.h"
 
 namespace TessAAFExport {
+
+using namespace EffectDefs;
+
 namespace {
 
 std::vector<uint8_t> PositionBlob(double v)
 {
     AvidPositionValue blob;
-    SetFixedRational(blob.values[0], (2.0 * v - 1.0) * 500.0);
+    SetFixedRational(blob.values[0], AvidPositionToAAF(v));
     return EncodeRational3(blob.values);
 }
 
 std::vector<uint8_t> ScaleBlob(double xPercent, double yPercent)
 {
     AvidScaleValue blob;
-    blob.Set(xPercent / 100.0, yPercent / 100.0);
+    blob.Set(ScaleToAAF(xPercent), ScaleToAAF(yPercent));
     return EncodeRational2(blob.values);
 }
-
-double CropEdge(double percent) { return std::ceil(percent * 999.0 / 100.0); }
 
 // Host crop edges left, top, right, bottom as the blob (top, left, -bottom, -right).
 std::vector<uint8_t> CropBlob(double left, double top, double right, double bottom)
 {
     AvidCropValue blob;
-    blob.Set(CropEdge(top), CropEdge(left), CropEdge(bottom), CropEdge(right));
+    blob.Set(AvidCropToAAF(top), AvidCropToAAF(left), AvidCropToAAF(bottom), AvidCropToAAF(right));
     return EncodeRational4(blob.values);
 }
 
-AAF::ConstantParam* MakeConstantBytes(const AUID& id, const AUID& type, const char16_t* name,
-                                      const std::vector<uint8_t>& bytes)
+AAF::ConstantParam* MakeConstantBytes(const Def& def, const AUID& type, const std::vector<uint8_t>& bytes)
 {
     auto* param = new AAF::ConstantParam();
-    param->SetParameterDefID(id);
+    param->SetParameterDefID(def.id);
     param->SetValueTypeID(type);
-    param->SetName(name);
+    param->SetName(def.name);
     param->SetValue(bytes.data(), static_cast<uint32_t>(bytes.size()));
     return param;
 }
 
 AAF::ConstantParam* MakeByteOrder()
 {
-    return MakeConstantBytes(EffectDefs::kAvidParameterByteOrder, EffectDefs::kUInt16Type, u"AvidParameterByteOrder",
-                             EncodeUInt16Bytes(NativeByteOrder()));
+    return MakeConstantBytes(Legacy::kByteOrder, kUInt16Type, EncodeUInt16Bytes(NativeByteOrder()));
 }
 
-std::unique_ptr<AAF::VaryingParam> MakeVarying(const AUID& id, const AUID& type, const char16_t* name)
+std::unique_ptr<AAF::VaryingParam> MakeVarying(const Def& def, const AUID& type)
 {
     auto param = std::make_unique<AAF::VaryingParam>();
-    param->SetParameterDefID(id);
+    param->SetParameterDefID(def.id);
     param->SetValueTypeID(type);
-    param->SetName(name);
+    param->SetName(def.name);
     return param;
 }
 
@@ -126,7 +125,7 @@ bool LegacyExporter::GetPictureInPictureEffect(TessAAF::Layer& layer)
 {
     if (layer.GetPictureInPictureEffect())
         return true;
-    AAF::Effect* effect = layer.AddEffect(MakeEffect(EffectDefs::kPictureInPicture, u"Picture-In-Picture", 2, 0));
+    AAF::Effect* effect = layer.AddEffect(MakeEffect(Legacy::kPictureInPictureOperation, 2, 0));
     effect->AddParam(MakeByteOrder());
     layer.SetPictureInPictureEffect(effect);
     return true;
@@ -136,7 +135,7 @@ bool LegacyExporter::ConvertPosition(TessAAF::Composition& composition, const Vi
                                      TessAAF::Layer& layer, ExportProject& project)
 {
     try {
-        const HostParam position = ParamAt(component.GetParams(), 0, 0.0, project);
+        const HostParam position = ParamAt(component.GetParams(), Motion::kPosition, 0.0, project);
         const Point p = position.present ? PointOf(position.text) : Point{};
         if (p.x == 0.5 && p.y == 0.5 && position.keyframes.empty())
             return true;
@@ -152,8 +151,8 @@ bool LegacyExporter::AddPositionParams(TessAAF::Composition& composition, TessAA
 {
     try {
         if (position.keyframes.size() > 1) {
-            auto x = MakeVarying(EffectDefs::kAvidPositionX, EffectDefs::kAvidPositionType, u"Position OffsetX");
-            auto y = MakeVarying(EffectDefs::kAvidPositionY, EffectDefs::kAvidPositionType, u"Position OffsetY");
+            auto x = MakeVarying(Legacy::kPositionX, kAvidPositionType);
+            auto y = MakeVarying(Legacy::kPositionY, kAvidPositionType);
             for (const KeyframeRecord& keyframe : position.keyframes) {
                 const Point p = PointOf(keyframe.GetValue());
                 const Rational time = ClipKeyframeTime(keyframe.GetTime(), composition, layer);
@@ -169,10 +168,8 @@ bool LegacyExporter::AddPositionParams(TessAAF::Composition& composition, TessAA
         const Point p = position.keyframes.size() == 1 ? PointOf(position.keyframes[0].GetValue())
                         : position.present             ? PointOf(position.text)
                                                        : Point{};
-        picture.AddParam(MakeConstantBytes(EffectDefs::kAvidPositionX, EffectDefs::kAvidPositionType,
-                                           u"Position OffsetX", PositionBlob(p.x)));
-        picture.AddParam(MakeConstantBytes(EffectDefs::kAvidPositionY, EffectDefs::kAvidPositionType,
-                                           u"Position OffsetY", PositionBlob(p.y)));
+        picture.AddParam(MakeConstantBytes(Legacy::kPositionX, kAvidPositionType, PositionBlob(p.x)));
+        picture.AddParam(MakeConstantBytes(Legacy::kPositionY, kAvidPositionType, PositionBlob(p.y)));
         return true;
     } catch (...) {
         return false;
@@ -184,9 +181,9 @@ bool LegacyExporter::ConvertScale(TessAAF::Composition& composition, const Video
 {
     try {
         const auto& params = component.GetParams();
-        const HostParam height = ParamAt(params, 1, 100.0, project);
-        const HostParam width = ParamAt(params, 2, 100.0, project);
-        const HostParam uniformParam = ParamAt(params, 3, 0.0, project);
+        const HostParam height = ParamAt(params, Motion::kScale, 100.0, project);
+        const HostParam width = ParamAt(params, Motion::kScaleWidth, 100.0, project);
+        const HostParam uniformParam = ParamAt(params, Motion::kUniformScale, 0.0, project);
         const bool uniform = uniformParam.present ? uniformParam.text == u"true" : true;
         const HostParam& horizontal = uniform ? height : width;
         if (IsNeutral(height, 100.0) && IsNeutral(horizontal, 100.0))
@@ -209,8 +206,8 @@ bool LegacyExporter::ConvertAvidScale(TessAAF::Composition& composition, TessAAF
         const bool xConstant = horizontal.keyframes.size() <= 1;
         const bool yConstant = vertical.keyframes.size() <= 1;
         if (xConstant && yConstant) {
-            picture.AddParam(MakeConstantBytes(EffectDefs::kAvidScale, EffectDefs::kAvidScaleType, u"AvidScale",
-                                               ScaleBlob(constantOf(horizontal), constantOf(vertical))));
+            picture.AddParam(
+                MakeConstantBytes(Legacy::kScale, kAvidScaleType, ScaleBlob(constantOf(horizontal), constantOf(vertical))));
             return true;
         }
         const auto curveOf = [&](const HostParam& p, bool constant) {
@@ -228,7 +225,7 @@ bool LegacyExporter::ConvertAvidScale(TessAAF::Composition& composition, TessAAF
         MergeKeyframeCurves(xConstant, yConstant, constantOf(horizontal), constantOf(vertical),
                             curveOf(horizontal, xConstant), curveOf(vertical, yConstant), merged);
         const int64_t length = SourceUnits(composition, layer);
-        auto scale = MakeVarying(EffectDefs::kAvidScale, EffectDefs::kAvidScaleType, u"AvidScale");
+        auto scale = MakeVarying(Legacy::kScale, kAvidScaleType);
         for (const CurvePointPair& p : merged)
             AddPoint(*scale, ScaleBlob(p.first, p.second), UnitsTime(p.time, length));
         FinishVaryingParam(*scale);
@@ -242,8 +239,7 @@ bool LegacyExporter::ConvertAvidScale(TessAAF::Composition& composition, TessAAF
 bool LegacyExporter::FinishPictureEffect(AAF::Effect& effect)
 {
     try {
-        effect.AddParam(
-            MakeConstantBytes(EffectDefs::kAvidScale, EffectDefs::kAvidScaleType, u"AvidScale", ScaleBlob(100.0, 100.0)));
+        effect.AddParam(MakeConstantBytes(Legacy::kScale, kAvidScaleType, ScaleBlob(100.0, 100.0)));
         return true;
     } catch (...) {
         return false;
@@ -255,15 +251,14 @@ bool LegacyExporter::ConvertCrop(TessAAF::Composition&, const VideoFilterCompone
 {
     try {
         const auto& params = component.GetParams();
-        const HostParam zoomParam = ParamAt(params, 4, 0.0, project);
+        const HostParam zoomParam = ParamAt(params, Crop::kZoom, 0.0, project);
         if (zoomParam.present && zoomParam.text == u"true")
             zoom = true;
         GetPictureInPictureEffect(layer);
         // The blob has no keyframes: the edges' static values.
-        layer.GetPictureInPictureEffect()->AddParam(MakeConstantBytes(
-            EffectDefs::kAvidCrop, EffectDefs::kAvidCropType, u"AvidCrop",
-            CropBlob(ParamAt(params, 0, 0.0, project).value, ParamAt(params, 1, 0.0, project).value,
-                     ParamAt(params, 2, 0.0, project).value, ParamAt(params, 3, 0.0, project).value)));
+        const auto edge = [&](int side) { return ParamAt(params, Crop::kSides[side].position, 0.0, project).value; };
+        layer.GetPictureInPictureEffect()->AddParam(
+            MakeConstantBytes(Legacy::kCrop, kAvidCropType, CropBlob(edge(0), edge(1), edge(2), edge(3))));
         return true;
     } catch (...) {
         return false;
@@ -274,22 +269,19 @@ bool LegacyExporter::ConvertOpacity(TessAAF::Composition& composition, const Vid
                                     TessAAF::Layer& layer, ExportProject& project)
 {
     try {
-        const HostParam opacity = ParamAt(component.GetParams(), 0, 100.0, project);
+        const HostParam opacity = ParamAt(component.GetParams(), Opacity::kOpacity, 100.0, project);
         if (IsNeutral(opacity, 100.0))
             return true;
-        AAF::Effect* effect = layer.AddEffect(MakeEffect(EffectDefs::kSuperimpose, u"Superimpose_2", 2, 0));
-        effect->AddParam(MakeConstantBoolean(EffectDefs::kAvidFixedAspect, u"AFX_FIXED_ASPECT_U", true));
-        effect->AddParam(MakeConstantBoolean(EffectDefs::kAvidKey2Enabled, u"AFX_FG_KEY2_ENABLED_U", false));
-        effect->AddParam(MakeConstantBoolean(EffectDefs::kAvidKeySSEnabled, u"AFX_FG_KEY_SS_ENABLED_U", false));
-        static constexpr char kBlendSuper[] = "EFF2_BLEND_SUPER"; // with its terminating zero
-        effect->AddParam(MakeConstantBytes(EffectDefs::kAvidEffectID, EffectDefs::kUInt8ArrayType, u"AvidEffectID",
-                                           std::vector<uint8_t>(kBlendSuper, kBlendSuper + sizeof kBlendSuper)));
+        AAF::Effect* effect = layer.AddEffect(MakeEffect(Legacy::kSuperimposeOperation, 2, 0));
+        effect->AddParam(MakeConstantBoolean(Legacy::kFixedAspect, true));
+        effect->AddParam(MakeConstantBoolean(Legacy::kKey2Enabled, false));
+        effect->AddParam(MakeConstantBoolean(Legacy::kKeySSEnabled, false));
+        effect->AddParam(MakeConstantBytes(
+            Legacy::kEffectID, kUInt8ArrayType,
+            std::vector<uint8_t>(Legacy::kBlendSuper, Legacy::kBlendSuper + sizeof Legacy::kBlendSuper)));
         effect->AddParam(MakeByteOrder());
         effect->AddParam(MakeValueParam(
-            EffectDefs::kAvidKeyOpacity, u"AFX_FG_KEY_OPACITY_U", opacity,
-            [](double percent) {
-                return Rational{static_cast<int32_t>(std::clamp(std::trunc(percent), -2147483647.0, 2147483647.0)), 1};
-            },
+            Legacy::kKeyOpacity, opacity, AvidOpacityToAAF,
             [&](int64_t ticks) { return ClipKeyframeTime(ticks, composition, layer); }));
         return true;
     } catch (...) {
@@ -311,9 +303,9 @@ bool LegacyExporter::ConvertSpeed(const ClipRecord& clip, TessAAF::Layer& layer,
         if (speed == 1.0)
             return true;
         const Rational ratio = SpeedRatio(speed);
-        AAF::Effect* effect = layer.AddEffect(MakeEffect(EffectDefs::kVideoSpeedControl, u"Motion Control", 1, 1));
-        effect->AddParam(MakeConstantInt32(EffectDefs::kAvidPhase, EffectDefs::kInt32Type, u"AvidPhase", 0));
-        effect->AddParam(MakeConstantRational(EffectDefs::kAvidRatio, u"AvidRatio", ratio));
+        AAF::Effect* effect = layer.AddEffect(MakeEffect(Legacy::kMotionControl, 1, 1));
+        effect->AddParam(MakeConstantInt32(Legacy::kPhase, kInt32Type, 0));
+        effect->AddParam(MakeConstantRational(Legacy::kRatio, ratio));
         layer.SetSpeedRatio(ratio);
         return true;
     } catch (...) {
@@ -330,8 +322,8 @@ bool LegacyExporter::ConvertFrameHold(TessAAF::Composition& composition, const C
             return true;
         // The same held frame, as the Avid repeat.
         AAF::Effect* effect = layer.GetEffects().back();
-        effect->SetName(u"Repeat Control");
-        effect->AddParam(MakeConstantInt32(EffectDefs::kAvidPhase, EffectDefs::kInt32Type, u"AvidPhase", 0));
+        effect->SetName(Legacy::kRepeatControl.name);
+        effect->AddParam(MakeConstantInt32(Legacy::kPhase, kInt32Type, 0));
         return true;
     } catch (...) {
         return false;
@@ -342,7 +334,7 @@ bool LegacyExporter::ConvertRotation(TessAAF::Composition& composition, const Vi
                                      TessAAF::Layer& layer, ExportProject& project, bool&)
 {
     try {
-        if (!IsNeutral(ParamAt(component.GetParams(), 4, 0.0, project), 0.0))
+        if (!IsNeutral(ParamAt(component.GetParams(), Motion::kRotation, 0.0, project), 0.0))
             DroppedEffectWarning(TessAAF::Msg::CantExportLegacyRotation, component.GetMatchName(), composition, layer);
         return true;
     } catch (...) {
@@ -368,17 +360,12 @@ bool LegacyExporter::ConvertClipGain(TessAAF::Composition& composition, const Au
                                      TessAAF::Layer& layer, ExportProject& project)
 {
     try {
-        const HostParam level = ParamAt(component.GetParams(), 1, 0.5, project);
+        const HostParam level = ParamAt(component.GetParams(), ClipVolume::kLevel, 0.5, project);
         if (IsNeutral(level, 0.5))
             return true;
-        // 20 log10 of the gain, written by the six-decibels-per-doubling rule that the import reads.
-        const auto ratio = [](double v) {
-            const double gain = 2.0 * v;
-            return DecibelsToGain(gain > 0.0 ? 20.0 * std::log10(gain) : -200.0);
-        };
-        auto curve = MakeVarying(EffectDefs::kGainCurve, EffectDefs::kRationalType, u"AvidControlClipRatio");
+        auto curve = MakeVarying(Legacy::kClipRatio, kRationalType);
         const auto add = [&](double value, int64_t ticks) {
-            const Rational r = ratio(value);
+            const Rational r = LevelToDecibelGain(value);
             auto* point = new AAF::ControlPoint();
             point->SetRationalValue(r.numerator, r.denominator);
             point->SetTimeRational(ClipKeyframeTime(ticks, composition, layer));
@@ -392,10 +379,9 @@ bool LegacyExporter::ConvertClipGain(TessAAF::Composition& composition, const Au
         else
             add(level.value, kStartKeyframeTicks);
         FinishVaryingParam(*curve);
-        AAF::Effect* effect = layer.AddEffect(MakeEffect(EffectDefs::kMonoAudioGain, u"Audio Gain", 1, 0));
+        AAF::Effect* effect = layer.AddEffect(MakeEffect(Legacy::kAudioGain, 1, 0));
         effect->AddParam(curve.release());
-        effect->AddParam(
-            MakeConstantInt32(EffectDefs::kAvidIsTrimGain, EffectDefs::kInt32Type, u"PanVol_IsTrimGainEffect", 0));
+        effect->AddParam(MakeConstantInt32(Legacy::kIsTrimGain, kInt32Type, 0));
         return true;
     } catch (...) {
         return false;
@@ -406,7 +392,7 @@ bool LegacyExporter::ConvertTrackGain(TessAAF::Composition& composition, const A
                                       TessAAF::Track& track, ExportProject& project)
 {
     try {
-        if (!IsNeutral(ParamAt(params.GetParams(), 0, 1.0, project), 1.0))
+        if (!IsNeutral(ParamAt(params.GetParams(), TrackVolume::kVolume, 1.0, project), 1.0))
             TessAAF::AppendExportTimelineWarning(TessAAF::Msg::CantExportLegacyTrackVolume, {},
                                                  composition.GetSequenceName(), track.GetName(),
                                                  mWarningTrackIndex + 1, 0, {});

@@ -1,5 +1,6 @@
 // The picture components of the current form: position, scale, rotation, crop and corner pin.
-// Host points are fractions of the frame (AAF: 2x - 1), scale and crop percent, rotation degrees.
+// The positions of the host parameters and the AAF definitions are in Model/EffectDefinitions.h,
+// the value scales in Model/EffectValueScales.h.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -8,6 +9,9 @@
 #include "Export/TessAAFExporter.h"
 
 namespace TessAAFExport {
+
+using namespace EffectDefs;
+
 namespace {
 
 struct Point {
@@ -33,33 +37,20 @@ bool ParseFloatPairColon(const Text& text, float& x, float& y)
     return std::sscanf(utf8.c_str(), "%f:%f", &x, &y) == 2;
 }
 
-double RotationTurns(double degrees, bool& wrapped)
-{
-    const double f = degrees / 360.0;
-    const double whole = std::fabs(f) < 2147483647.0 ? double(static_cast<int32_t>(f)) : std::trunc(f);
-    const double frac = f - whole;
-    if (degrees < 0.0 || degrees > 360.0)
-        wrapped = true;
-    if (frac == 0.0 && degrees != 0.0)
-        return 1.0;
-    return frac < 0.0 ? frac + 1.0 : frac;
-}
-
 void Exporter::AddPointParams(TessAAF::Composition& composition, TessAAF::Layer& layer, AAF::Effect& effect,
-                              const HostParam& param, double defX, double defY, const AUID& idX, const char16_t* nameX,
-                              const AUID& idY, const char16_t* nameY)
+                              const HostParam& param, double defX, double defY, const Def& defOfX, const Def& defOfY)
 {
     const Point def{defX, defY};
-    const auto offset = [this](double v) { return ParameterRational(2.0 * v - 1.0); };
+    const auto offset = [this](double v) { return ParameterRational(PointToAAF(v)); };
     if (param.keyframes.size() > 1) {
         auto x = std::make_unique<AAF::VaryingParam>();
         auto y = std::make_unique<AAF::VaryingParam>();
-        x->SetParameterDefID(idX);
-        x->SetValueTypeID(EffectDefs::kRationalType);
-        x->SetName(nameX);
-        y->SetParameterDefID(idY);
-        y->SetValueTypeID(EffectDefs::kRationalType);
-        y->SetName(nameY);
+        x->SetParameterDefID(defOfX.id);
+        x->SetValueTypeID(kRationalType);
+        x->SetName(defOfX.name);
+        y->SetParameterDefID(defOfY.id);
+        y->SetValueTypeID(kRationalType);
+        y->SetName(defOfY.name);
         for (const KeyframeRecord& keyframe : param.keyframes) {
             const Point p = PointValue(keyframe.GetValue(), def);
             const Rational time = ClipKeyframeTime(keyframe.GetTime(), composition, layer);
@@ -80,21 +71,20 @@ void Exporter::AddPointParams(TessAAF::Composition& composition, TessAAF::Layer&
     const Point p = param.keyframes.size() == 1 ? PointValue(param.keyframes[0].GetValue(), def)
                     : param.present             ? PointValue(param.text, def)
                                                 : def;
-    effect.AddParam(MakeConstantRational(idX, nameX, offset(p.x)));
-    effect.AddParam(MakeConstantRational(idY, nameY, offset(p.y)));
+    effect.AddParam(MakeConstantRational(defOfX, offset(p.x)));
+    effect.AddParam(MakeConstantRational(defOfY, offset(p.y)));
 }
 
 bool Exporter::ConvertPosition(TessAAF::Composition& composition, const VideoFilterComponentRecord& component,
                                TessAAF::Layer& layer, ExportProject& project)
 {
     try {
-        const HostParam position = ParamAt(component.GetParams(), 0, 0.0, project);
+        const HostParam position = ParamAt(component.GetParams(), Motion::kPosition, 0.0, project);
         const Point p = position.present ? PointValue(position.text, Point{0.5, 0.5}) : Point{0.5, 0.5};
         if (p.x == 0.5 && p.y == 0.5 && position.keyframes.empty())
             return true;
-        AAF::Effect* effect = layer.AddEffect(MakeEffect(EffectDefs::kVideoPosition, u"Video Position", 1, 0));
-        AddPointParams(composition, layer, *effect, position, 0.5, 0.5, EffectDefs::kPositionOffsetX,
-                       u"Position OffsetX", EffectDefs::kPositionOffsetY, u"Position OffsetY");
+        AAF::Effect* effect = layer.AddEffect(MakeEffect(Motion::kPositionOperation, 1, 0));
+        AddPointParams(composition, layer, *effect, position, 0.5, 0.5, Motion::kPositionX, Motion::kPositionY);
         return true;
     } catch (...) {
         return false;
@@ -106,19 +96,19 @@ bool Exporter::ConvertScale(TessAAF::Composition& composition, const VideoFilter
 {
     try {
         const auto& params = component.GetParams();
-        const HostParam height = ParamAt(params, 1, 100.0, project);
-        const HostParam width = ParamAt(params, 2, 100.0, project);
-        const HostParam uniformParam = ParamAt(params, 3, 0.0, project);
+        const HostParam height = ParamAt(params, Motion::kScale, 100.0, project);
+        const HostParam width = ParamAt(params, Motion::kScaleWidth, 100.0, project);
+        const HostParam uniformParam = ParamAt(params, Motion::kUniformScale, 0.0, project);
         const bool uniform = uniformParam.present ? uniformParam.text == u"true" : true;
         const HostParam& horizontal = uniform ? height : width;
         if (height.value == 100.0 && horizontal.value == 100.0 && height.keyframes.empty() &&
             horizontal.keyframes.empty())
             return true;
-        AAF::Effect* effect = layer.AddEffect(MakeEffect(EffectDefs::kVideoScale, u"Video Scale", 1, 0));
+        AAF::Effect* effect = layer.AddEffect(MakeEffect(Motion::kScaleOperation, 1, 0));
         const auto time = [&](int64_t ticks) { return ClipKeyframeTime(ticks, composition, layer); };
-        const auto percent = [this](double v) { return ParameterRational(v / 100.0); };
-        effect->AddParam(MakeValueParam(EffectDefs::kScaleX, u"ScaleX", horizontal, percent, time));
-        effect->AddParam(MakeValueParam(EffectDefs::kScaleY, u"ScaleY", height, percent, time));
+        const auto percent = [this](double v) { return ParameterRational(ScaleToAAF(v)); };
+        effect->AddParam(MakeValueParam(Motion::kScaleXParam, horizontal, percent, time));
+        effect->AddParam(MakeValueParam(Motion::kScaleYParam, height, percent, time));
         return true;
     } catch (...) {
         return false;
@@ -129,13 +119,13 @@ bool Exporter::ConvertRotation(TessAAF::Composition& composition, const VideoFil
                                TessAAF::Layer& layer, ExportProject& project, bool& wrapped)
 {
     try {
-        const HostParam rotation = ParamAt(component.GetParams(), 4, 0.0, project);
+        const HostParam rotation = ParamAt(component.GetParams(), Motion::kRotation, 0.0, project);
         if (rotation.value == 0.0 && rotation.keyframes.empty())
             return true;
-        AAF::Effect* effect = layer.AddEffect(MakeEffect(EffectDefs::kVideoRotate, u"Video Rotate", 1, 0));
+        AAF::Effect* effect = layer.AddEffect(MakeEffect(Motion::kRotateOperation, 1, 0));
         effect->AddParam(MakeValueParam(
-            EffectDefs::kRotation, u"Rotation", rotation,
-            [&](double degrees) { return ParameterRational(RotationTurns(degrees, wrapped)); },
+            Motion::kRotationParam, rotation,
+            [&](double degrees) { return ParameterRational(RotationToAAF(degrees, wrapped)); },
             [&](int64_t ticks) { return ClipKeyframeTime(ticks, composition, layer); }));
         return true;
     } catch (...) {
@@ -148,18 +138,16 @@ bool Exporter::ConvertCrop(TessAAF::Composition& composition, const VideoFilterC
 {
     try {
         const auto& params = component.GetParams();
-        const HostParam zoomParam = ParamAt(params, 4, 0.0, project);
+        const HostParam zoomParam = ParamAt(params, Crop::kZoom, 0.0, project);
         if (zoomParam.present && zoomParam.text == u"true")
             zoom = true;
-        AAF::Effect* effect = layer.AddEffect(MakeEffect(EffectDefs::kVideoCrop, u"Video Crop", 1, 0));
+        AAF::Effect* effect = layer.AddEffect(MakeEffect(Crop::kOperation, 1, 0));
         const auto time = [&](int64_t ticks) { return ClipKeyframeTime(ticks, composition, layer); };
-        const auto near = [this](double p) { return ParameterRational(p / 50.0 - 1.0); };
-        const auto far = [this](double p) { return ParameterRational(1.0 - p / 50.0); };
-        effect->AddParam(MakeValueParam(EffectDefs::kCropLeft, u"CropLeft", ParamAt(params, 0, 0.0, project), near, time));
-        effect->AddParam(MakeValueParam(EffectDefs::kCropTop, u"CropTop", ParamAt(params, 1, 0.0, project), near, time));
-        effect->AddParam(MakeValueParam(EffectDefs::kCropRight, u"CropRight", ParamAt(params, 2, 0.0, project), far, time));
-        effect->AddParam(
-            MakeValueParam(EffectDefs::kCropBottom, u"CropBottom", ParamAt(params, 3, 0.0, project), far, time));
+        const auto near = [this](double p) { return ParameterRational(LeadingCropToAAF(p)); };
+        const auto far = [this](double p) { return ParameterRational(TrailingCropToAAF(p)); };
+        for (const Crop::Side& side : Crop::kSides)
+            effect->AddParam(MakeValueParam(side.param, ParamAt(params, side.position, 0.0, project),
+                                            side.leading ? std::function<Rational(double)>(near) : far, time));
         return true;
     } catch (...) {
         return false;
@@ -171,17 +159,10 @@ bool Exporter::ConvertCornerPin(TessAAF::Composition& composition, const VideoFi
 {
     try {
         const auto& params = component.GetParams();
-        AAF::Effect* effect = layer.AddEffect(MakeEffect(EffectDefs::kVideoCornerPinning, u"Video Corner Pinning", 1, 0));
-        AddPointParams(composition, layer, *effect, ParamAt(params, 0, 0.0, project), 0.0, 0.0,
-                       EffectDefs::kPinTopLeftX, u"Pin Top Left X", EffectDefs::kPinTopLeftY, u"Pin Top Left Y");
-        AddPointParams(composition, layer, *effect, ParamAt(params, 1, 0.0, project), 1.0, 0.0,
-                       EffectDefs::kPinTopRightX, u"Pin Top Right X", EffectDefs::kPinTopRightY, u"Pin Top Right Y");
-        AddPointParams(composition, layer, *effect, ParamAt(params, 2, 0.0, project), 0.0, 1.0,
-                       EffectDefs::kPinBottomLeftX, u"Pin Bottom Left X", EffectDefs::kPinBottomLeftY,
-                       u"Pin Bottom Left Y");
-        AddPointParams(composition, layer, *effect, ParamAt(params, 3, 0.0, project), 1.0, 1.0,
-                       EffectDefs::kPinBottomRightX, u"Pin Bottom Right X", EffectDefs::kPinBottomRightY,
-                       u"Pin Bottom Right Y");
+        AAF::Effect* effect = layer.AddEffect(MakeEffect(CornerPin::kOperation, 1, 0));
+        for (const CornerPin::Corner& c : CornerPin::kCorners)
+            AddPointParams(composition, layer, *effect, ParamAt(params, c.position, 0.0, project), c.x, c.y, c.paramX,
+                           c.paramY);
         return true;
     } catch (...) {
         return false;

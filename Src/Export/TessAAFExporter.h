@@ -19,6 +19,7 @@
 #include "Model/TessAAFComposition.h"
 #include "Model/TessAAFFootage.h"
 #include "Model/AAFVaryingParam.h"
+#include "Model/EffectDefinitions.h"
 #include "Model/TessAAFLayer.h"
 #include "Model/TessAAFTrack.h"
 #include "Writer/AAFExporter.h"
@@ -180,13 +181,13 @@ protected:
     Rational ParameterRational(double v);
     // A constant parameter, or a varying one (FinishVaryingParam applied) for more than one
     // keyframe; convert gives each value, time each keyframe's control-point time.
-    AAF::Param* MakeValueParam(const AUID& id, const char16_t* name, const HostParam& param,
+    AAF::Param* MakeValueParam(const EffectDefs::Def& def, const HostParam& param,
                                const std::function<Rational(double)>& convert,
                                const std::function<Rational(int64_t)>& time);
-    // An x:y parameter as two offsets (2x - 1, 2y - 1); def is the point of an absent parameter.
+    // An x:y parameter as two offsets (PointToAAF); defX, defY is the point of an absent parameter.
     void AddPointParams(TessAAF::Composition& composition, TessAAF::Layer& layer, AAF::Effect& effect,
-                        const HostParam& param, double defX, double defY, const AUID& idX, const char16_t* nameX,
-                        const AUID& idY, const char16_t* nameY);
+                        const HostParam& param, double defX, double defY, const EffectDefs::Def& x,
+                        const EffectDefs::Def& y);
     bool mValueSaturated = false;
 
     // Where the items being converted land: ticks divided by mPlaceScale, then mPlaceOffset

@@ -10,6 +10,9 @@
 #include "Model/TimeConversion.h"
 
 namespace TessAAFExport {
+
+using namespace EffectDefs;
+
 namespace {
 
 int64_t Frames(const TessAAF::Composition& composition, int64_t ticks)
@@ -63,15 +66,15 @@ Rational Exporter::ParameterRational(double v)
     return r;
 }
 
-AAF::Param* Exporter::MakeValueParam(const AUID& id, const char16_t* name, const HostParam& param,
+AAF::Param* Exporter::MakeValueParam(const Def& def, const HostParam& param,
                                      const std::function<Rational(double)>& convert,
                                      const std::function<Rational(int64_t)>& time)
 {
     if (param.keyframes.size() > 1) {
         auto varying = std::make_unique<AAF::VaryingParam>();
-        varying->SetParameterDefID(id);
-        varying->SetValueTypeID(EffectDefs::kRationalType);
-        varying->SetName(name);
+        varying->SetParameterDefID(def.id);
+        varying->SetValueTypeID(kRationalType);
+        varying->SetName(def.name);
         for (const KeyframeRecord& keyframe : param.keyframes) {
             auto* point = new AAF::ControlPoint();
             const Rational value = convert(KeyframeValue(keyframe));
@@ -83,7 +86,7 @@ AAF::Param* Exporter::MakeValueParam(const AUID& id, const char16_t* name, const
         return varying.release();
     }
     const double value = param.keyframes.size() == 1 ? KeyframeValue(param.keyframes[0]) : param.value;
-    return MakeConstantRational(id, name, convert(value));
+    return MakeConstantRational(def, convert(value));
 }
 
 bool Exporter::ConvertVideoEffects(const VideoClipTrackItemRecord& item, TessAAF::Composition& composition,
@@ -106,28 +109,28 @@ bool Exporter::ConvertVideoEffects(const VideoClipTrackItemRecord& item, TessAAF
                 const Text& name = component.GetMatchName();
                 const int64_t at = Frames(composition, layer.GetStart());
                 mValueSaturated = false;
-                if (name == u"VQ.QRVX Vertical Flip") {
-                    layer.AddEffect(MakeEffect(EffectDefs::kVideoFlip, u"Video Flip", 1, 0));
-                } else if (name == u"VQ.QRVX Horizontal Flip") {
-                    layer.AddEffect(MakeEffect(EffectDefs::kVideoFlop, u"Video Flop", 1, 0));
-                } else if (name == u"ZJ.QRVX Motion") {
+                if (name == VerticalFlip::kHost.matchName) {
+                    layer.AddEffect(MakeEffect(VerticalFlip::kOperation, 1, 0));
+                } else if (name == HorizontalFlip::kHost.matchName) {
+                    layer.AddEffect(MakeEffect(HorizontalFlip::kOperation, 1, 0));
+                } else if (name == Motion::kHost.matchName) {
                     ConvertPosition(composition, component, layer, project);
                     ConvertScale(composition, component, layer, project);
                     bool wrapped = false;
                     ConvertRotation(composition, component, layer, project, wrapped);
                     if (wrapped)
                         EffectWarning(TessAAF::Msg::ConvertedRotation, name, composition, track, trackIndex, at);
-                } else if (name == u"ZJ.QRVX ZJCrop") {
+                } else if (name == Crop::kHost.matchName) {
                     bool zoom = false;
                     ConvertCrop(composition, component, layer, project, zoom);
                     if (zoom)
                         EffectWarning(TessAAF::Msg::CantExportZoom, name, composition, track, trackIndex, at);
-                } else if (name == u"ZJ.QRVX Corner Pin") {
+                } else if (name == CornerPin::kHost.matchName) {
                     ConvertCornerPin(composition, component, layer, project);
-                } else if (name == u"ZJ.QRVX Legacy Key Chroma") {
+                } else if (name == ChromaKey::kHost.matchName) {
                     ConvertChromaKey(composition, component, layer, project);
                     EffectWarning(TessAAF::Msg::AllVideoEffecParamsIgnored, name, composition, track, trackIndex, at);
-                } else if (name == u"ZJ.QRVX Opacity") {
+                } else if (name == Opacity::kHost.matchName) {
                     ConvertOpacity(composition, component, layer, project);
                 } else {
                     EffectWarning(TessAAF::Msg::CantExportVideoEffect, name, composition, track, trackIndex, at);
@@ -186,8 +189,8 @@ bool Exporter::ConvertSpeed(const ClipRecord& clip, TessAAF::Layer& layer, doubl
             speed = -speed;
         if (speed != 1.0) {
             const Rational ratio = SpeedRatio(speed);
-            AAF::Effect* effect = layer.AddEffect(MakeEffect(EffectDefs::kVideoSpeedControl, u"Video Speed Control", 1, 1));
-            effect->AddParam(MakeConstantRational(EffectDefs::kSpeedRatio, u"Speed Ratio", ratio));
+            AAF::Effect* effect = layer.AddEffect(MakeEffect(Speed::kOperation, 1, 1));
+            effect->AddParam(MakeConstantRational(Speed::kRatio, ratio));
             layer.SetSpeedRatio(ratio);
         }
         layer.SetSpeed(speed);
@@ -231,7 +234,7 @@ bool Exporter::ConvertFrameHold(TessAAF::Composition& composition, const ClipRec
         default:
             return true;
         }
-        layer.AddEffect(MakeEffect(EffectDefs::kVideoRepeat, u"Video Repeat", 1, 1));
+        layer.AddEffect(MakeEffect(FrameHold::kOperation, 1, 1));
         layer.SetSourceStart(FrameTicks(composition, held));
         layer.SetSourceLength(FrameTicks(composition, 1));
         return true;
@@ -244,16 +247,12 @@ bool Exporter::ConvertOpacity(TessAAF::Composition& composition, const VideoFilt
                               TessAAF::Layer& layer, ExportProject& project)
 {
     try {
-        const HostParam opacity = ParamAt(component.GetParams(), 0, 100.0, project);
+        const HostParam opacity = ParamAt(component.GetParams(), Opacity::kOpacity, 100.0, project);
         if (opacity.value == 100.0 && opacity.keyframes.empty())
             return true;
-        AAF::Effect* effect = layer.AddEffect(MakeEffect(EffectDefs::kVideoDissolve, u"Opacity", 2, 0));
+        AAF::Effect* effect = layer.AddEffect(MakeEffect(Opacity::kOperation, 2, 0));
         effect->AddParam(MakeValueParam(
-            EffectDefs::kLevel, u"Opacity", opacity,
-            [](double percent) {
-                const double t = std::trunc(percent);
-                return Rational{static_cast<int32_t>(std::clamp(t, -2147483647.0, 2147483647.0)), 100};
-            },
+            Opacity::kLevelParam, opacity, OpacityToAAF,
             [&](int64_t ticks) { return ClipKeyframeTime(ticks, composition, layer); }));
         return true;
     } catch (...) {
@@ -265,7 +264,7 @@ bool Exporter::ConvertChromaKey(TessAAF::Composition&, const VideoFilterComponen
                                 ExportProject&)
 {
     try {
-        layer.AddEffect(MakeEffect(EffectDefs::kVideoChromaKey, u"Video Chroma Key", 1, 0));
+        layer.AddEffect(MakeEffect(ChromaKey::kOperation, 1, 0));
         return true;
     } catch (...) {
         return false;
@@ -305,13 +304,13 @@ bool Exporter::ConvertVideoTransition(TessAAF::Composition& composition, TessAAF
 
         const int32_t d = LevelDenominator();
         auto level = std::make_unique<AAF::VaryingParam>();
-        level->SetParameterDefID(EffectDefs::kLevel);
-        level->SetValueTypeID(EffectDefs::kRationalType);
-        level->SetName(u"Level");
-        const auto levelPoint = [&](double percent, int32_t time) {
+        level->SetParameterDefID(kTransitionLevel.id);
+        level->SetValueTypeID(kRationalType);
+        level->SetName(kTransitionLevel.name);
+        const auto levelPoint = [&](double fraction, int32_t time) {
             auto* point = new AAF::ControlPoint();
-            const double v = std::clamp(std::trunc(double(d) * percent), -2147483647.0, 2147483647.0);
-            point->SetRationalValue(static_cast<int32_t>(v), d);
+            const Rational v = TransitionLevelToAAF(fraction, d);
+            point->SetRationalValue(v.numerator, v.denominator);
             point->SetTime(time, 100000);
             level->AddControlPoint(point);
         };
@@ -323,40 +322,37 @@ bool Exporter::ConvertVideoTransition(TessAAF::Composition& composition, TessAAF
         const Text& name = record.GetMatchName();
         bool wipe = false;
         int32_t wipeNumber = 0;
-        if (name == u"QRVX Cross Dissolve") {
-        } else if (name == u"QRVX Wipe" || name == u"QRVX Barn Doors") {
+        if (name == Dissolve::kHost.matchName) {
+        } else if (name == Wipe::kHost.matchName || name == Wipe::kBarnDoorsHost.matchName) {
             wipe = true;
             const int32_t direction = record.GetDirection();
             transition->SetDirection(static_cast<uint32_t>(direction));
-            const bool barnDoors = name == u"QRVX Barn Doors";
+            const bool barnDoors = name == Wipe::kBarnDoorsHost.matchName;
             wipeNumber = barnDoors ? project.GetBarnDoorsWipeNumber(direction) : project.GetWipeNumber(direction);
             if (wipeNumber == 0) {
                 wipeNumber = 1;
                 EffectWarning(TessAAF::Msg::UnsupportedVideoTransition, name, composition, track, trackIndex, s);
-            } else if (!barnDoors) {
+            } else if (!barnDoors && Wipe::IsInverted(direction)) {
+                // A direction without a wipe of its own: its opposite's wipe, reversed.
                 const char* key = direction == 2    ? TessAAF::Msg::ConvertedRightOfWipe
                                   : direction == 4  ? TessAAF::Msg::ConvertedBottomOfWipe
                                   : direction == 32 ? TessAAF::Msg::ConvertedBottomRightOfWipe
-                                  : direction == 64 ? TessAAF::Msg::ConvertedBottomLeftOfWipe
-                                                    : nullptr;
-                if (key) {
-                    reversed = !reversed;
-                    EffectWarning(key, name, composition, track, trackIndex, s);
-                }
+                                                    : TessAAF::Msg::ConvertedBottomLeftOfWipe;
+                reversed = !reversed;
+                EffectWarning(key, name, composition, track, trackIndex, s);
             }
         } else {
             EffectWarning(TessAAF::Msg::UnsupportedVideoTransition, name, composition, track, trackIndex, s);
         }
         transition->SetReversed(reversed);
         if (wipe) {
-            transition->SetID(EffectDefs::kSMPTEVideoWipe);
-            transition->SetName(u"SMPTE Video Wipe");
-            transition->AddParam(MakeConstantInt32(EffectDefs::kSMPTEWipeNumber, EffectDefs::kInt32Type,
-                                                   u"SMPTE Wipe Number", wipeNumber));
-            transition->AddParam(MakeConstantBoolean(EffectDefs::kSMPTEReverse, u"SMPTE Reverse", reversed));
+            transition->SetID(Wipe::kOperation.id);
+            transition->SetName(Wipe::kOperation.name);
+            transition->AddParam(MakeConstantInt32(Wipe::kNumber, kInt32Type, wipeNumber));
+            transition->AddParam(MakeConstantBoolean(Wipe::kReverse, reversed));
         } else {
-            transition->SetID(EffectDefs::kVideoDissolve);
-            transition->SetName(u"Video Dissolve");
+            transition->SetID(Dissolve::kOperation.id);
+            transition->SetName(Dissolve::kOperation.name);
         }
         transition->SetNumberInputs(2);
         transition->SetIsTimeWarp(0);

@@ -1,6 +1,10 @@
-// The value forms of the export's effect parameters: rationals, rotation turns, speed ratios and
-// keyframe times.
+// The value forms of the export's effect parameters: rationals, rotation turns, speed ratios,
+// keyframe times, and the value scales of both directions.
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
 
 #include "Export/EffectValues.h"
 #include "Model/TimeConversion.h"
@@ -62,7 +66,7 @@ TEST(ExportEffectValues, RotationTurnsAndTheWrappedFlag)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.degrees);
         bool wrapped = false;
-        EXPECT_DOUBLE_EQ(TessAAFExport::RotationTurns(r.degrees, wrapped), r.turns);
+        EXPECT_DOUBLE_EQ(EffectDefs::RotationToAAF(r.degrees, wrapped), r.turns);
         EXPECT_EQ(wrapped, r.wrapped);
     }
 }
@@ -73,6 +77,46 @@ TEST(ExportEffectValues, SpeedRatios)
     EXPECT_EQ(TessAAFExport::SpeedRatio(-1.0), (Rational{-1000000, 1000000}));
     EXPECT_EQ(TessAAFExport::SpeedRatio(0.5), (Rational{2000000, 1000000}));
     EXPECT_EQ(TessAAFExport::SpeedRatio(3.0), (Rational{333333, 1000000}));
+}
+
+// Each reading of the import is the inverse of the export's writing of the same parameter: host
+// values written and read back come back as they were (to the precision each form keeps).
+TEST(ExportEffectValues, EachScaleReadsBackWhatItWrites)
+{
+    using namespace EffectDefs;
+    const auto rational = [](Rational r) { return double(r.numerator) / double(r.denominator); };
+    struct Row {
+        const char* name;
+        std::function<double(double)> roundTrip;
+        std::vector<double> hostValues;
+        double tolerance;
+    };
+    const Row rows[] = {
+        {"point", [](double x) { return PointToHost(PointToAAF(x)); }, {0.0, 0.25, 0.5, 1.0, 1.5}, 1e-12},
+        {"leading crop", [](double p) { return LeadingCropToHost(LeadingCropToAAF(p)); }, {0, 12.5, 100}, 1e-12},
+        {"trailing crop", [](double p) { return TrailingCropToHost(TrailingCropToAAF(p)); }, {0, 12.5, 100}, 1e-12},
+        {"scale", [](double p) { return ScaleToHost(ScaleToAAF(p)); }, {0, 50, 100, 250}, 1e-12},
+        {"rotation",
+         [](double d) {
+             bool wrapped = false;
+             return RotationToHost(RotationToAAF(d, wrapped));
+         },
+         {0, 45, 90, 359, 360}, 1e-9},
+        {"opacity", [&](double p) { return OpacityToHost(rational(OpacityToAAF(p))); }, {0, 40, 100}, 1e-12},
+        {"transition level", [](double l) { return double(TransitionLevelToHost(TransitionLevelToAAF(l, 1 << 30))); },
+         {0.0, 0.25, 1.0}, 1e-6},
+        {"speed", [](double v) { return double(SpeedToHost(SpeedRatio(v))); }, {0.5, 2.0, -1.0, 4.0}, 1e-5},
+        {"clip level", [](double l) { return ClipLevelToHost(ClipLevelToAAF(l)); }, {0.0, 0.25, 0.5, 1.0}, 1e-12},
+        {"decibel gain", [&](double l) { return GainToLevel(rational(LevelToDecibelGain(l))); }, {0.1, 0.5, 1.0, 2.0},
+         1e-6},
+        {"Avid position", [](double x) { return AvidPositionToHost(AvidPositionToAAF(x)); }, {0.0, 0.5, 0.75}, 1e-12},
+        {"Avid crop", [](double p) { return std::trunc(AvidCropToHost(AvidCropToAAF(p))); }, {0, 1, 10, 33, 99, 100},
+         0.0},
+        {"Avid opacity", [&](double p) { return AvidOpacityToHost(rational(AvidOpacityToAAF(p))); }, {0, 40, 100}, 0.0},
+    };
+    for (const Row& r : rows)
+        for (double v : r.hostValues)
+            EXPECT_NEAR(r.roundTrip(v), v, r.tolerance) << r.name << " " << v;
 }
 
 // Keyframe times are fractions of the layer's source, clamped to it: at speed 2 a keyframe in the

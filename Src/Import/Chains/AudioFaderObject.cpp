@@ -4,6 +4,7 @@
 #include "Import/Params/MuteParamObject.h"
 #include "Import/Params/VolumeParamObject.h"
 #include "Model/AAFTrack.h"
+#include "Model/EffectDefinitions.h"
 
 namespace TessAAFImport {
 
@@ -17,7 +18,9 @@ AudioFaderObject::AudioFaderObject(ProjectDocument& importer, const AAF::Track* 
     AudioComponentLayout c;
     c.id = u"1";
     c.children = {mute, volume};
-    c.params = {volume, mute};
+    c.params.resize(2);
+    c.params[EffectDefs::TrackVolume::kVolume] = volume;
+    c.params[EffectDefs::TrackVolume::kMute] = mute;
     c.frameRate = ObjectXml::SampleTicks(importer);
     c.channelType = ObjectXml::UInt(channelType);
     c.componentType = u"1";

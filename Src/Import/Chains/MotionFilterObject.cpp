@@ -6,6 +6,7 @@
 #include "Import/Params/RotationParamObject.h"
 #include "Import/Params/ScaleParamObject.h"
 #include "Import/Params/VideoObjectLayouts.h"
+#include "Model/EffectDefinitions.h"
 #include "Model/KeyframeList.h"
 #include "Model/TessAAFLayer.h"
 
@@ -39,9 +40,17 @@ MotionFilterObject::MotionFilterObject(ProjectDocument& importer, TessAAF::Layer
     const Text rotation = RotationParamObject(importer, layer.GetRotationKeyframes()).GetObjectID();
     const Text position = PointParamObject(importer, layer.GetPositionKeyframes(), u"Position").GetObjectID();
 
-    WriteVideoComponent(e, u"2", {anchor, scale, scaleWidth, checkbox, rotation, position},
-                        {position, scale, scaleWidth, checkbox, rotation, anchor}, true, u"Motion");
-    Value(e, u"MatchName", u"ZJ.QRVX Motion");
+    namespace Motion = EffectDefs::Motion;
+    std::vector<Text> params(Motion::kParamCount);
+    params[Motion::kPosition] = position;
+    params[Motion::kScale] = scale;
+    params[Motion::kScaleWidth] = scaleWidth;
+    params[Motion::kUniformScale] = checkbox;
+    params[Motion::kRotation] = rotation;
+    params[Motion::kAnchorPoint] = anchor;
+    WriteVideoComponent(e, u"2", {anchor, scale, scaleWidth, checkbox, rotation, position}, params, true,
+                        Motion::kHost.displayName);
+    Value(e, u"MatchName", Motion::kHost.matchName);
     Value(e, u"SequenceID", Int(importer.GetSequenceNumber()));
     Value(e, u"VideoFilterType", u"2");
 }

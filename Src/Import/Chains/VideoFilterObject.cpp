@@ -5,40 +5,43 @@
 #include "Import/Effects/EffectMappingHooks.h"
 #include "Import/Params/VideoObjectLayouts.h"
 #include "Model/AAFEffect.h"
+#include "Model/EffectDefinitions.h"
 #include "Model/TessAAFComposition.h"
 #include "Model/TessAAFLayer.h"
 
 namespace TessAAFImport {
 
 using namespace ObjectXml;
+using namespace EffectDefs;
 
 VideoFilterObject::VideoFilterObject(ProjectDocument& importer, TessAAF::Composition& composition, TessAAF::Layer& layer,
                                      const Text& displayName, const AAF::Effect* effect)
-    : ProjectObject(importer), mDisplayName(displayName == u"AvidCrop" ? Text(u"Crop") : displayName)
+    : ProjectObject(importer), mDisplayName(displayName == kAvidCropFilter ? Text(Crop::kHost.displayName) : displayName)
 {
     Element* e = WriteHeader(importer, u"VideoFilterComponent", kVideoFilterClassID, u"6");
     const VideoComponentLevel level = WriteVideoComponent(e, u"3", {}, {}, false, mDisplayName);
 
     // Dispatch on the name handed over, not the one shown.
     const char16_t* filterType = nullptr;
-    if (displayName == u"Vertical Flip" || displayName == u"Horizontal Flip") {
-        mMatchName = displayName == u"Vertical Flip" ? u"VQ.QRVX Vertical Flip" : u"VQ.QRVX Horizontal Flip";
+    if (displayName == VerticalFlip::kHost.displayName || displayName == HorizontalFlip::kHost.displayName) {
+        mMatchName = displayName == VerticalFlip::kHost.displayName ? VerticalFlip::kHost.matchName
+                                                                    : HorizontalFlip::kHost.matchName;
         mParamIDs.push_back(ArbParamObject(importer).GetObjectID());
         filterType = u"1";
-    } else if (displayName == u"Crop") {
-        mMatchName = u"ZJ.QRVX ZJCrop";
+    } else if (displayName == Crop::kHost.displayName) {
+        mMatchName = Crop::kHost.matchName;
         ConvertCrop(importer, composition, layer, effect, mParamIDs);
         filterType = u"2";
-    } else if (displayName == u"AvidCrop") {
-        mMatchName = u"ZJ.QRVX ZJCrop";
+    } else if (displayName == kAvidCropFilter) {
+        mMatchName = Crop::kHost.matchName;
         ConvertAvidCrop(importer, composition, layer, effect, mParamIDs);
         filterType = u"2";
-    } else if (displayName == u"Corner Pin") {
-        mMatchName = u"ZJ.QRVX Corner Pin";
+    } else if (displayName == CornerPin::kHost.displayName) {
+        mMatchName = CornerPin::kHost.matchName;
         ConvertCornerPin(importer, composition, layer, effect, mParamIDs);
         filterType = u"2";
-    } else if (displayName == u"Chroma Key") {
-        mMatchName = u"ZJ.QRVX Legacy Key Chroma";
+    } else if (displayName == ChromaKey::kHost.displayName) {
+        mMatchName = ChromaKey::kHost.matchName;
         ChromaKeyParams(importer, mParamIDs);
         filterType = u"2";
     }

@@ -17,6 +17,9 @@ namespace TessAAFImport {
 
 class ComponentChain;
 
+// The name handed over for an Avid picture-in-picture's crop, shown as the crop.
+inline constexpr const char16_t* kAvidCropFilter = u"AvidCrop";
+
 class VideoFilterObject : public ProjectObject {
 public:
     // The display name selects the conversion; "AvidCrop" is shown as "Crop". A name the import

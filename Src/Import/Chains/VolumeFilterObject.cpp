@@ -1,7 +1,10 @@
 #include "Import/Chains/VolumeFilterObject.h"
 
+#include <iterator>
+
 #include "Import/Params/AudioObjectLayouts.h"
 #include "Import/Objects/ImportObjectHelpers.h"
+#include "Model/EffectDefinitions.h"
 #include "Model/TessAAFLayer.h"
 
 namespace TessAAFImport {
@@ -10,20 +13,21 @@ VolumeFilterObject::VolumeFilterObject(ProjectDocument& importer, TessAAF::Layer
 {
     ObjectXml::Element* e =
         WriteHeader(importer, u"AudioFilterComponent", u"d77a90a0-6c9e-44bf-9b20-de8c21168fe1", u"2");
-    static constexpr const char16_t* kMatchNames[] = {u"Internal Volume Mono", u"Internal Volume Stereo",
-                                                      u"Internal Volume 5.1"};
+    namespace ClipVolume = EffectDefs::ClipVolume;
     const uint32_t channelType = layer.GetChannelType();
-    if (channelType < 3)
-        ObjectXml::Value(e, u"FilterMatchName", kMatchNames[channelType]);
+    if (channelType < std::size(ClipVolume::kMatchNames))
+        ObjectXml::Value(e, u"FilterMatchName", ClipVolume::kMatchNames[channelType]);
     ObjectXml::Value(e, u"FilterIndex", u"-1");
     mBypass = std::make_unique<BypassParamObject>(importer);
     mLevel = std::make_unique<LevelParamObject>(importer, layer);
     AudioComponentLayout c;
     c.id = u"1";
     c.children = {mBypass->GetObjectID(), mLevel->GetObjectID()};
-    c.params = c.children;
+    c.params.resize(2);
+    c.params[ClipVolume::kBypass] = mBypass->GetObjectID();
+    c.params[ClipVolume::kLevel] = mLevel->GetObjectID();
     c.intrinsic = true;
-    c.displayName = u"Volume";
+    c.displayName = ClipVolume::kDisplayName;
     c.frameRate = ObjectXml::SampleTicks(importer);
     c.channelType = ObjectXml::UInt(channelType);
     c.componentType = u"0";

@@ -3,10 +3,11 @@
 #include <cmath>
 
 #include "Core/ConversionLog.h"
-#include "Import/Effects/EffectDefinitionIDs.h"
+#include "Model/EffectDefinitions.h"
 #include "Import/Effects/EffectParamKeyframes.h"
 #include "Model/AAFConstantParam.h"
 #include "Model/AAFEffect.h"
+#include "Model/EffectValueScales.h"
 #include "Model/KeyframeList.h"
 #include "Model/ParamValueCodec.h"
 #include "Model/TessAAFComposition.h"
@@ -16,7 +17,7 @@
 
 namespace TessAAFImport {
 
-using namespace EffectIDs;
+using namespace EffectDefs;
 
 namespace {
 
@@ -53,7 +54,7 @@ std::optional<double> GainValue(const std::vector<uint8_t>& bytes) { return Rati
 void AddGainKeyframes(KeyframeList& list, const GainProduct& product, bool decibelRule, const TessAAF::Layer& layer,
                       const TessAAF::Composition& composition)
 {
-    const auto level = [decibelRule](double gain) { return decibelRule ? GainToLevel(gain) : gain * 0.5; };
+    const auto level = [decibelRule](double gain) { return decibelRule ? GainToLevel(gain) : ClipLevelToHost(gain); };
     if (product.anyConstant)
         list.AddKeyframe(new Keyframe(DoubleToText(level(product.constant)), {}, kStartKeyframeTicks));
     for (const CurvePoint& p : product.curve.points)
@@ -76,7 +77,7 @@ void ApplyAudioClipEffects(ProjectDocument& importer, TessAAF::Layer& layer, Tes
     for (const AAF::Effect* effect : layer.GetEffects()) {
         if (!effect)
             continue;
-        if (effect->GetID() != kMonoAudioGain && effect->GetID() != kStereoAudioGain) {
+        if (effect->GetID() != ClipVolume::kOperation.id && effect->GetID() != kStereoAudioGain) {
             AppendLayerEffectWarning(TessAAF::Msg::CantImportAudioEffect, *effect, composition, layer, trackIndex);
             continue;
         }
@@ -88,12 +89,12 @@ void ApplyAudioClipEffects(ProjectDocument& importer, TessAAF::Layer& layer, Tes
             if (!p)
                 continue;
             const AUID& id = p->GetParameterDefID();
-            if (id == kAmplitude) {
+            if (id == ClipVolume::kAmplitudeParam.id) {
                 if (!amplitude)
                     amplitude = p;
             } else if (id == kBaseGain) {
                 baseGain = p;
-            } else if (id == kGainCurve) {
+            } else if (id == Legacy::kClipRatio.id) {
                 gainCurve = p;
             }
         }
@@ -116,11 +117,6 @@ void ConvertAmplitudeToLevel(ProjectDocument&, TessAAF::Composition& composition
     GainProduct product;
     product.Multiply(ReadCurveSide(amplitude, 1.0, GainValue));
     AddGainKeyframes(*layer.GetLevelKeyframes(), product, false, layer, composition);
-}
-
-double GainToLevel(double gain)
-{
-    return 0.5 * std::pow(10.0, GainToDecibels(gain) / 20.0);
 }
 
 void ConvertAudioGain(ProjectDocument&, TessAAF::Composition& composition, TessAAF::Layer& layer,

@@ -2,6 +2,7 @@
 // keyframes (0.5 is unity gain), which the clip's volume filter writes; every other audio effect
 // is dropped with a warning.
 #pragma once
+#include "Model/EffectValueScales.h"
 #include "Platform/kvoString.h"
 
 namespace TessAAFImport {
@@ -23,7 +24,7 @@ void ConvertAmplitudeToLevel(ProjectDocument& importer, TessAAF::Composition& co
 // gain curve as the level of the gain v x g (g = 1 when absent), by the 6 dB rule.
 void ConvertAudioGain(ProjectDocument& importer, TessAAF::Composition& composition, TessAAF::Layer& layer,
                       const AAF::Param* baseGain, const AAF::Param* gainCurve);
-// 0.5 x 10^(GainToDecibels(gain) / 20).
-double GainToLevel(double gain);
+// 0.5 x 10^(GainToDecibels(gain) / 20), beside its inverse in the value scales.
+using EffectDefs::GainToLevel;
 
 } // namespace TessAAFImport

@@ -3,12 +3,13 @@
 #include <array>
 #include <cmath>
 
-#include "Import/Effects/EffectDefinitionIDs.h"
+#include "Model/EffectDefinitions.h"
 #include "Import/Effects/EffectParamKeyframes.h"
 #include "Import/Objects/MarkersObject.h"
 #include "Import/Sequence/VideoClip.h"
 #include "Model/AAFConstantParam.h"
 #include "Model/AAFEffect.h"
+#include "Model/EffectValueScales.h"
 #include "Model/KeyframeList.h"
 #include "Model/ParamValueCodec.h"
 #include "Model/TessAAFComposition.h"
@@ -18,14 +19,9 @@
 
 namespace TessAAFImport {
 
-using namespace EffectIDs;
+using namespace EffectDefs;
 
 namespace {
-
-double HostPosition(double v)
-{
-    return (v + 1.0) * 0.5;
-}
 
 // The first rational of an "AvidPosition" blob as a host position.
 std::optional<double> AvidPositionValue(const std::vector<uint8_t>& bytes, uint16_t byteOrder)
@@ -33,7 +29,7 @@ std::optional<double> AvidPositionValue(const std::vector<uint8_t>& bytes, uint1
     std::array<Rational, 3> r;
     if (!DecodeRational3(bytes.data(), bytes.size(), byteOrder, r) || r[0].denominator == 0)
         return std::nullopt;
-    return (double(r[0].numerator) / double(r[0].denominator) / 500.0 + 1.0) * 0.5;
+    return AvidPositionToHost(double(r[0].numerator) / double(r[0].denominator));
 }
 
 // Writes a pair of sides into the layer's position list: the start keyframe when neither varies,
@@ -63,39 +59,39 @@ void ApplyVideoClipProperties(ProjectDocument& importer, VideoClip& clip, TessAA
         if (!effect)
             continue;
         const AUID& id = effect->GetID();
-        if (id == kVideoSpeedControl)
+        if (id == Speed::kOperation.id)
             ApplySpeedRatio(importer, clip, composition, layer, *effect);
-        else if (id == kVideoRepeat)
+        else if (id == FrameHold::kOperation.id)
             ApplyFrameHold(importer, clip, composition, layer);
-        else if (id == kVideoPosition)
+        else if (id == Motion::kPositionOperation.id)
             ConvertPositionParam(importer, composition, layer, *effect);
-        else if (id == kVideoScale)
+        else if (id == Motion::kScaleOperation.id)
             ApplyScaleParams(importer, composition, layer, *effect);
-        else if (id == kVideoRotate)
+        else if (id == Motion::kRotateOperation.id)
             ConvertRotationParam(importer, composition, layer, *effect);
-        else if (id == kPictureInPicture)
+        else if (id == Legacy::kPictureInPictureOperation.id)
             ConvertAvidMotion(importer, composition, layer, *effect);
-        else if (id == kVideoDissolve)
-            ConvertLevelToOpacity(importer, composition, layer, LastParamWithID(*effect, kLevel));
+        else if (id == Opacity::kOperation.id)
+            ConvertLevelToOpacity(importer, composition, layer, LastParamWithID(*effect, Opacity::kLevelParam.id));
     }
 }
 
 bool HasVaryingSpeedRatio(const AAF::Effect& effect)
 {
-    return AsVarying(FirstParamWithIDs(effect, {kSpeedRatio, kSpeedRatio2})) != nullptr;
+    return AsVarying(FirstParamWithIDs(effect, {Speed::kRatio.id, Legacy::kRatio.id})) != nullptr;
 }
 
 void ApplySpeedRatio(ProjectDocument&, VideoClip& clip, TessAAF::Composition&, TessAAF::Layer&,
                      const AAF::Effect& effect)
 {
-    const AAF::ConstantParam* ratio = AsConstant(FirstParamWithIDs(effect, {kSpeedRatio, kSpeedRatio2}));
+    const AAF::ConstantParam* ratio = AsConstant(FirstParamWithIDs(effect, {Speed::kRatio.id, Legacy::kRatio.id}));
     if (!ratio)
         return;
     // A zero denominator is no ratio; a zero numerator would be an endless speed.
     const std::optional<Rational> r = DecodeRationalValueBytes(ratio->GetValue(), ratio->GetValueSize());
     if (!r || r->numerator == 0)
         return;
-    const float f = float(r->denominator) / float(r->numerator);
+    const float f = SpeedToHost(*r);
     clip.SetPlaybackSpeed(double(std::fabs(f)));
     if (f < 0)
         clip.SetPlayBackwards(u"true");
@@ -124,17 +120,17 @@ void ConvertPositionParam(ProjectDocument&, TessAAF::Composition& composition, T
                           const AAF::Effect& effect)
 {
     // Offsets are read in AAF units (-1 to +1); an absent one is centred (0).
-    const CurveSide x = ReadCurveSide(LastParamWithID(effect, kPositionOffsetX), 0.0, RationalBytesValue);
-    const CurveSide y = ReadCurveSide(LastParamWithID(effect, kPositionOffsetY), 0.0, RationalBytesValue);
-    WritePosition(layer, composition, x, y, HostPosition);
+    const CurveSide x = ReadCurveSide(LastParamWithID(effect, Motion::kPositionX.id), 0.0, RationalBytesValue);
+    const CurveSide y = ReadCurveSide(LastParamWithID(effect, Motion::kPositionY.id), 0.0, RationalBytesValue);
+    WritePosition(layer, composition, x, y, PointToHost);
 }
 
 void ApplyScaleParams(ProjectDocument& importer, TessAAF::Composition& composition, TessAAF::Layer& layer,
                       const AAF::Effect& effect)
 {
-    if (const AAF::Param* x = LastParamWithID(effect, kScaleX))
+    if (const AAF::Param* x = LastParamWithID(effect, Motion::kScaleXParam.id))
         ConvertScaleParam(importer, composition, layer, x, 'X');
-    if (const AAF::Param* y = LastParamWithID(effect, kScaleY))
+    if (const AAF::Param* y = LastParamWithID(effect, Motion::kScaleYParam.id))
         ConvertScaleParam(importer, composition, layer, y, 'Y');
 }
 
@@ -142,24 +138,24 @@ void ConvertScaleParam(ProjectDocument&, TessAAF::Composition& composition, Tess
                        const AAF::Param* param, char axis)
 {
     KeyframeList& list = axis == 'X' ? *layer.GetScaleXKeyframes() : *layer.GetScaleYKeyframes();
-    AddScalarKeyframes(list, param, layer, composition, [](double v) { return v * 100.0; });
+    AddScalarKeyframes(list, param, layer, composition, ScaleToHost);
 }
 
 void ConvertRotationParam(ProjectDocument&, TessAAF::Composition& composition, TessAAF::Layer& layer,
                           const AAF::Effect& effect)
 {
-    AddScalarKeyframes(*layer.GetRotationKeyframes(), FirstParamWithIDs(effect, {kRotation}), layer, composition,
-                       [](double v) { return v * 360.0; });
+    AddScalarKeyframes(*layer.GetRotationKeyframes(), FirstParamWithIDs(effect, {Motion::kRotationParam.id}), layer, composition,
+                       RotationToHost);
 }
 
 void ConvertAvidMotion(ProjectDocument& importer, TessAAF::Composition& composition, TessAAF::Layer& layer,
                        const AAF::Effect& effect)
 {
-    const AAF::Param* x = LastParamWithID(effect, kAvidPositionX);
-    const AAF::Param* y = LastParamWithID(effect, kAvidPositionY);
-    const uint16_t byteOrder = ParamByteOrder(LastParamWithID(effect, kAvidParameterByteOrder));
-    const AAF::Param* scale = LastParamWithID(effect, kAvidScale);
-    const AAF::Param* level = LastParamWithID(effect, kLevel);
+    const AAF::Param* x = LastParamWithID(effect, Legacy::kPositionX.id);
+    const AAF::Param* y = LastParamWithID(effect, Legacy::kPositionY.id);
+    const uint16_t byteOrder = ParamByteOrder(LastParamWithID(effect, Legacy::kByteOrder.id));
+    const AAF::Param* scale = LastParamWithID(effect, Legacy::kScale.id);
+    const AAF::Param* level = LastParamWithID(effect, Opacity::kLevelParam.id);
     ConvertPosition(importer, composition, layer, x, y, byteOrder);
     ConvertScalePair(importer, composition, layer, scale, byteOrder);
     ConvertLevelToOpacity(importer, composition, layer, level);
@@ -186,7 +182,7 @@ void ConvertScalePair(ProjectDocument&, TessAAF::Composition& composition, TessA
                 std::array<Rational, 2> r;
                 if (!DecodeRational2(bytes.data(), bytes.size(), byteOrder, r) || r[axis].denominator == 0)
                     return std::nullopt;
-                return DoubleToText(double(r[axis].numerator) / double(r[axis].denominator) * 100.0);
+                return DoubleToText(ScaleToHost(double(r[axis].numerator) / double(r[axis].denominator)));
             },
             ConstantKeyframe::ReplaceStart);
     }
@@ -195,7 +191,7 @@ void ConvertScalePair(ProjectDocument&, TessAAF::Composition& composition, TessA
 void ConvertLevelToOpacity(ProjectDocument&, TessAAF::Composition& composition, TessAAF::Layer& layer,
                            const AAF::Param* param)
 {
-    AddScalarKeyframes(*layer.GetOpacityKeyframes(), param, layer, composition, [](double v) { return v * 100.0; });
+    AddScalarKeyframes(*layer.GetOpacityKeyframes(), param, layer, composition, OpacityToHost);
 }
 
 } // namespace TessAAFImport

@@ -4,23 +4,22 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "Model/AAFConstantParam.h"
 #include "Model/AAFTypes.h"
 #include "Model/AAFVaryingParam.h"
 #include "Model/EffectDefinitions.h"
+#include "Model/EffectValueScales.h"
 #include "Model/ParamValueCodec.h"
 #include "Model/TessAAFTransition.h"
 
 namespace TessAAFImport {
 namespace {
 
-constexpr AUID kVideoDissolve = EffectDefs::kVideoDissolve;
-constexpr AUID kSMPTEVideoWipe = EffectDefs::kSMPTEVideoWipe;
-constexpr AUID kLevelParam = EffectDefs::kLevel;
-constexpr AUID kWipeNumberParam = EffectDefs::kSMPTEWipeNumber;
-constexpr AUID kReverseParam = EffectDefs::kSMPTEReverse;
+using namespace EffectDefs;
 
 // A Rational in the first 8 bytes of a value; false when the value is too short or the
 // denominator is zero.
@@ -29,7 +28,7 @@ bool ReadRational(const std::vector<uint8_t>& bytes, float& value)
     const std::optional<Rational> r = DecodeRationalValueBytes(bytes.data(), bytes.size());
     if (!r)
         return false;
-    value = static_cast<float>(r->numerator) / static_cast<float>(r->denominator);
+    value = TransitionLevelToHost(*r);
     return std::isfinite(value);
 }
 
@@ -63,7 +62,7 @@ void ApplyTransitionLevel(TessAAF::Transition& transition)
 {
     double start = 0.0, end = 1.0;
     for (const AAF::Param* p : transition.GetParams()) {
-        if (!p || p->GetParameterDefID() != kLevelParam)
+        if (!p || p->GetParameterDefID() != kTransitionLevel.id)
             continue;
         float v = 0;
         if (const auto* c = AsConstant(p)) {
@@ -87,7 +86,7 @@ void ApplyTransitionReverse(TessAAF::Transition& transition)
     transition.SetReversed(false);
     for (const AAF::Param* p : transition.GetParams()) {
         const auto* c = AsConstant(p);
-        if (!c || c->GetParameterDefID() != kReverseParam)
+        if (!c || c->GetParameterDefID() != Wipe::kReverse.id)
             continue;
         int32_t v = 0;
         transition.SetReversed(ReadInteger(c->GetValueBytes(), v) && v == 1);
@@ -99,7 +98,7 @@ int32_t GetTransitionWipeNumber(const TessAAF::Transition& transition)
 {
     for (const AAF::Param* p : transition.GetParams()) {
         const auto* c = AsConstant(p);
-        if (!c || c->GetParameterDefID() != kWipeNumberParam)
+        if (!c || c->GetParameterDefID() != Wipe::kNumber.id)
             continue;
         int32_t v = 0;
         if (c->GetValueBytes().size() >= 4)
@@ -111,40 +110,32 @@ int32_t GetTransitionWipeNumber(const TessAAF::Transition& transition)
 
 bool MapVideoTransition(TessAAF::Transition& transition)
 {
-    auto dissolve = [&] {
-        transition.SetMatchName(u"QRVX Cross Dissolve");
-        transition.SetDisplayName(u"Cross Dissolve");
+    const auto host = [&](const HostEffect& effect) {
+        transition.SetMatchName(effect.matchName);
+        transition.SetDisplayName(effect.displayName);
     };
-    if (transition.GetID() == kVideoDissolve) {
-        dissolve();
+    if (transition.GetID() == Dissolve::kOperation.id) {
+        host(Dissolve::kHost);
         return true;
     }
-    if (transition.GetID() == kSMPTEVideoWipe) {
-        static const struct {
-            int32_t wipe;
-            const char16_t* match;
-            const char16_t* display;
-            uint32_t direction;
-        } kWipes[] = {
-            {1, u"QRVX Wipe", u"Wipe", 8},
-            {2, u"QRVX Wipe", u"Wipe", 1},
-            {41, u"QRVX Wipe", u"Wipe", 128},
-            {42, u"QRVX Wipe", u"Wipe", 16},
-            {21, u"QRVX Barn Doors", u"Barn Doors", 5},
-            {22, u"QRVX Barn Doors", u"Barn Doors", 10},
-        };
+    if (transition.GetID() == Wipe::kOperation.id) {
+        // Each wipe as its direction that is not inverted.
         const int32_t wipe = GetTransitionWipeNumber(transition);
-        for (const auto& w : kWipes) {
-            if (w.wipe != wipe)
-                continue;
-            transition.SetMatchName(w.match);
-            transition.SetDisplayName(w.display);
-            transition.SetDirection(w.direction);
-            ApplyTransitionReverse(transition);
-            return true;
+        using Codes = std::span<const Wipe::Code>;
+        const std::pair<Codes, HostEffect> kinds[] = {{Wipe::kWipeCodes, Wipe::kHost},
+                                                      {Wipe::kBarnDoorsCodes, Wipe::kBarnDoorsHost}};
+        for (const auto& [codes, effect] : kinds) {
+            for (const Wipe::Code& code : codes) {
+                if (code.wipe != wipe || code.inverted)
+                    continue;
+                host(effect);
+                transition.SetDirection(static_cast<uint32_t>(code.direction));
+                ApplyTransitionReverse(transition);
+                return true;
+            }
         }
     }
-    dissolve();
+    host(Dissolve::kHost);
     return false;
 }
 

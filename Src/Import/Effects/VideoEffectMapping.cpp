@@ -6,13 +6,14 @@
 #include "Import/Params/CheckboxParamObject.h"
 #include "Import/Effects/ClipPropertyMapping.h"
 #include "Import/Params/ControlParamObject.h"
-#include "Import/Effects/EffectDefinitionIDs.h"
+#include "Model/EffectDefinitions.h"
 #include "Import/Effects/EffectParamKeyframes.h"
 #include "Import/Params/PercentParamObject.h"
 #include "Import/Params/PointParamObject.h"
 #include "Import/Chains/VideoComponentChain.h"
 #include "Import/Chains/VideoFilterObject.h"
 #include "Model/AAFEffect.h"
+#include "Model/EffectValueScales.h"
 #include "Model/KeyframeList.h"
 #include "Model/ParamValueCodec.h"
 #include "Model/TessAAFComposition.h"
@@ -22,9 +23,19 @@
 
 namespace TessAAFImport {
 
-using namespace EffectIDs;
+using namespace EffectDefs;
 
 namespace {
+
+// The sides and corners are written in the order of their positions, which the enums follow.
+constexpr bool InPositionOrder()
+{
+    for (int i = 0; i < 4; ++i)
+        if (Crop::kSides[i].position != i || CornerPin::kCorners[i].position != i)
+            return false;
+    return Crop::kSides[int(CropSide::Bottom)].position == 3 && CornerPin::kCorners[int(PinCorner::LowerRight)].position == 3;
+}
+static_assert(InPositionOrder() && Crop::kZoom == 4);
 
 const AAF::Param* Find(const AAF::Effect* effect, const AUID& id)
 {
@@ -48,28 +59,28 @@ void AddImportedVideoFilters(VideoComponentChain& chain, ProjectDocument& import
         if (!effect)
             continue;
         const AUID& id = effect->GetID();
-        if (id == kVideoFlip) {
-            AddVideoFilter(chain, importer, composition, layer, u"Vertical Flip", nullptr);
-        } else if (id == kVideoFlop) {
-            AddVideoFilter(chain, importer, composition, layer, u"Horizontal Flip", nullptr);
+        if (id == VerticalFlip::kOperation.id) {
+            AddVideoFilter(chain, importer, composition, layer, VerticalFlip::kHost.displayName, nullptr);
+        } else if (id == HorizontalFlip::kOperation.id) {
+            AddVideoFilter(chain, importer, composition, layer, HorizontalFlip::kHost.displayName, nullptr);
         } else if (id == kVideoFlipFlop) {
-            AddVideoFilter(chain, importer, composition, layer, u"Vertical Flip", nullptr);
-            AddVideoFilter(chain, importer, composition, layer, u"Horizontal Flip", nullptr);
-        } else if (id == kVideoCrop) {
-            AddVideoFilter(chain, importer, composition, layer, u"Crop", effect);
-        } else if (id == kPictureInPicture) {
-            AddVideoFilter(chain, importer, composition, layer, u"AvidCrop", effect);
-        } else if (id == kVideoCornerPinning) {
-            AddVideoFilter(chain, importer, composition, layer, u"Corner Pin", effect);
-        } else if (id == kVideoChromaKey) {
-            AddVideoFilter(chain, importer, composition, layer, u"Chroma Key", effect);
+            AddVideoFilter(chain, importer, composition, layer, VerticalFlip::kHost.displayName, nullptr);
+            AddVideoFilter(chain, importer, composition, layer, HorizontalFlip::kHost.displayName, nullptr);
+        } else if (id == Crop::kOperation.id) {
+            AddVideoFilter(chain, importer, composition, layer, Crop::kHost.displayName, effect);
+        } else if (id == Legacy::kPictureInPictureOperation.id) {
+            AddVideoFilter(chain, importer, composition, layer, kAvidCropFilter, effect);
+        } else if (id == CornerPin::kOperation.id) {
+            AddVideoFilter(chain, importer, composition, layer, CornerPin::kHost.displayName, effect);
+        } else if (id == ChromaKey::kOperation.id) {
+            AddVideoFilter(chain, importer, composition, layer, ChromaKey::kHost.displayName, effect);
             AppendLayerEffectWarning(TessAAF::Msg::AllVideoEffectParamsIgnored, *effect, composition, layer, trackIndex);
-        } else if (id == kVideoSpeedControl) {
+        } else if (id == Speed::kOperation.id) {
             // The clip takes a constant speed; a varying one cannot be shown.
             if (HasVaryingSpeedRatio(*effect))
                 AppendLayerEffectWarning(TessAAF::Msg::CantImportVaryingSpeed, *effect, composition, layer, trackIndex);
-        } else if (id == kVideoRepeat || id == kVideoPosition || id == kVideoScale || id == kVideoRotate ||
-                   id == kVideoDissolve) {
+        } else if (id == FrameHold::kOperation.id || id == Motion::kPositionOperation.id || id == Motion::kScaleOperation.id || id == Motion::kRotateOperation.id ||
+                   id == Opacity::kOperation.id) {
             // Clip properties, taken by the clip.
         } else {
             AppendLayerEffectWarning(TessAAF::Msg::CantImportVideoEffect, *effect, composition, layer, trackIndex);
@@ -81,20 +92,17 @@ void ConvertCropSide(ProjectDocument& importer, TessAAF::Composition& compositio
                      const AAF::Param* param, CropSide side, std::vector<kvocore::UTF16String>& ids)
 {
     KeyframeList list(u"0.0");
-    const bool leading = side == CropSide::Left || side == CropSide::Top;
-    AddScalarKeyframes(list, param, layer, composition,
-                       [leading](double v) { return leading ? (v + 1.0) * 50.0 : (1.0 - v) * 50.0; });
-    static constexpr const char16_t* kNames[] = {u"Left", u"Top", u"Right", u"Bottom"};
-    ids.push_back(PercentParamObject(importer, kNames[static_cast<int>(side)], &list).GetObjectID());
+    const Crop::Side& entry = Crop::kSides[static_cast<int>(side)];
+    AddScalarKeyframes(list, param, layer, composition, entry.leading ? LeadingCropToHost : TrailingCropToHost);
+    ids.push_back(PercentParamObject(importer, entry.hostName, &list).GetObjectID());
 }
 
 void ConvertCrop(ProjectDocument& importer, TessAAF::Composition& composition, TessAAF::Layer& layer,
                  const AAF::Effect* effect, std::vector<kvocore::UTF16String>& ids)
 {
-    ConvertCropSide(importer, composition, layer, Find(effect, kCropLeft), CropSide::Left, ids);
-    ConvertCropSide(importer, composition, layer, Find(effect, kCropTop), CropSide::Top, ids);
-    ConvertCropSide(importer, composition, layer, Find(effect, kCropRight), CropSide::Right, ids);
-    ConvertCropSide(importer, composition, layer, Find(effect, kCropBottom), CropSide::Bottom, ids);
+    for (const Crop::Side& side : Crop::kSides)
+        ConvertCropSide(importer, composition, layer, Find(effect, side.param.id), static_cast<CropSide>(side.position),
+                        ids);
     // The host crop's zoom switch, off.
     ids.push_back(CheckboxParamObject(importer, u"false").GetObjectID());
 }
@@ -102,11 +110,10 @@ void ConvertCrop(ProjectDocument& importer, TessAAF::Composition& composition, T
 void ConvertAvidCrop(ProjectDocument& importer, TessAAF::Composition& composition, TessAAF::Layer& layer,
                      const AAF::Effect* effect, std::vector<kvocore::UTF16String>& ids)
 {
-    const uint16_t byteOrder = ParamByteOrder(Find(effect, kAvidParameterByteOrder));
-    const AAF::Param* crop = Find(effect, kAvidCrop);
+    const uint16_t byteOrder = ParamByteOrder(Find(effect, Legacy::kByteOrder.id));
+    const AAF::Param* crop = Find(effect, Legacy::kCrop.id);
     // The blob holds top, left, bottom, right; the lists are left, top, right, bottom.
     static constexpr int kBlobIndex[] = {1, 0, 3, 2};
-    static constexpr const char16_t* kNames[] = {u"Left", u"Top", u"Right", u"Bottom"};
     for (int side = 0; side < 4; ++side) {
         KeyframeList list(u"0.0");
         AddParamKeyframes(
@@ -118,11 +125,11 @@ void ConvertAvidCrop(ProjectDocument& importer, TessAAF::Composition& compositio
                 const Rational value = r[kBlobIndex[side]];
                 if (value.denominator == 0)
                     return std::nullopt;
-                const double percent = std::fabs(double(value.numerator) / double(value.denominator) * 100.0 / 999.0);
+                const double percent = AvidCropToHost(double(value.numerator) / double(value.denominator));
                 return DoubleToText(double(static_cast<int32_t>(std::trunc(percent))));
             },
             ConstantKeyframe::ReplaceStart);
-        ids.push_back(PercentParamObject(importer, kNames[side], &list).GetObjectID());
+        ids.push_back(PercentParamObject(importer, Crop::kSides[side].hostName, &list).GetObjectID());
     }
     // The same zoom switch as the other crop, so that every crop has the same parameters.
     ids.push_back(CheckboxParamObject(importer, u"false").GetObjectID());
@@ -132,23 +139,12 @@ void ConvertCornerPinCorner(ProjectDocument& importer, TessAAF::Composition& com
                             const AAF::Param* x, const AAF::Param* y, PinCorner corner,
                             std::vector<kvocore::UTF16String>& ids)
 {
-    struct Corner {
-        double x, y;
-        const char16_t* start;
-        const char16_t* name;
-    };
-    static constexpr Corner kCorners[] = {
-        {0.0, 0.0, u"0.0:0.0", u"Upper Left"},
-        {1.0, 0.0, u"1.0:0.0", u"Upper Right"},
-        {0.0, 1.0, u"0.0:1.0", u"Lower Left"},
-        {1.0, 1.0, u"1.0:1.0", u"Lower Right"},
-    };
-    const Corner& c = kCorners[static_cast<int>(corner)];
-    KeyframeList list(c.start, u"Point");
+    const CornerPin::Corner& c = CornerPin::kCorners[static_cast<int>(corner)];
+    KeyframeList list(c.defaultText, u"Point");
     // Pins are read in AAF units (-1 to +1); an absent side takes the corner's default there.
-    const CurveSide xs = ReadCurveSide(x, c.x * 2.0 - 1.0, RationalBytesValue);
-    const CurveSide ys = ReadCurveSide(y, c.y * 2.0 - 1.0, RationalBytesValue);
-    auto host = [](double v) { return (v + 1.0) * 0.5; };
+    const CurveSide xs = ReadCurveSide(x, PointToAAF(c.x), RationalBytesValue);
+    const CurveSide ys = ReadCurveSide(y, PointToAAF(c.y), RationalBytesValue);
+    const auto host = PointToHost;
     if (!xs.Varying() && !ys.Varying()) {
         list.SetStartKeyframe(new Keyframe(PointText(host(xs.value), host(ys.value)), u"Point", kStartKeyframeTicks));
     } else {
@@ -156,20 +152,15 @@ void ConvertCornerPinCorner(ProjectDocument& importer, TessAAF::Composition& com
             list.AddKeyframe(new Keyframe(PointText(host(p.first), host(p.second)), u"Point",
                                           ParamKeyframeTime(layer, composition, p.time)));
     }
-    ids.push_back(PointParamObject(importer, &list, c.name).GetObjectID());
+    ids.push_back(PointParamObject(importer, &list, c.hostName).GetObjectID());
 }
 
 void ConvertCornerPin(ProjectDocument& importer, TessAAF::Composition& composition, TessAAF::Layer& layer,
                       const AAF::Effect* effect, std::vector<kvocore::UTF16String>& ids)
 {
-    ConvertCornerPinCorner(importer, composition, layer, Find(effect, kPinTopLeftX), Find(effect, kPinTopLeftY),
-                           PinCorner::UpperLeft, ids);
-    ConvertCornerPinCorner(importer, composition, layer, Find(effect, kPinTopRightX), Find(effect, kPinTopRightY),
-                           PinCorner::UpperRight, ids);
-    ConvertCornerPinCorner(importer, composition, layer, Find(effect, kPinBottomLeftX), Find(effect, kPinBottomLeftY),
-                           PinCorner::LowerLeft, ids);
-    ConvertCornerPinCorner(importer, composition, layer, Find(effect, kPinBottomRightX), Find(effect, kPinBottomRightY),
-                           PinCorner::LowerRight, ids);
+    for (const CornerPin::Corner& c : CornerPin::kCorners)
+        ConvertCornerPinCorner(importer, composition, layer, Find(effect, c.paramX.id), Find(effect, c.paramY.id),
+                               static_cast<PinCorner>(c.position), ids);
 }
 
 void ChromaKeyParams(ProjectDocument& importer, std::vector<kvocore::UTF16String>& ids)

@@ -106,12 +106,6 @@ bool ListIsTimed(const KeyframeList* list);
 // The value text of the first timed keyframe, or null.
 const ObjectXml::Text* ListFirstTimedValue(const KeyframeList* list);
 
-// AAF operation and parameter definitions that the writers read.
-inline constexpr AUID kMonoAudioGainEffectID{0x9d2ea894, 0x0968, 0x11d3, {0x8a, 0x38, 0x00, 0x50, 0x04, 0x0e, 0xf7, 0xd2}};
-inline constexpr AUID kMonoAudioPanEffectID{0x9d2ea893, 0x0968, 0x11d3, {0x8a, 0x38, 0x00, 0x50, 0x04, 0x0e, 0xf7, 0xd2}};
-inline constexpr AUID kAmplitudeParamID{0xe4962321, 0x2267, 0x11d3, {0x8a, 0x4c, 0x00, 0x50, 0x04, 0x0e, 0xf7, 0xd2}};
-inline constexpr AUID kPanParamID{0xe4962322, 0x2267, 0x11d3, {0x8a, 0x4c, 0x00, 0x50, 0x04, 0x0e, 0xf7, 0xd2}};
-
 // The first effect of the list with the operation id, or null.
 const AAF::Effect* FirstEffect(const std::vector<AAF::Effect*>& effects, const AUID& operationID);
 // The first parameter of the effect with the definition id, or null.

@@ -9,6 +9,7 @@
 #include "Model/AAFEffect.h"
 #include "Model/AAFTrack.h"
 #include "Model/AAFVaryingParam.h"
+#include "Model/EffectDefinitions.h"
 #include "Model/KeyframeList.h"
 #include "Model/TessAAFComposition.h"
 #include "Model/TimeConversion.h"
@@ -22,9 +23,9 @@ namespace {
 void CollectPanKeyframes(const TessAAF::Composition&, const AAF::Track& track, KeyframeList& list)
 {
     for (const AAF::Effect* effect : track.GetEffects()) {
-        if (!effect || effect->GetID() != kMonoAudioPanEffectID)
+        if (!effect || effect->GetID() != EffectDefs::kMonoAudioPan)
             continue;
-        const AAF::Param* pan = FirstParam(*effect, kPanParamID);
+        const AAF::Param* pan = FirstParam(*effect, EffectDefs::kPanValue);
         if (auto* constant = dynamic_cast<const AAF::ConstantParam*>(pan)) {
             if (auto v = RationalValue(*constant))
                 list.AddKeyframe(new Keyframe(ObjectXml::Double(*v), u"", ObjectXml::kStartKeyframeTime));

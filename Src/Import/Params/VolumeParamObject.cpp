@@ -5,6 +5,7 @@
 #include "Model/AAFConstantParam.h"
 #include "Model/AAFTrack.h"
 #include "Model/AAFVaryingParam.h"
+#include "Model/EffectDefinitions.h"
 
 namespace TessAAFImport {
 
@@ -13,10 +14,10 @@ VolumeParamObject::TrackGain VolumeParamObject::ReadTrackGain(const AAF::Track* 
     TrackGain result;
     if (!track)
         return result;
-    result.effect = FirstEffect(track->GetEffects(), kMonoAudioGainEffectID);
+    result.effect = FirstEffect(track->GetEffects(), EffectDefs::kMonoAudioGain);
     if (!result.effect)
         return result;
-    const AAF::Param* amplitude = FirstParam(*result.effect, kAmplitudeParamID);
+    const AAF::Param* amplitude = FirstParam(*result.effect, EffectDefs::kAmplitude);
     if (auto* constant = dynamic_cast<const AAF::ConstantParam*>(amplitude)) {
         if (auto v = RationalValue(*constant)) {
             result.found = true;

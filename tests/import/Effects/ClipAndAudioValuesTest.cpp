@@ -6,12 +6,12 @@
 
 #include "Import/Effects/AudioEffectMapping.h"
 #include "Import/Effects/ClipPropertyMapping.h"
-#include "Import/Effects/EffectDefinitionIDs.h"
+#include "Model/EffectDefinitions.h"
 #include "Import/Sequence/VideoClip.h"
 #include "import/Effects/EffectsTestSupport.h"
 
 using namespace Effects;
-using namespace TessAAFImport::EffectIDs;
+using namespace EffectDefs;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "Import/Sequence/AudioClip.h"
 #include "Import/Effects/AudioEffectMapping.h"
 #include "Import/Effects/ClipPropertyMapping.h"
-#include "Import/Effects/EffectDefinitionIDs.h"
+#include "Model/EffectDefinitions.h"
 #include "Import/Objects/ImportObjectHelpers.h"
 #include "Import/Sequence/VideoClip.h"
 #include "Import/Chains/VideoComponentChain.h"
@@ -13,12 +13,9 @@
 #include "import/Effects/EffectsTestSupport.h"
 
 using namespace Effects;
-using namespace TessAAFImport::EffectIDs;
+using namespace EffectDefs;
 
 namespace {
-
-static_assert(kMonoAudioGain == TessAAFImport::kMonoAudioGainEffectID);
-static_assert(kAmplitude == TessAAFImport::kAmplitudeParamID);
 
 constexpr const char* kPlace = "(Sequence: \"Seq\", Video Track: 2, Position: 900, Time: 00:00:30:00)";
 
@@ -83,7 +80,7 @@ TEST_F(EffectsTest, VideoDispatchByOperationID)
         {"scale", kVideoScale, none, {}, {}, plain, ""},
         {"rotate", kVideoRotate, none, {}, {}, plain, ""},
         {"audio gain on video", kMonoAudioGain, none, {}, {}, plain, VideoWarning("unsupported", "Effect")},
-        {"unknown", TessAAFImport::AUIDFromText("01020304-0506-0708-090A-0B0C0D0E0F10"), none, {}, {}, plain,
+        {"unknown", EffectDefs::AUIDFromText("01020304-0506-0708-090A-0B0C0D0E0F10"), none, {}, {}, plain,
          VideoWarning("unsupported", "Effect")},
     };
     for (const Case& c : cases) {
@@ -157,7 +154,7 @@ TEST_F(EffectsTest, AudioDispatchByOperationID)
         {"stereo gain", kStereoAudioGain, {{start, "0.5"}, {start, "1.000000"}}, ""},
         {"video flip on audio", kVideoFlip, {{start, "0.5"}},
          "Cannot import audio effect \"Effect\" " + place + " because it is not supported. Effect was ignored.\r\n\r\n"},
-        {"unknown", TessAAFImport::AUIDFromText("01020304-0506-0708-090A-0B0C0D0E0F10"), {{start, "0.5"}},
+        {"unknown", EffectDefs::AUIDFromText("01020304-0506-0708-090A-0B0C0D0E0F10"), {{start, "0.5"}},
          "Cannot import audio effect \"Effect\" " + place + " because it is not supported. Effect was ignored.\r\n\r\n"},
     };
     for (const AudioCase& c : cases) {

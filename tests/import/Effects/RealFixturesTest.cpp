@@ -4,7 +4,7 @@
 
 #include "Import/Effects/AudioEffectMapping.h"
 #include "Import/Effects/ClipPropertyMapping.h"
-#include "Import/Effects/EffectDefinitionIDs.h"
+#include "Model/EffectDefinitions.h"
 #include "Import/Sequence/VideoClip.h"
 #include "Reader/AAFImporter.h"
 #include "Model/AAFTrack.h"
@@ -159,7 +159,7 @@ TEST_F(RealFixturesTest, MotionControlSpeed)
         if (!l.video)
             continue;
         ASSERT_EQ(l.layer->GetEffects().size(), 1u);
-        EXPECT_EQ(l.layer->GetEffects()[0]->GetID(), TessAAFImport::EffectIDs::kVideoSpeedControl);
+        EXPECT_EQ(l.layer->GetEffects()[0]->GetID(), EffectDefs::kVideoSpeedControl);
         AddMasterClip(l.layer->GetMediaMobID());
         TessAAFImport::VideoClip clip(*importer, *l.layer, *l.composition);
         XmlUtils::Element* e = importer->FindObjectElement(clip.GetObjectID());

@@ -1,10 +1,10 @@
 // Values and keyframes of the crop, Avid crop, corner pin and chroma key filters.
-#include "Import/Effects/EffectDefinitionIDs.h"
+#include "Model/EffectDefinitions.h"
 #include "Import/Effects/VideoEffectMapping.h"
 #include "import/Effects/EffectsTestSupport.h"
 
 using namespace Effects;
-using namespace TessAAFImport::EffectIDs;
+using namespace EffectDefs;
 
 namespace {
 

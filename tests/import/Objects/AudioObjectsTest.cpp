@@ -7,14 +7,11 @@
 #include "Import/Objects/ImportObjectHelpers.h"
 #include "Model/AAFTrack.h"
 #include "Model/TessAAFFootage.h"
+#include "Model/EffectDefinitions.h"
 #include "import/Objects/ImportObjectsFixture.h"
 #include "import/Objects/ModelBuilders.h"
 
 using namespace ReadBack;
-using TessAAFImport::kAmplitudeParamID;
-using TessAAFImport::kMonoAudioGainEffectID;
-using TessAAFImport::kMonoAudioPanEffectID;
-using TessAAFImport::kPanParamID;
 
 namespace {
 
@@ -172,39 +169,39 @@ TEST_F(ImportObjectsTest, TrackVolumeFromGainEffects)
         {"no effects", [](AAF::Track&) {}, "1.000000", "1.0", false},
         {"constant 1/2",
          [](AAF::Track& t) {
-             auto* e = Build::Effect(kMonoAudioGainEffectID);
-             Build::ConstantRational(*e, kAmplitudeParamID, 1, 2);
+             auto* e = Build::Effect(EffectDefs::kMonoAudioGain);
+             Build::ConstantRational(*e, EffectDefs::kAmplitude, 1, 2);
              t.AddEffect(std::unique_ptr<AAF::Effect>(e));
          },
          "0.500000", "0.500000", false},
         {"varying first, constant later",
          [](AAF::Track& t) {
-             auto* v = Build::Effect(kMonoAudioGainEffectID, u"Gain Automation");
-             Build::Varying(*v, kAmplitudeParamID, {{1, 1, 0, 1}, {1, 2, 1, 1}});
+             auto* v = Build::Effect(EffectDefs::kMonoAudioGain, u"Gain Automation");
+             Build::Varying(*v, EffectDefs::kAmplitude, {{1, 1, 0, 1}, {1, 2, 1, 1}});
              t.AddEffect(std::unique_ptr<AAF::Effect>(v));
-             auto* c = Build::Effect(kMonoAudioGainEffectID);
-             Build::ConstantRational(*c, kAmplitudeParamID, 1, 2);
+             auto* c = Build::Effect(EffectDefs::kMonoAudioGain);
+             Build::ConstantRational(*c, EffectDefs::kAmplitude, 1, 2);
              t.AddEffect(std::unique_ptr<AAF::Effect>(c));
          },
          "1.000000", "1.0", true},
         {"zero denominator",
          [](AAF::Track& t) {
-             auto* e = Build::Effect(kMonoAudioGainEffectID);
-             Build::ConstantRational(*e, kAmplitudeParamID, 1, 0);
+             auto* e = Build::Effect(EffectDefs::kMonoAudioGain);
+             Build::ConstantRational(*e, EffectDefs::kAmplitude, 1, 0);
              t.AddEffect(std::unique_ptr<AAF::Effect>(e));
          },
          "1.000000", "1.0", false},
         {"value of four bytes",
          [](AAF::Track& t) {
-             auto* e = Build::Effect(kMonoAudioGainEffectID);
-             Build::ConstantBytes(*e, kAmplitudeParamID, {2, 0, 0, 0});
+             auto* e = Build::Effect(EffectDefs::kMonoAudioGain);
+             Build::ConstantBytes(*e, EffectDefs::kAmplitude, {2, 0, 0, 0});
              t.AddEffect(std::unique_ptr<AAF::Effect>(e));
          },
          "1.000000", "1.0", false},
         {"gain on a pan effect only",
          [](AAF::Track& t) {
-             auto* e = Build::Effect(kMonoAudioPanEffectID);
-             Build::ConstantRational(*e, kAmplitudeParamID, 1, 2);
+             auto* e = Build::Effect(EffectDefs::kMonoAudioPan);
+             Build::ConstantRational(*e, EffectDefs::kAmplitude, 1, 2);
              t.AddEffect(std::unique_ptr<AAF::Effect>(e));
          },
          "1.000000", "1.0", false},
@@ -246,36 +243,36 @@ TEST_F(ImportObjectsTest, TrackPanFromPanEffects)
         {"no effects", [](AAF::Track&) {}, {}, "0.5", "false"},
         {"constant 1/4",
          [](AAF::Track& t) {
-             auto* e = Build::Effect(kMonoAudioPanEffectID);
-             Build::ConstantRational(*e, kPanParamID, 1, 4);
+             auto* e = Build::Effect(EffectDefs::kMonoAudioPan);
+             Build::ConstantRational(*e, EffectDefs::kPanValue, 1, 4);
              t.AddEffect(std::unique_ptr<AAF::Effect>(e));
          },
          {{kStart, "0.250000"}}, "0.250000", "true"},
         {"varying over the track, then a constant effect",
          [](AAF::Track& t) {
-             auto* v = Build::Effect(kMonoAudioPanEffectID);
-             Build::Varying(*v, kPanParamID, {{0, 1, 0, 1}, {1, 1, 1, 2}});
+             auto* v = Build::Effect(EffectDefs::kMonoAudioPan);
+             Build::Varying(*v, EffectDefs::kPanValue, {{0, 1, 0, 1}, {1, 1, 1, 2}});
              t.AddEffect(std::unique_ptr<AAF::Effect>(v));
-             auto* c = Build::Effect(kMonoAudioPanEffectID);
-             Build::ConstantRational(*c, kPanParamID, 3, 4);
+             auto* c = Build::Effect(EffectDefs::kMonoAudioPan);
+             Build::ConstantRational(*c, EffectDefs::kPanValue, 3, 4);
              t.AddEffect(std::unique_ptr<AAF::Effect>(c));
          },
          {{t0, "0.000000"}, {t50, "1.000000"}, {kStart, "0.750000"}}, "0.000000", "true"},
         {"unreadable points and a zero denominator",
          [](AAF::Track& t) {
-             auto* v = Build::Effect(kMonoAudioPanEffectID);
-             Build::Varying(*v, kPanParamID, {{1, 0, 0, 1}, {1, 2, 1, 0}, {1, 2, 1, 2}});
+             auto* v = Build::Effect(EffectDefs::kMonoAudioPan);
+             Build::Varying(*v, EffectDefs::kPanValue, {{1, 0, 0, 1}, {1, 2, 1, 0}, {1, 2, 1, 2}});
              t.AddEffect(std::unique_ptr<AAF::Effect>(v));
-             auto* c = Build::Effect(kMonoAudioPanEffectID);
-             Build::ConstantRational(*c, kPanParamID, 1, 0);
+             auto* c = Build::Effect(EffectDefs::kMonoAudioPan);
+             Build::ConstantRational(*c, EffectDefs::kPanValue, 1, 0);
              t.AddEffect(std::unique_ptr<AAF::Effect>(c));
          },
          {{t50, "0.500000"}}, "0.500000", "true"},
         {"a point beyond the 64-bit range",
          [](AAF::Track& t) {
              t.SetEndPosition(4000000000000000000LL);
-             auto* v = Build::Effect(kMonoAudioPanEffectID);
-             Build::Varying(*v, kPanParamID, {{1, 4, 4, 1}});
+             auto* v = Build::Effect(EffectDefs::kMonoAudioPan);
+             Build::Varying(*v, EffectDefs::kPanValue, {{1, 4, 4, 1}});
              t.AddEffect(std::unique_ptr<AAF::Effect>(v));
          },
          {}, "0.5", "false"},

@@ -62,7 +62,30 @@ public:
     bool ConvertAvidScale(TessAAF::Composition& composition, TessAAF::Layer& layer, AAF::Effect& picture,
                           const HostParam& horizontal, const HostParam& vertical);
 
+    enum class TrackKind { kVideo, kAudio };
+
 private:
+    // What a clip that is not placed on its track stands for: a nested sequence (null when it
+    // has none that can be flattened), its start and speed there, and the item's name.
+    struct NestedClip {
+        const Element* sequence = nullptr;
+        int64_t start = 0;
+        double speed = 1.0;
+        bool zeroSpeed = false;
+        Text itemName;
+    };
+    // The tracks of one kind of the sequence, nested sequences flattened into them.
+    bool ConvertTracks(TrackKind kind, const SequenceRecord& sequence, TessAAF::Composition& composition,
+                       ExportProject& project, int32_t targetTrack, int64_t offset, double speed);
+    // Places one clip on the converted track; false when it is a nested sequence or cannot be
+    // placed (nested says which).
+    bool ConvertVideoItem(const Element* itemElement, TessAAF::Track& converted, size_t target,
+                          TessAAF::Composition& composition, ExportProject& project, int64_t offset, double scale,
+                          NestedClip& nested);
+    bool ConvertAudioItem(const Element* itemElement, TessAAF::Track& converted, size_t target,
+                          TessAAF::Composition& composition, ExportProject& project, int64_t offset, double scale,
+                          NestedClip& nested);
+
     // Moves the items of a converted track onto the composition's tracks from index target up:
     // items that overlap one another (a clip with its transitions) stay together and go to the
     // first track where they overlap nothing placed before.

@@ -4,6 +4,7 @@
 // the composition's duration) goes through the same placement; the composition keeps its rate.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "Export/LegacyExporter.h"
 #include "Core/ConversionLog.h"
@@ -134,11 +135,51 @@ void LegacyExporter::PlaceItems(TessAAF::Track& converted, TessAAF::Composition&
 bool LegacyExporter::ConvertVideoTracks(const SequenceRecord& sequence, TessAAF::Composition& composition,
                                         ExportProject& project, int32_t targetTrack, int64_t offset, double speed)
 {
+    return ConvertTracks(TrackKind::kVideo, sequence, composition, project, targetTrack, offset, speed);
+}
+
+bool LegacyExporter::ConvertAudioTracks(const SequenceRecord& sequence, TessAAF::Composition& composition,
+                                        ExportProject& project, int32_t targetTrack, int64_t offset, double speed)
+{
+    return ConvertTracks(TrackKind::kAudio, sequence, composition, project, targetTrack, offset, speed);
+}
+
+namespace {
+
+// The warnings of a nested clip that differ between the kinds of track.
+struct NestingMessages {
+    const char* withoutSource;
+    const char* inItself;
+    const char* retained;
+    const char* reversed;
+};
+
+const NestingMessages& MessagesOf(LegacyExporter::TrackKind kind)
+{
+    static const NestingMessages kVideo = {TessAAF::Msg::CantExportClipWithoutSource,
+                                           TessAAF::Msg::CantFlattenNestedSequenceInItself,
+                                           TessAAF::Msg::CantRetainNestedSequence,
+                                           TessAAF::Msg::CantRetainReversedNestedSequence};
+    static const NestingMessages kAudio = {TessAAF::Msg::CantExportAudioClipWithoutSource,
+                                           TessAAF::Msg::CantFlattenNestedAudioSequenceInItself,
+                                           TessAAF::Msg::CantRetainNestedAudioSequence,
+                                           TessAAF::Msg::CantRetainReversedNestedAudioSequence};
+    return kind == LegacyExporter::TrackKind::kAudio ? kAudio : kVideo;
+}
+
+} // namespace
+
+bool LegacyExporter::ConvertTracks(TrackKind kind, const SequenceRecord& sequence, TessAAF::Composition& composition,
+                                   ExportProject& project, int32_t targetTrack, int64_t offset, double speed)
+{
+    const bool audio = kind == TrackKind::kAudio;
+    const NestingMessages& messages = MessagesOf(kind);
     const bool top = mFlattening.empty();
     Level level(mFlattening, sequence.GetID(), mPlaceScale, mPlaceOffset, speed, offset);
     try {
-        TrackGroupRecord group(sequence.GetVideoTrackGroup(), project);
-        if (top) {
+        TrackGroupRecord group(audio ? sequence.GetAudioTrackGroup() : sequence.GetVideoTrackGroup(), project);
+        // The video tracks come first: the outermost sequence's rate is known from them.
+        if (top && !audio) {
             mTaken.clear();
             double rate = TicksPerUnitToRate(group.GetFrameRate());
             if (!IsUsableFrameRate(rate))
@@ -149,149 +190,63 @@ bool LegacyExporter::ConvertVideoTracks(const SequenceRecord& sequence, TessAAF:
         const double scale = mPlaceScale;
         const std::vector<const Element*>& tracks = group.GetTracks();
         for (size_t i = 0; i < tracks.size(); ++i) {
-            VideoTrackRecord record(tracks[i], project);
+            std::optional<VideoTrackRecord> videoTrack;
+            std::optional<AudioTrackRecord> audioTrack;
+            if (audio)
+                audioTrack.emplace(tracks[i], project);
+            else
+                videoTrack.emplace(tracks[i], project);
+            const Text& trackName = audio ? audioTrack->GetName() : videoTrack->GetName();
             const size_t target = size_t(std::max(targetTrack, 0)) + i;
             TessAAF::Track converted;
-            converted.SetName(record.GetName());
-            TrackAt(composition, target, false, converted).SetName(record.GetName());
-            for (const Element* itemElement : record.GetTrackItems()) {
-                VideoClipTrackItemRecord item(itemElement, project);
-                const SubClipRecord* sub = item.GetSubClip();
-                const VideoClipRecord* clip = sub ? sub->GetVideoClip() : nullptr;
-                if (!HasClipParts(item, clip)) {
-                    Warning(TessAAF::Msg::CantExportClipWithoutSource, ItemName(item), composition, record.GetName(),
-                            target, Placed(item.GetStart()));
+            converted.SetName(trackName);
+            if (audio)
+                converted.SetChannelType(static_cast<uint32_t>(audioTrack->GetChannelType()));
+            TessAAF::Track& compositionTrack = TrackAt(composition, target, audio, converted);
+            compositionTrack.SetName(trackName);
+            if (audio)
+                compositionTrack.SetChannelType(converted.GetChannelType());
+            for (const Element* itemElement : audio ? audioTrack->GetTrackItems() : videoTrack->GetTrackItems()) {
+                NestedClip nested;
+                const bool placed =
+                    audio ? ConvertAudioItem(itemElement, converted, target, composition, project, offset, scale, nested)
+                          : ConvertVideoItem(itemElement, converted, target, composition, project, offset, scale, nested);
+                if (placed)
+                    continue;
+                if (!nested.sequence) {
+                    Warning(messages.withoutSource, nested.itemName, composition, trackName, target, nested.start);
                     continue;
                 }
-                auto layer = std::make_unique<TessAAF::Layer>();
-                ConvertVideoClipTiming(converted, composition, item, *clip, *sub, *layer, offset, scale);
-                const MasterClipRecord& master = *sub->GetMasterClip();
-                if (!master.HasSequenceSource()) {
-                    layer->SetSourceID(master.GetID());
-                    if (mStillSources[master.GetID()])
-                        layer->SetStill(true);
-                    // Effects see the clip's own source times, as its keyframes and frame hold count them.
-                    mWarningTrack = &converted;
-                    mWarningTrackIndex = static_cast<int32_t>(target);
-                    ConvertVideoEffects(item, composition, converted, *clip, *layer, project, scale);
-                    mWarningTrack = nullptr;
-                    PlayFromSubclipStart(*layer, composition, master.GetID());
-                    converted.AddLayer(std::move(layer));
+                SequenceRecord record(nested.sequence, project);
+                if (std::find(mFlattening.begin(), mFlattening.end(), record.GetID()) != mFlattening.end()) {
+                    Warning(messages.inItself, record.GetName(), composition, trackName, target, nested.start);
                     continue;
                 }
-
-                const double nestedSpeed = SignedSpeed(*clip) * scale;
-                const int64_t start = layer->GetStart();
-                layer.reset();
-                const auto* source = dynamic_cast<const SequenceSource*>(clip->GetSource());
-                const Element* nestedElement = source ? project.FindObject(source->GetSequenceID()) : nullptr;
-                if (!nestedElement) {
-                    Warning(TessAAF::Msg::CantExportClipWithoutSource, ItemName(item), composition, record.GetName(),
-                            target, start);
-                    continue;
-                }
-                SequenceRecord nested(nestedElement, project);
-                if (std::find(mFlattening.begin(), mFlattening.end(), nested.GetID()) != mFlattening.end()) {
-                    Warning(TessAAF::Msg::CantFlattenNestedSequenceInItself, nested.GetName(), composition,
-                            record.GetName(), target, start);
-                    continue;
-                }
-                Warning(TessAAF::Msg::CantRetainNestedSequence, nested.GetName(), composition, record.GetName(),
-                        target, start);
-                if (clip->GetPlaybackSpeed() == 0.0f)
-                    Warning(TessAAF::Msg::ExportZeroSpeedAsNormal, ItemName(item), composition, record.GetName(),
-                            target, start);
-                if (nestedSpeed < 0.0)
-                    Warning(TessAAF::Msg::CantRetainReversedNestedSequence, nested.GetName(), composition,
-                            record.GetName(), target, start);
+                Warning(messages.retained, record.GetName(), composition, trackName, target, nested.start);
+                // A sound clip keeps its own speed: only pictures warn about a speed of 0.
+                if (!audio && nested.zeroSpeed)
+                    Warning(TessAAF::Msg::ExportZeroSpeedAsNormal, nested.itemName, composition, trackName, target,
+                            nested.start);
+                if (nested.speed < 0.0)
+                    Warning(messages.reversed, record.GetName(), composition, trackName, target, nested.start);
                 // What the track holds so far is placed first: the nested contents come after it.
-                PlaceItems(converted, composition, target, false);
-                ConvertVideoTracks(nested, composition, project, static_cast<int32_t>(target), start,
-                                   std::fabs(nestedSpeed));
+                PlaceItems(converted, composition, target, audio);
+                if (audio)
+                    ConvertAudioTracks(record, composition, project, static_cast<int32_t>(target), nested.start,
+                                       std::fabs(nested.speed));
+                else
+                    ConvertVideoTracks(record, composition, project, static_cast<int32_t>(target), nested.start,
+                                       std::fabs(nested.speed));
             }
-            PlaceItems(converted, composition, target, false);
-        }
-        return true;
-    } catch (...) {
-        mWarningTrack = nullptr;
-        return false;
-    }
-}
-
-bool LegacyExporter::ConvertAudioTracks(const SequenceRecord& sequence, TessAAF::Composition& composition,
-                                        ExportProject& project, int32_t targetTrack, int64_t offset, double speed)
-{
-    Level level(mFlattening, sequence.GetID(), mPlaceScale, mPlaceOffset, speed, offset);
-    try {
-        TrackGroupRecord group(sequence.GetAudioTrackGroup(), project);
-        const double scale = mPlaceScale;
-        const std::vector<const Element*>& tracks = group.GetTracks();
-        for (size_t i = 0; i < tracks.size(); ++i) {
-            AudioTrackRecord record(tracks[i], project);
-            const size_t target = size_t(std::max(targetTrack, 0)) + i;
-            TessAAF::Track converted;
-            converted.SetName(record.GetName());
-            converted.SetChannelType(static_cast<uint32_t>(record.GetChannelType()));
-            TessAAF::Track& compositionTrack = TrackAt(composition, target, true, converted);
-            compositionTrack.SetName(record.GetName());
-            compositionTrack.SetChannelType(static_cast<uint32_t>(record.GetChannelType()));
-            for (const Element* itemElement : record.GetTrackItems()) {
-                AudioClipTrackItemRecord item(itemElement, project);
-                const SubClipRecord* sub = item.GetSubClip();
-                const AudioClipRecord* clip = sub ? sub->GetAudioClip() : nullptr;
-                const auto* media = clip ? dynamic_cast<const MediaSource*>(clip->GetSource()) : nullptr;
-                const auto* source = clip ? dynamic_cast<const SequenceSource*>(clip->GetSource()) : nullptr;
-                const Element* nestedElement = source ? project.FindObject(source->GetSequenceID()) : nullptr;
-                // Media or a sequence that is there; nothing else can be placed.
-                if (!HasClipParts(item, clip) || (!media && !nestedElement)) {
-                    Warning(TessAAF::Msg::CantExportAudioClipWithoutSource, ItemName(item), composition,
-                            record.GetName(), target, Placed(item.GetStart()));
-                    continue;
-                }
-                auto layer = std::make_unique<TessAAF::Layer>();
-                ConvertAudioClipTiming(converted, composition, project, item, *clip, *sub, *layer, offset, scale);
-                const MasterClipRecord& master = *sub->GetMasterClip();
-                if (media) {
-                    PlayAudioMedia(*layer, master, *media, *clip, project);
-                    // Played faster or slower by a nested clip: the sound keeps its own speed.
-                    if (scale != 1.0 && std::fabs(clip->GetPlaybackSpeed()) == 1.0f)
-                        Warning(scale > 1.0 ? TessAAF::Msg::ExportTrimmedStretchedAudio
-                                            : TessAAF::Msg::ExportFilledStretchedAudio,
-                                layer->GetClipName(), composition, record.GetName(), target, layer->GetStart());
-                    mWarningTrack = &converted;
-                    mWarningTrackIndex = static_cast<int32_t>(target);
-                    ConvertAudioEffects(converted, item, composition, *clip, *layer, project);
-                    mWarningTrack = nullptr;
-                    PlayFromSubclipStart(*layer, composition, master.GetID());
-                    converted.AddLayer(std::move(layer));
-                    continue;
-                }
-
-                const double nestedSpeed = SignedSpeed(*clip) * scale;
-                const int64_t start = layer->GetStart();
-                layer.reset();
-                SequenceRecord nested(nestedElement, project);
-                if (std::find(mFlattening.begin(), mFlattening.end(), nested.GetID()) != mFlattening.end()) {
-                    Warning(TessAAF::Msg::CantFlattenNestedAudioSequenceInItself, nested.GetName(), composition,
-                            record.GetName(), target, start);
-                    continue;
-                }
-                Warning(TessAAF::Msg::CantRetainNestedAudioSequence, nested.GetName(), composition, record.GetName(),
-                        target, start);
-                if (nestedSpeed < 0.0)
-                    Warning(TessAAF::Msg::CantRetainReversedNestedAudioSequence, nested.GetName(), composition,
-                            record.GetName(), target, start);
-                PlaceItems(converted, composition, target, true);
-                ConvertAudioTracks(nested, composition, project, static_cast<int32_t>(target), start,
-                                   std::fabs(nestedSpeed));
-            }
-            PlaceItems(converted, composition, target, true);
+            PlaceItems(converted, composition, target, audio);
+            if (!audio)
+                continue;
             // Track volume and pan are not written in this form: the slots warn when they are set.
             mWarningTrackIndex = static_cast<int32_t>(target);
             TessAAF::Track& placed = TrackAt(composition, target, true, converted);
-            if (const PanProcessorRecord* pan = record.GetPanProcessor(); pan && pan->GetParam())
+            if (const PanProcessorRecord* pan = audioTrack->GetPanProcessor(); pan && pan->GetParam())
                 ConvertTrackPan(composition, *pan->GetParam(), placed, project);
-            if (const AudioComponentChainRecord* chain = record.GetComponentChain();
+            if (const AudioComponentChainRecord* chain = audioTrack->GetComponentChain();
                 chain && !chain->GetComponents().empty()) {
                 AudioComponentParamsRecord params(chain->GetComponents().front(), project);
                 ConvertTrackGain(composition, params, placed, project);
@@ -302,6 +257,81 @@ bool LegacyExporter::ConvertAudioTracks(const SequenceRecord& sequence, TessAAF:
         mWarningTrack = nullptr;
         return false;
     }
+}
+
+bool LegacyExporter::ConvertVideoItem(const Element* itemElement, TessAAF::Track& converted, size_t target,
+                                      TessAAF::Composition& composition, ExportProject& project, int64_t offset,
+                                      double scale, NestedClip& nested)
+{
+    VideoClipTrackItemRecord item(itemElement, project);
+    const SubClipRecord* sub = item.GetSubClip();
+    const VideoClipRecord* clip = sub ? sub->GetVideoClip() : nullptr;
+    nested.itemName = ItemName(item);
+    if (!HasClipParts(item, clip)) {
+        nested.start = Placed(item.GetStart());
+        return false;
+    }
+    auto layer = std::make_unique<TessAAF::Layer>();
+    ConvertVideoClipTiming(converted, composition, item, *clip, *sub, *layer, offset, scale);
+    const MasterClipRecord& master = *sub->GetMasterClip();
+    if (!master.HasSequenceSource()) {
+        layer->SetSourceID(master.GetID());
+        if (mStillSources[master.GetID()])
+            layer->SetStill(true);
+        // Effects see the clip's own source times, as its keyframes and frame hold count them.
+        mWarningTrack = &converted;
+        mWarningTrackIndex = static_cast<int32_t>(target);
+        ConvertVideoEffects(item, composition, converted, *clip, *layer, project, scale);
+        mWarningTrack = nullptr;
+        PlayFromSubclipStart(*layer, composition, master.GetID());
+        converted.AddLayer(std::move(layer));
+        return true;
+    }
+    nested.speed = SignedSpeed(*clip) * scale;
+    nested.zeroSpeed = clip->GetPlaybackSpeed() == 0.0f;
+    nested.start = layer->GetStart();
+    const auto* source = dynamic_cast<const SequenceSource*>(clip->GetSource());
+    nested.sequence = source ? project.FindObject(source->GetSequenceID()) : nullptr;
+    return false;
+}
+
+bool LegacyExporter::ConvertAudioItem(const Element* itemElement, TessAAF::Track& converted, size_t target,
+                                      TessAAF::Composition& composition, ExportProject& project, int64_t offset,
+                                      double scale, NestedClip& nested)
+{
+    AudioClipTrackItemRecord item(itemElement, project);
+    const SubClipRecord* sub = item.GetSubClip();
+    const AudioClipRecord* clip = sub ? sub->GetAudioClip() : nullptr;
+    const auto* media = clip ? dynamic_cast<const MediaSource*>(clip->GetSource()) : nullptr;
+    const auto* source = clip ? dynamic_cast<const SequenceSource*>(clip->GetSource()) : nullptr;
+    const Element* sequence = source ? project.FindObject(source->GetSequenceID()) : nullptr;
+    nested.itemName = ItemName(item);
+    // Media or a sequence that is there; nothing else can be placed.
+    if (!HasClipParts(item, clip) || (!media && !sequence)) {
+        nested.start = Placed(item.GetStart());
+        return false;
+    }
+    auto layer = std::make_unique<TessAAF::Layer>();
+    ConvertAudioClipTiming(converted, composition, project, item, *clip, *sub, *layer, offset, scale);
+    const MasterClipRecord& master = *sub->GetMasterClip();
+    if (media) {
+        PlayAudioMedia(*layer, master, *media, *clip, project);
+        // Played faster or slower by a nested clip: the sound keeps its own speed.
+        if (scale != 1.0 && std::fabs(clip->GetPlaybackSpeed()) == 1.0f)
+            Warning(scale > 1.0 ? TessAAF::Msg::ExportTrimmedStretchedAudio : TessAAF::Msg::ExportFilledStretchedAudio,
+                    layer->GetClipName(), composition, converted.GetName(), target, layer->GetStart());
+        mWarningTrack = &converted;
+        mWarningTrackIndex = static_cast<int32_t>(target);
+        ConvertAudioEffects(converted, item, composition, *clip, *layer, project);
+        mWarningTrack = nullptr;
+        PlayFromSubclipStart(*layer, composition, master.GetID());
+        converted.AddLayer(std::move(layer));
+        return true;
+    }
+    nested.speed = SignedSpeed(*clip) * scale;
+    nested.start = layer->GetStart();
+    nested.sequence = sequence;
+    return false;
 }
 
 } // namespace TessAAFExport

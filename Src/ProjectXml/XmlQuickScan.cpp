@@ -34,6 +34,24 @@ constexpr NameTable kNameTable;
 bool IsNameStart(unsigned char c) { return kNameTable.bits[c] & 1; }
 bool IsNameChar(unsigned char c) { return kNameTable.bits[c] & 2; }
 
+// Bytes that text (bit 0) or an attribute value (bit 1) takes as they stand: printable ASCII
+// other than markup, references, "]" in text (the start of "]]>") and quotes in values.
+constexpr unsigned char kPlainInText = 1;
+constexpr unsigned char kPlainInValue = 2;
+struct PlainTable {
+    unsigned char bits[256] = {};
+    constexpr PlainTable()
+    {
+        for (unsigned c = 0x20; c < 0x7F; ++c) {
+            if (c == '<' || c == '&')
+                continue;
+            bits[c] = (c == ']' ? 0 : kPlainInText) | (c == '"' || c == '\'' ? 0 : kPlainInValue);
+        }
+    }
+};
+constexpr PlainTable kPlainTable;
+bool IsPlain(unsigned char c, unsigned char where) { return kPlainTable.bits[c] & where; }
+
 bool IsXmlChar(char32_t c)
 {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
@@ -301,28 +319,45 @@ private:
         }
     }
 
+    // Characters up to the next markup (quote 0: text, up to '<') or up to the closing quote of an
+    // attribute value, appended to out as UTF-8. A value turns tab and newline into spaces and
+    // may not hold '<'; text may not hold "]]>". False at the end of the input or on a character
+    // the full parser has to judge.
+    template <bool kValue>
+    bool Characters(std::string& out, char quote)
+    {
+        while (true) {
+            const char* run = mP;
+            while (mP < mEnd && IsPlain(static_cast<unsigned char>(*mP), kValue ? kPlainInValue : kPlainInText))
+                ++mP;
+            out.append(run, size_t(mP - run));
+            if (mP == mEnd)
+                return false;
+            const char c = *mP;
+            if (c == '<')
+                return !kValue;
+            if (kValue && c == quote) {
+                ++mP;
+                return true;
+            }
+            if (kValue && (c == '"' || c == '\'' || c == '\t' || c == '\n')) {
+                out.push_back(c == '\t' || c == '\n' ? ' ' : c);
+                ++mP;
+            } else if (!kValue && c == ']') {
+                if (Starts("]]>"))
+                    return false;
+                out.push_back(*mP++);
+            } else if (!Character(out)) {
+                return false;
+            }
+        }
+    }
+
     bool Text()
     {
         if (mOpen.empty())
             return false;
-        while (mP < mEnd && *mP != '<') {
-            const char* run = mP;
-            while (mP < mEnd && static_cast<unsigned char>(*mP) >= 0x20 && static_cast<unsigned char>(*mP) < 0x7F &&
-                   *mP != '<' && *mP != '&' && *mP != ']')
-                ++mP;
-            mText.append(run, size_t(mP - run));
-            if (mP == mEnd || *mP == '<')
-                break;
-            if (*mP == ']') {
-                if (Starts("]]>"))
-                    return false;
-                mText.push_back(*mP++);
-                continue;
-            }
-            if (!Character(mText))
-                return false;
-        }
-        return mP < mEnd;
+        return Characters<false>(mText, 0);
     }
 
     void FlushText()
@@ -362,24 +397,8 @@ private:
                 return false;
             const char quote = *mP++;
             mValue.clear();
-            while (true) {
-                const char* run = mP;
-                while (mP < mEnd && static_cast<unsigned char>(*mP) >= 0x20 && static_cast<unsigned char>(*mP) < 0x7F &&
-                       *mP != quote && *mP != '<' && *mP != '&')
-                    ++mP;
-                mValue.append(run, size_t(mP - run));
-                if (mP == mEnd || *mP == '<')
-                    return false;
-                if (*mP == quote)
-                    break;
-                if (*mP == '\t' || *mP == '\n') {
-                    mValue.push_back(' ');
-                    ++mP;
-                } else if (!Character(mValue)) {
-                    return false;
-                }
-            }
-            ++mP;
+            if (!Characters<true>(mValue, quote))
+                return false;
             if (!e->addAttributeUTF8(attrId, mValue))
                 return false;
         }

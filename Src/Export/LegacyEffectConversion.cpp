@@ -180,12 +180,7 @@ bool LegacyExporter::ConvertScale(TessAAF::Composition& composition, const Video
                                   TessAAF::Layer& layer, ExportProject& project)
 {
     try {
-        const auto& params = component.GetParams();
-        const HostParam height = ParamAt(params, Motion::kScale, 100.0, project);
-        const HostParam width = ParamAt(params, Motion::kScaleWidth, 100.0, project);
-        const HostParam uniformParam = ParamAt(params, Motion::kUniformScale, 0.0, project);
-        const bool uniform = uniformParam.present ? uniformParam.text == u"true" : true;
-        const HostParam& horizontal = uniform ? height : width;
+        const auto [height, horizontal] = ScaleAt(component.GetParams(), project);
         if (IsNeutral(height, 100.0) && IsNeutral(horizontal, 100.0))
             return true;
         GetPictureInPictureEffect(layer);

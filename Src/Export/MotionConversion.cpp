@@ -91,16 +91,21 @@ bool Exporter::ConvertPosition(TessAAF::Composition& composition, const VideoFil
     }
 }
 
+Exporter::HostScale Exporter::ScaleAt(const std::vector<const Element*>& params, const ExportProject& project)
+{
+    HostScale scale;
+    scale.height = ParamAt(params, Motion::kScale, 100.0, project);
+    const HostParam uniform = ParamAt(params, Motion::kUniformScale, 0.0, project);
+    scale.horizontal = !uniform.present || uniform.text == u"true" ? scale.height
+                                                                   : ParamAt(params, Motion::kScaleWidth, 100.0, project);
+    return scale;
+}
+
 bool Exporter::ConvertScale(TessAAF::Composition& composition, const VideoFilterComponentRecord& component,
                             TessAAF::Layer& layer, ExportProject& project)
 {
     try {
-        const auto& params = component.GetParams();
-        const HostParam height = ParamAt(params, Motion::kScale, 100.0, project);
-        const HostParam width = ParamAt(params, Motion::kScaleWidth, 100.0, project);
-        const HostParam uniformParam = ParamAt(params, Motion::kUniformScale, 0.0, project);
-        const bool uniform = uniformParam.present ? uniformParam.text == u"true" : true;
-        const HostParam& horizontal = uniform ? height : width;
+        const auto [height, horizontal] = ScaleAt(component.GetParams(), project);
         if (height.value == 100.0 && horizontal.value == 100.0 && height.keyframes.empty() &&
             horizontal.keyframes.empty())
             return true;

@@ -177,6 +177,13 @@ protected:
     // when the component has no parameter there.
     static HostParam ParamAt(const std::vector<const Element*>& params, size_t index, double defaultValue,
                              const ExportProject& project);
+    // The scale of a motion component, both forms alike: its height, and its horizontal scale (the
+    // height when the scale is uniform or the switch is absent, the width otherwise).
+    struct HostScale {
+        HostParam height;
+        HostParam horizontal;
+    };
+    static HostScale ScaleAt(const std::vector<const Element*>& params, const ExportProject& project);
     // MakeParameterRational, noting a saturated value for the component's warning.
     Rational ParameterRational(double v);
     // A constant parameter, or a varying one (FinishVaryingParam applied) for more than one

@@ -25,6 +25,12 @@ int64_t FrameTicks(const TessAAF::Composition& composition, int64_t frames)
     return UnitsToTicks(frames, composition.GetEditRate());
 }
 
+// Timeline ticks of a clip as ticks of its media, at the clip's speed (its size).
+int64_t MediaTicks(int64_t ticks, double rate)
+{
+    return rate == 1.0 ? ticks : std::llround(double(ticks) * rate);
+}
+
 } // namespace
 
 int64_t Exporter::Placed(int64_t ticks) const
@@ -163,9 +169,13 @@ bool Exporter::ConvertVideoEffects(const VideoClipTrackItemRecord& item, TessAAF
             decided = true;
         }
         if (decided && length > 0) {
-            layer.SetLength(length);
-            if (std::fabs(layer.GetSpeed()) == 1.0)
+            // The media covers the transitions at the clip's speed too.
+            const double rate = std::fabs(layer.GetSpeed());
+            if (rate == 1.0)
                 layer.SetSourceLength(length);
+            else
+                layer.SetSourceLength(layer.GetSourceLength() + MediaTicks(length - layer.GetLength(), rate));
+            layer.SetLength(length);
         }
         if (head && !twoSidedHead)
             EffectWarning(TessAAF::Msg::CantExportSingleInputVideoTransition, head->GetMatchName(), composition, track,
@@ -283,9 +293,21 @@ bool Exporter::ConvertVideoTransition(TessAAF::Composition& composition, TessAAF
         int64_t lengthTicks = Placed(record.GetEnd()) - startTicks;
         // The cut point: from the transition's start to the clip's start.
         int64_t cut = Placed(item.GetStart()) - startTicks;
-        // The clip is pulled back by the cut point; its media has no frames before its start.
-        if (cut > layer.GetSourceStart() && cut > 0) {
-            const int64_t missing = cut - std::max<int64_t>(layer.GetSourceStart(), 0);
+        // The clip is pulled back by the cut point, its media by the cut point at the clip's speed;
+        // its media has no frames before its start.
+        const double rate = std::fabs(layer.GetSpeed());
+        if (MediaTicks(cut, rate) > layer.GetSourceStart() && cut > 0) {
+            const int64_t available = std::max<int64_t>(layer.GetSourceStart(), 0);
+            int64_t fits = available;
+            if (rate != 1.0) {
+                // Whole frames of the timeline that the media before the in point covers.
+                const auto covered = static_cast<int64_t>(double(available) / rate);
+                int64_t frames = Frames(composition, covered);
+                if (FrameTicks(composition, frames) > covered)
+                    --frames;
+                fits = FrameTicks(composition, std::max<int64_t>(frames, 0));
+            }
+            const int64_t missing = cut - fits;
             cut -= missing;
             startTicks += missing;
             lengthTicks -= missing;
@@ -359,8 +381,11 @@ bool Exporter::ConvertVideoTransition(TessAAF::Composition& composition, TessAAF
         transition->SetCutPoint(cut);
         track.AddItem(std::move(transition));
 
+        int64_t pull = MediaTicks(cut, rate);
+        if (rate != 1.0 && cut > 0)
+            pull = std::min(pull, std::max<int64_t>(layer.GetSourceStart(), 0));
         layer.SetStart(layer.GetStart() - cut);
-        layer.SetSourceStart(layer.GetSourceStart() - cut);
+        layer.SetSourceStart(layer.GetSourceStart() - pull);
         extendedLength = layer.GetLength() + cut;
 
         if (!(record.GetAntiAliasQuality() == 1 && record.GetBorderColor() == u"0,0,0" &&

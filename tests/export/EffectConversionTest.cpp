@@ -371,6 +371,45 @@ TEST(ExportEffects, CrossDissolveLevelLengthAndCutPoint)
     }
 }
 
+// A sped-up clip plays its media at its speed under the transitions too: the media range of the
+// time warp's input is the clip's extended length times the speed, pulled back by the cut point
+// times the speed. A clip 5 frames into its media at speed 2 has 2 frames before its in point.
+TEST(ExportEffects, SpedUpClipsArePulledBackInTheirMediaAtTheirSpeed)
+{
+    for (bool legacy : {false, true}) {
+        SCOPED_TRACE(legacy ? "legacy" : "current");
+        for (int64_t in : {50, 5}) {
+            SCOPED_TRACE(in);
+            Hand p;
+            PB::Transition t;
+            t.start = 88 * F;
+            t.end = 112 * F;
+            const std::string id = p.builder.AddTransition(t);
+            PB::Item a = p.Clip(0, 100, 0), b = p.Clip(100, 200, in);
+            a.out = 200 * F;
+            b.out = (in + 200) * F;
+            a.speed = b.speed = 2.0f;
+            a.tail = b.head = id;
+            auto e = p.Convert({On({a, b})}, {}, legacy);
+            const TessAAF::Transition* dissolve = FirstTransition(VideoTrack(*e));
+            ASSERT_NE(dissolve, nullptr);
+            const int64_t cut = in == 50 ? 12 : 2;
+            EXPECT_EQ(Frames(dissolve->GetCutPoint()), cut);
+            EXPECT_EQ(Frames(dissolve->GetStart()), 100 - cut);
+            const auto layers = Layers(VideoTrack(*e));
+            ASSERT_EQ(layers.size(), 2u);
+            EXPECT_EQ(Frames(layers[0]->GetLength()), 112);
+            EXPECT_EQ(Frames(layers[0]->GetSourceStart()), 0);
+            EXPECT_EQ(Frames(layers[0]->GetSourceLength()), 224);
+            EXPECT_EQ(Frames(layers[1]->GetStart()), 100 - cut);
+            EXPECT_EQ(Frames(layers[1]->GetLength()), 100 + cut);
+            EXPECT_EQ(Frames(layers[1]->GetSourceStart()), in - 2 * cut);
+            EXPECT_EQ(Frames(layers[1]->GetSourceLength()), 2 * (100 + cut));
+            EXPECT_EQ(Logged(TessAAF::Msg::ShortenedVideoTransition), in == 50 ? 0 : 1);
+        }
+    }
+}
+
 // The pull-back never starts before the clip's media: a clip 5 frames into its media gets a
 // transition of the frames there are.
 TEST(ExportEffects, TransitionShortenedToTheFramesBeforeTheInPoint)

@@ -470,3 +470,73 @@ TEST(RoundTrip, EffectsOfAHandMadeProject)
     TessAAF::ClearConversionLog();
     fs::remove_all(dir);
 }
+
+// Sped-up clips joined by transitions come back with their in and out points: the time warp's
+// media range is pulled back and extended at the clip's speed, and the import reads it back so.
+TEST(RoundTrip, SpedUpClipsUnderTransitionsKeepTheirMediaRange)
+{
+    constexpr int64_t F = ExportTest::kFrame25;
+    const fs::path dir = fs::temp_directory_path() / ("export_sped_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    PB b(F);
+    PB::MasterClip m;
+    m.name = "Shot";
+    m.media.path = (dir / "shot.mov").string();
+    std::ofstream(m.media.path).put('\0');
+    m.media.frameTicks = F;
+    m.media.duration = 2000 * F;
+    m.media.audioChannelType = 0;
+    const std::string shot = b.AddMasterClip(m);
+    const auto clip = [&](int64_t start, int64_t end, int64_t in, float speed) {
+        PB::Item item;
+        item.masterClip = shot;
+        item.start = start * F;
+        item.end = end * F;
+        item.in = in * F;
+        item.out = in * F + static_cast<int64_t>(double(end - start) * speed) * F;
+        item.speed = speed;
+        return item;
+    };
+    std::vector<PB::Item> items = {clip(0, 100, 100, 2.0f), clip(100, 200, 500, 2.0f), clip(200, 300, 900, 1.0f),
+                                   clip(300, 400, 1200, 2.0f)};
+    const char* kinds[] = {"QRVX Cross Dissolve", "QRVX Wipe", "QRVX Cross Dissolve"};
+    for (size_t i = 0; i + 1 < items.size(); ++i) {
+        PB::Transition t;
+        t.matchName = kinds[i];
+        t.direction = i == 1 ? 8 : 0;
+        t.start = items[i + 1].start - 10 * F;
+        t.end = items[i + 1].start + 14 * F;
+        items[i].tail = items[i + 1].head = b.AddTransition(t);
+    }
+    PB::Sequence s;
+    s.name = "Sped";
+    s.frameTicks = F;
+    s.video = {PB::Track{}};
+    s.video[0].items = items;
+    b.AddSequence(s);
+    const fs::path made = dir / "made.xml";
+    std::ofstream(made) << b.Xml();
+
+    const auto clipLines = [](const fs::path& project) {
+        ExportTest::SummaryOptions options;
+        options.mediaDurations = false;
+        std::string out;
+        for (const std::string& line : ExportTest::SummariseProject(project, options))
+            if (line.rfind("    clip ", 0) == 0 || line.rfind("    transition ", 0) == 0)
+                out += line + "\n";
+        return out;
+    };
+    const std::string expected = clipLines(made);
+    ASSERT_NE(expected.find(" speed 2.000"), std::string::npos) << expected;
+    for (bool legacy : {false, true}) {
+        SCOPED_TRACE(legacy ? "legacy" : "current");
+        ExportSettings settings;
+        settings.SetLegacyFormat(legacy);
+        const fs::path exported = dir / "sped.aaf", again = dir / "again.xml";
+        ASSERT_TRUE(TessAAFExport::ExportAAFToFile(U16(made), U16(exported), &settings, nullptr));
+        ASSERT_EQ(TessAAFImport::RunImport(U16(exported), U16(again), U16(kModule), nullptr), 0);
+        EXPECT_EQ(clipLines(again), expected);
+    }
+    TessAAF::ClearConversionLog();
+    fs::remove_all(dir);
+}

@@ -81,19 +81,36 @@ bool HasVaryingSpeedRatio(const AAF::Effect& effect)
     return AsVarying(FirstParamWithIDs(effect, {Speed::kRatio.id, Legacy::kRatio.id})) != nullptr;
 }
 
-void ApplySpeedRatio(ProjectDocument&, VideoClip& clip, TessAAF::Composition&, TessAAF::Layer&,
-                     const AAF::Effect& effect)
+std::optional<float> ConstantSpeed(const AAF::Effect& effect)
 {
     const AAF::ConstantParam* ratio = AsConstant(FirstParamWithIDs(effect, {Speed::kRatio.id, Legacy::kRatio.id}));
     if (!ratio)
-        return;
+        return std::nullopt;
     // A zero denominator is no ratio; a zero numerator would be an endless speed.
     const std::optional<Rational> r = DecodeRationalValueBytes(ratio->GetValue(), ratio->GetValueSize());
     if (!r || r->numerator == 0)
+        return std::nullopt;
+    return SpeedToHost(*r);
+}
+
+double MediaRate(const TessAAF::Layer& layer)
+{
+    double rate = 1.0;
+    for (const AAF::Effect* effect : layer.GetEffects())
+        if (effect && effect->GetID() == Speed::kOperation.id)
+            if (const std::optional<float> f = ConstantSpeed(*effect))
+                rate = double(std::fabs(*f));
+    return rate;
+}
+
+void ApplySpeedRatio(ProjectDocument&, VideoClip& clip, TessAAF::Composition&, TessAAF::Layer&,
+                     const AAF::Effect& effect)
+{
+    const std::optional<float> f = ConstantSpeed(effect);
+    if (!f)
         return;
-    const float f = SpeedToHost(*r);
-    clip.SetPlaybackSpeed(double(std::fabs(f)));
-    if (f < 0)
+    clip.SetPlaybackSpeed(double(std::fabs(*f)));
+    if (*f < 0)
         clip.SetPlayBackwards(u"true");
 }
 

@@ -2,6 +2,8 @@
 // position, scale, rotation and opacity that the clip's intrinsic motion and opacity filters show
 // (the layer's keyframe lists).
 #pragma once
+#include <optional>
+
 #include "Platform/kvoString.h"
 
 namespace TessAAFImport {
@@ -17,6 +19,13 @@ namespace TessAAFImport {
 
 // Whether the speed ratio of a speed control effect (its first speed ratio parameter) varies.
 bool HasVaryingSpeedRatio(const AAF::Effect& effect);
+
+// The speed of a speed control's constant ratio num/den: den / num (single precision), negative
+// backwards; none for a varying, unreadable or zero ratio.
+std::optional<float> ConstantSpeed(const AAF::Effect& effect);
+// The size of the speed at which a layer plays its media (that of its last speed control with a
+// constant speed, as the clip shows it); 1 without one.
+double MediaRate(const TessAAF::Layer& layer);
 
 // Constant speed ratio num/den: the clip plays at |den / num| (single precision), backwards when
 // negative. A varying, unreadable or zero ratio leaves the clip's speed alone.

@@ -1,5 +1,8 @@
 #include "Import/Sequence/LayerPlacement.h"
 
+#include <cmath>
+
+#include "Import/Effects/ClipPropertyMapping.h"
 #include "Import/Sequence/AudioClipTrackItem.h"
 #include "Import/Sequence/AudioClipTrackObject.h"
 #include "Import/Run/ProjectDocument.h"
@@ -16,18 +19,26 @@ namespace {
 using Text = kvocore::UTF16String;
 
 
+// Ticks of the timeline as ticks of the layer's media, at the speed it plays them.
+int64_t MediaTicks(int64_t ticks, double rate)
+{
+    return rate == 1.0 ? ticks : std::llround(double(ticks) * rate);
+}
+
 void Trim(TessAAF::Layer& layer, const TessAAF::Transition* previous, const TessAAF::Transition* next)
 {
+    // A sped-up clip's media runs at its speed under the transitions as well.
+    const double rate = previous || next ? MediaRate(layer) : 1.0;
     if (previous) {
         const int64_t cut = previous->GetCutPoint();
         layer.SetStart(layer.GetStart() + cut);
-        layer.SetSourceStart(layer.GetSourceStart() + cut);
+        layer.SetSourceStart(layer.GetSourceStart() + MediaTicks(cut, rate));
         layer.SetLength(layer.GetLength() - cut);
-        layer.SetSourceLength(layer.GetLength());
+        layer.SetSourceLength(MediaTicks(layer.GetLength(), rate));
     }
     if (next) {
         layer.SetLength(layer.GetLength() - next->GetLength() + next->GetCutPoint());
-        layer.SetSourceLength(layer.GetLength());
+        layer.SetSourceLength(MediaTicks(layer.GetLength(), rate));
     }
 }
 

@@ -71,17 +71,17 @@ int CompareMobIDs(const aafMobID_t& a, const aafMobID_t& b) {
 }
 aafMobID_t MobIDFromBytes(const uint8_t bytes[32]) {
     auto m = MobID::FromBytes(ByteView(bytes, 32));
-    return ToAafMobID(m.value_or(MobID{}));
+    return m.value_or(MobID{});
 }
 void MobIDToBytes(const aafMobID_t& id, uint8_t bytes[32]) {
-    auto b = ToMobID(id).ToBytes();
+    auto b = id.ToBytes();
     std::memcpy(bytes, b.data(), 32);
 }
 aafUID_t UIDFromBytes(const uint8_t bytes[16]) {
-    return ToUID(AUID::FromBytes(ByteView(bytes, 16)).value_or(AUID{}));
+    return AUID::FromBytes(ByteView(bytes, 16)).value_or(AUID{});
 }
 void UIDToBytes(const aafUID_t& id, uint8_t bytes[16]) {
-    auto b = ToAUID(id).ToBytes();
+    auto b = id.ToBytes();
     std::memcpy(bytes, b.data(), 16);
 }
 
@@ -116,27 +116,6 @@ aafMobID_t NewMobID() {
 }
 
 namespace detail {
-AUID ToAUID(const aafUID_t& u) {
-    AUID a;
-    std::memcpy(static_cast<void*>(&a), &u, 16);
-    return a;
-}
-aafUID_t ToUID(const AUID& a) {
-    aafUID_t u;
-    std::memcpy(static_cast<void*>(&u), &a, 16);
-    return u;
-}
-MobID ToMobID(const aafMobID_t& m) {
-    MobID r;
-    std::memcpy(static_cast<void*>(&r), &m, 32);
-    return r;
-}
-aafMobID_t ToAafMobID(const MobID& m) {
-    aafMobID_t r;
-    std::memcpy(static_cast<void*>(&r), &m, 32);
-    return r;
-}
-
 AAFRESULT TextBufLen(const std::optional<std::u16string>& text, aafUInt32* pBufSize, bool absentIsEmpty) {
     AAF_CHECK_PTR(pBufSize);
     if (!text && !absentIsEmpty) return AAFRESULT_PROP_NOT_PRESENT;
@@ -275,7 +254,7 @@ AAFRESULT AAFFileOpenNewModify(const aafCharacter* pFileName, aafFileMode_t mode
     fh->sectorSize = (modeFlags & kAAFFileModeSectors512) ? 512 : 4096;
 
     Store& s = *fh->store;
-    auto ident = s.NewObject(ToAUID(kAAFClassID_Identification));
+    auto ident = s.NewObject(kAAFClassID_Identification);
     ident->SetString(kAAFPid_Identification_CompanyName, TextOf(pIdent->companyName));
     ident->SetString(kAAFPid_Identification_ProductName, TextOf(pIdent->productName));
     if (pIdent->productVersion) {
@@ -288,10 +267,10 @@ AAFRESULT AAFFileOpenNewModify(const aafCharacter* pFileName, aafFileMode_t mode
         ident->SetData(kAAFPid_Identification_ProductVersion, Encode(v));
     }
     ident->SetString(kAAFPid_Identification_ProductVersionString, TextOf(pIdent->productVersionString));
-    ident->SetAuid(kAAFPid_Identification_ProductID, ToAUID(pIdent->productID));
+    ident->SetAuid(kAAFPid_Identification_ProductID, pIdent->productID);
     ident->SetTime(kAAFPid_Identification_Date, TimeStamp::Now());
     if (pIdent->platform) ident->SetString(kAAFPid_Identification_Platform, pIdent->platform);
-    ident->SetAuid(kAAFPid_Identification_GenerationAUID, ToAUID(NewAUID()));
+    ident->SetAuid(kAAFPid_Identification_GenerationAUID, NewAUID());
     s.Header()->Append(pids::kHeaderIdentificationList, std::move(ident));
     *ppFile = new IAAFFile(fh);
     return AAFRESULT_SUCCESS;
@@ -405,10 +384,10 @@ void* IUnknown::CastTo(const aafIID_t& iid) {
     if (iid == IID_IUnknown) return this;
     static const std::unordered_map<AUID, void* (*)(IUnknown*)> kByIID = [] {
         std::unordered_map<AUID, void* (*)(IUnknown*)> m;
-        for (const Caster& c : kCasters) m.emplace(ToAUID(*c.iid), c.cast);
+        for (const Caster& c : kCasters) m.emplace(*c.iid, c.cast);
         return m;
     }();
-    auto it = kByIID.find(ToAUID(iid));
+    auto it = kByIID.find(iid);
     return it == kByIID.end() ? nullptr : it->second(this);
 }
 void* IAAFFile::CastTo(const aafIID_t& iid) { return IUnknown::CastTo(iid); }
@@ -475,7 +454,7 @@ const ClassFactory kFactories[] = {
 const std::unordered_map<AUID, Factory>& FactoryMap() {
     static const std::unordered_map<AUID, Factory> m = [] {
         std::unordered_map<AUID, Factory> r;
-        for (const ClassFactory& f : kFactories) r.emplace(ToAUID(*f.id), f.make);
+        for (const ClassFactory& f : kFactories) r.emplace(*f.id, f.make);
         return r;
     }();
     return m;

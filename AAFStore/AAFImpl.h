@@ -90,11 +90,6 @@ struct ValueHandle {
     uint16_t streamPid = 0;
 };
 
-AUID ToAUID(const aafUID_t& u);
-aafUID_t ToUID(const AUID& a);
-MobID ToMobID(const aafMobID_t& m);
-aafMobID_t ToAafMobID(const MobID& m);
-
 // Text results.
 AAFRESULT TextBufLen(const std::optional<std::u16string>& text, aafUInt32* pBufSize, bool absentIsEmpty);
 // The same for a stored string property, measured in place.

@@ -199,7 +199,7 @@ AAFRESULT IAAFMetaDefinition::GetAUID(aafUID_t* pAuid) {
     AAF_CHECK_PTR(pAuid);
     DefText t = TextsOf(*mH);
     if (!t.id) return AAFRESULT_NOT_INITIALIZED;
-    *pAuid = ToUID(*t.id);
+    *pAuid = *t.id;
     return AAFRESULT_SUCCESS;
 }
 AAFRESULT IAAFMetaDefinition::GetNameBufLen(aafUInt32* p) { return TextBufLen(Opt(TextsOf(*mH).name), p, true); }
@@ -222,13 +222,13 @@ AAFRESULT IAAFClassDef::Initialize(const aafUID_t& classId, IAAFClassDef* pParen
     AAF_CHECK_PTR(pName);
     if (!mH->pendingClass) return AAFRESULT_ALREADY_INITIALIZED;
     ClassDef& c = *mH->pendingClass;
-    c.id = ToAUID(classId);
+    c.id = classId;
     c.name = pName;
     c.concrete = isConcrete != 0;
     c.parent = c.id;
     if (pParentClass) {
         aafUID_t pid;
-        if (pParentClass->GetAUID(&pid) == AAFRESULT_SUCCESS) c.parent = ToAUID(pid);
+        if (pParentClass->GetAUID(&pid) == AAFRESULT_SUCCESS) c.parent = pid;
     }
     return AAFRESULT_SUCCESS;
 }
@@ -278,7 +278,7 @@ AAFRESULT IAAFClassDef::LookupPropertyDef(const aafUID_t& propertyId, IAAFProper
     *pp = nullptr;
     const ClassDef* c = mH->Class();
     if (!c) return AAFRESULT_NOT_INITIALIZED;
-    const PropertyDef* p = MetaOf(mH->file).FindProperty(c->id, ToAUID(propertyId));
+    const PropertyDef* p = MetaOf(mH->file).FindProperty(c->id, propertyId);
     if (!p) return AAFRESULT_OBJECT_NOT_FOUND;
     return GiveOut(Access::WrapProperty(mH->file, p).As<IAAFPropertyDef>(), pp);
 }
@@ -291,17 +291,17 @@ AAFRESULT IAAFClassDef::RegisterOptionalPropertyDef(const aafUID_t& propertyId, 
     if (!c) return AAFRESULT_NOT_INITIALIZED;
     if (!mH->file->writable) return AAFRESULT_WRONG_OPENMODE;
     MetaDict& m = MetaOf(mH->file);
-    AUID pid = ToAUID(propertyId);
+    AUID pid = propertyId;
     if (m.Property(pid)) return AAFRESULT_PROPERTY_DUPLICATE;
     aafUID_t tid;
     if (AAFRESULT r = pTypeDef->GetAUID(&tid); r < 0) return r;
-    if (!m.Type(ToAUID(tid))) return AAFRESULT_OBJECT_NOT_FOUND;
+    if (!m.Type(tid)) return AAFRESULT_OBJECT_NOT_FOUND;
     if (m.NextDynamicPid() == 0) return AAFRESULT_NO_MORE_PIDS;
-    PropertyDef* p = m.AddProperty(c->id, pid, pName, ToAUID(tid), true);
+    PropertyDef* p = m.AddProperty(c->id, pid, pName, tid, true);
     if (!p) return AAFRESULT_PROPERTY_DUPLICATE;
     m.PidOf(pid);
     if (ClassDef* mc = m.MutableClass(c->id)) mc->declared = true;
-    if (TypeDef* t = m.MutableType(ToAUID(tid))) t->declared = true;
+    if (TypeDef* t = m.MutableType(tid)) t->declared = true;
     if (!pp) return AAFRESULT_SUCCESS;
     return GiveOut(Access::WrapProperty(mH->file, p).As<IAAFPropertyDef>(), pp);
 }
@@ -313,7 +313,7 @@ AAFRESULT IAAFClassDef::CreateInstance(const aafIID_t& iid, IUnknown** pp) {
     Ptr<IAAFHeader> header = Access::WrapAs<IAAFHeader>(mH->file, mH->file->store->Header());
     Ptr<IAAFDictionary> dict;
     if (!header || header->GetDictionary(&dict) < 0) return AAFRESULT_NOT_INITIALIZED;
-    return dict->CreateInstance(ToUID(c->id), iid, pp);
+    return dict->CreateInstance(c->id, iid, pp);
 }
 
 // ---- property definitions ------------------------------------------------------------------------------
@@ -351,7 +351,7 @@ Ptr<IAAFTypeDef> TypeWrap(const std::shared_ptr<FileHandle>& f, const AUID& id) 
 AAFRESULT InitPending(DefHandle* h, TypeCategory cat, const aafUID_t& id, const aafCharacter* name, const AUID& metaClass) {
     if (!h->pendingType) return AAFRESULT_ALREADY_INITIALIZED;
     TypeDef& t = *h->pendingType;
-    t.id = ToAUID(id);
+    t.id = id;
     t.name = TextOf(name);
     t.category = cat;
     t.metaClass = metaClass;
@@ -361,7 +361,7 @@ AAFRESULT ElementTypeOf(IAAFTypeDef* p, AUID* out) {
     AAF_CHECK_PTR(p);
     aafUID_t id;
     if (AAFRESULT r = p->GetAUID(&id); r < 0) return r;
-    *out = ToAUID(id);
+    *out = id;
     return AAFRESULT_SUCCESS;
 }
 } // namespace
@@ -800,19 +800,19 @@ AAFRESULT IAAFTypeDefExtEnum::GetAUIDValue(IAAFPropertyValue* pv, aafUID_t* p) {
     AAF_CHECK_PTR(pv); AAF_CHECK_PTR(p);
     auto a = AUID::FromBytes(VH(pv)->data);
     if (!a) return AAFRESULT_BAD_SIZE;
-    *p = ToUID(*a);
+    *p = *a;
     return AAFRESULT_SUCCESS;
 }
 AAFRESULT IAAFTypeDefExtEnum::CreateValueFromAUID(const aafUID_t& value, IAAFPropertyValue** pp) {
     AAF_CHECK_PTR(pp);
-    *pp = Access::NewValue(mH->file, T(mH)->id, Encode(ToAUID(value))).detach();
+    *pp = Access::NewValue(mH->file, T(mH)->id, Encode(value)).detach();
     return AAFRESULT_SUCCESS;
 }
 AAFRESULT IAAFTypeDefExtEnum::CountElements(aafUInt32* p) { AAF_CHECK_PTR(p); *p = aafUInt32(T(mH)->extEnumElements.size()); return AAFRESULT_SUCCESS; }
 AAFRESULT IAAFTypeDefExtEnum::GetElementValue(aafUInt32 index, aafUID_t* p) {
     AAF_CHECK_PTR(p);
     if (index >= T(mH)->extEnumElements.size()) return AAFRESULT_BADINDEX;
-    *p = ToUID(T(mH)->extEnumElements[index].second);
+    *p = T(mH)->extEnumElements[index].second;
     return AAFRESULT_SUCCESS;
 }
 
@@ -1018,7 +1018,7 @@ AAFRESULT IAAFObject::GetDictionary(IAAFDictionary** pp) {
 AAFRESULT IAAFObject::GetClassID(aafUID_t* p) {
     AAF_CHECK_PTR(p);
     if (!mH->obj) return AAFRESULT_INVALID_OBJ;
-    *p = ToUID(mH->obj->ClassId());
+    *p = mH->obj->ClassId();
     return AAFRESULT_SUCCESS;
 }
 

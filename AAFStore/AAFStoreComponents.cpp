@@ -106,7 +106,7 @@ AAFRESULT IAAFSequence::GetComponents(IEnumAAFComponents** pp) {
 AAFRESULT IAAFFiller::Initialize(IAAFDataDef* pDataDef, aafLength_t length) { return InitComponent(this, pDataDef, &length); }
 
 AAFRESULT IAAFSourceReference::GetSourceID(aafMobID_t* p) { OBJ_OR_FAIL; return GetMob(o, kAAFPid_SourceReference_SourceID, p); }
-AAFRESULT IAAFSourceReference::SetSourceID(const aafMobID_t& id) { OBJ_OR_FAIL; WRITABLE_OR_FAIL; o->SetMobID(kAAFPid_SourceReference_SourceID, ToMobID(id)); return AAFRESULT_SUCCESS; }
+AAFRESULT IAAFSourceReference::SetSourceID(const aafMobID_t& id) { OBJ_OR_FAIL; WRITABLE_OR_FAIL; o->SetMobID(kAAFPid_SourceReference_SourceID, id); return AAFRESULT_SUCCESS; }
 AAFRESULT IAAFSourceReference::GetSourceMobSlotID(aafSlotID_t* p) { OBJ_OR_FAIL; return GetU(o, kAAFPid_SourceReference_SourceMobSlotID, p); }
 AAFRESULT IAAFSourceReference::SetSourceMobSlotID(aafSlotID_t v) { OBJ_OR_FAIL; WRITABLE_OR_FAIL; o->SetUInt32(kAAFPid_SourceReference_SourceMobSlotID, v); return AAFRESULT_SUCCESS; }
 AAFRESULT IAAFSourceReference::CountChannelIDs(aafUInt32* p) {
@@ -158,7 +158,7 @@ AAFRESULT IAAFSourceClip::GetSourceReference(aafSourceRef_t* p) {
 AAFRESULT IAAFSourceClip::SetSourceReference(const aafSourceRef_t& r) {
     OBJ_OR_FAIL;
     WRITABLE_OR_FAIL;
-    o->SetMobID(kAAFPid_SourceReference_SourceID, ToMobID(r.sourceID));
+    o->SetMobID(kAAFPid_SourceReference_SourceID, r.sourceID);
     o->SetUInt32(kAAFPid_SourceReference_SourceMobSlotID, r.sourceSlotID);
     o->SetInt64(kAAFPid_SourceClip_StartTime, r.startTime);
     return AAFRESULT_SUCCESS;
@@ -168,7 +168,7 @@ AAFRESULT IAAFTimecode::Initialize(aafLength_t length, const aafTimecode_t* pTim
     AAF_CHECK_PTR(pTimecode);
     OBJ_OR_FAIL;
     WRITABLE_OR_FAIL;
-    Object* dd = EnsureDef(*mH->file, kAAFPid_Dictionary_DataDefinitions, ToAUID(kAAFDataDef_Timecode));
+    Object* dd = EnsureDef(*mH->file, kAAFPid_Dictionary_DataDefinitions, kAAFDataDef_Timecode);
     if (dd) o->SetWeakTo(kAAFPid_Component_DataDefinition, *dd);
     o->SetInt64(kAAFPid_Component_Length, length);
     return SetTimecode(pTimecode);
@@ -263,7 +263,7 @@ AAFRESULT IAAFOperationGroup::LookupParameter(const aafUID_t& argID, IAAFParamet
     *pp = nullptr;
     OBJ_OR_FAIL;
     for (size_t i = 0; i < o->Count(kAAFPid_OperationGroup_Parameters); ++i)
-        if (o->ElementAt(kAAFPid_OperationGroup_Parameters, i)->Auid(kAAFPid_Parameter_Definition) == ToAUID(argID))
+        if (o->ElementAt(kAAFPid_OperationGroup_Parameters, i)->Auid(kAAFPid_Parameter_Definition) == argID)
             return ElementAs(mH->file, o, kAAFPid_OperationGroup_Parameters, aafUInt32(i), pp);
     return AAFRESULT_OBJECT_NOT_FOUND;
 }

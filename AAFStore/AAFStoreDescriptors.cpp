@@ -39,7 +39,7 @@ AAFRESULT IAAFFileDescriptor::GetContainerFormat(IAAFContainerDef** pp) {
     return ResolveDefAs(mH->file, o, kAAFPid_FileDescriptor_ContainerFormat, kAAFPid_Dictionary_ContainerDefinitions, pp);
 }
 
-AAFRESULT IAAFDigitalImageDescriptor::SetCompression(const aafUID_t& c) { OBJ_OR_FAIL; WRITABLE_OR_FAIL; o->SetAuid(kAAFPid_DigitalImageDescriptor_Compression, ToAUID(c)); return AAFRESULT_SUCCESS; }
+AAFRESULT IAAFDigitalImageDescriptor::SetCompression(const aafUID_t& c) { OBJ_OR_FAIL; WRITABLE_OR_FAIL; o->SetAuid(kAAFPid_DigitalImageDescriptor_Compression, c); return AAFRESULT_SUCCESS; }
 AAFRESULT IAAFDigitalImageDescriptor::GetCompression(aafUID_t* p) { OBJ_OR_FAIL; return GetUid(o, kAAFPid_DigitalImageDescriptor_Compression, p); }
 AAFRESULT IAAFDigitalImageDescriptor::SetStoredView(aafUInt32 h, aafUInt32 w) {
     OBJ_OR_FAIL;
@@ -147,7 +147,7 @@ AAFRESULT IAAFCDCIDescriptor::GetHorizontalSubsampling(aafUInt32* p) { OBJ_OR_FA
 AAFRESULT IAAFCDCIDescriptor::SetVerticalSubsampling(aafUInt32 v) { OBJ_OR_FAIL; WRITABLE_OR_FAIL; o->SetUInt32(kAAFPid_CDCIDescriptor_VerticalSubsampling, v); return AAFRESULT_SUCCESS; }
 AAFRESULT IAAFCDCIDescriptor::GetVerticalSubsampling(aafUInt32* p) { OBJ_OR_FAIL; return GetU(o, kAAFPid_CDCIDescriptor_VerticalSubsampling, p); }
 
-AAFRESULT IAAFSoundDescriptor::SetCompression(const aafUID_t& c) { OBJ_OR_FAIL; WRITABLE_OR_FAIL; o->SetAuid(kAAFPid_SoundDescriptor_Compression, ToAUID(c)); return AAFRESULT_SUCCESS; }
+AAFRESULT IAAFSoundDescriptor::SetCompression(const aafUID_t& c) { OBJ_OR_FAIL; WRITABLE_OR_FAIL; o->SetAuid(kAAFPid_SoundDescriptor_Compression, c); return AAFRESULT_SUCCESS; }
 AAFRESULT IAAFSoundDescriptor::SetChannelCount(aafUInt32 v) { OBJ_OR_FAIL; WRITABLE_OR_FAIL; o->SetUInt32(kAAFPid_SoundDescriptor_Channels, v); return AAFRESULT_SUCCESS; }
 AAFRESULT IAAFSoundDescriptor::GetChannelCount(aafUInt32* p) { OBJ_OR_FAIL; return GetU(o, kAAFPid_SoundDescriptor_Channels, p); }
 AAFRESULT IAAFSoundDescriptor::SetAudioSamplingRate(const aafRational_t& r) { OBJ_OR_FAIL; WRITABLE_OR_FAIL; SetRat(o, kAAFPid_SoundDescriptor_AudioSamplingRate, r); return AAFRESULT_SUCCESS; }
@@ -242,7 +242,7 @@ AAFRESULT IAAFEssenceData::Initialize(IAAFSourceMob* pFileMob) {
     if (!mH->owned) return AAFRESULT_ALREADY_INITIALIZED; // keyed by the mob id in the content
     aafMobID_t id;
     if (AAFRESULT r = pFileMob->GetMobID(&id); r < 0) return r;
-    o->SetMobID(kAAFPid_EssenceData_MobID, ToMobID(id));
+    o->SetMobID(kAAFPid_EssenceData_MobID, id);
     if (!o->Stream(kAAFPid_EssenceData_Data)) o->CreateStream(kAAFPid_EssenceData_Data);
     mH->position = 0;
     return AAFRESULT_SUCCESS;

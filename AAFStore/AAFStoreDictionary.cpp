@@ -35,12 +35,12 @@ const BuiltinDef kContainerDefs[] = {
 } // namespace
 const BuiltinDef* FindBuiltinDataDef(const AUID& id) {
     for (const BuiltinDef& d : kDataDefs)
-        if (ToAUID(d.id) == id) return &d;
+        if (d.id == id) return &d;
     return nullptr;
 }
 const BuiltinDef* FindBuiltinContainerDef(const AUID& id) {
     for (const BuiltinDef& d : kContainerDefs)
-        if (ToAUID(d.id) == id) return &d;
+        if (d.id == id) return &d;
     return nullptr;
 }
 } // namespace detail
@@ -50,7 +50,7 @@ AAFRESULT IAAFDefObject::Initialize(const aafUID_t& id, const aafCharacter* pNam
     AAF_CHECK_PTR(pName);
     OBJ_OR_FAIL;
     if (!mH->owned) return AAFRESULT_ALREADY_INITIALIZED; // its id keys it in the Dictionary
-    o->SetAuid(kAAFPid_DefinitionObject_Identification, ToAUID(id));
+    o->SetAuid(kAAFPid_DefinitionObject_Identification, id);
     o->SetString(kAAFPid_DefinitionObject_Name, pName);
     if (pDescription) o->SetString(kAAFPid_DefinitionObject_Description, pDescription);
     return AAFRESULT_SUCCESS;
@@ -78,7 +78,7 @@ AAFRESULT KindIs(IAAFDataDef* d, std::initializer_list<aafUID_t> ids, aafBoolean
     if (!id) return AAFRESULT_INVALID_OBJ;
     *p = kAAFFalse;
     for (const aafUID_t& u : ids)
-        if (ToAUID(u) == *id) *p = kAAFTrue;
+        if (u == *id) *p = kAAFTrue;
     return AAFRESULT_SUCCESS;
 }
 } // namespace
@@ -113,8 +113,8 @@ AAFRESULT IAAFParameterDef::Initialize(const aafUID_t& id, const aafCharacter* p
     if (AAFRESULT r = IAAFDefObject::Initialize(id, pName, pDescription); r < 0) return r;
     aafUID_t tid;
     if (AAFRESULT r = pType->GetAUID(&tid); r < 0) return r;
-    mH->obj->SetWeakKey(kAAFPid_ParameterDefinition_Type, ToAUID(tid));
-    MarkTypeDeclared(*mH->file, ToAUID(tid));
+    mH->obj->SetWeakKey(kAAFPid_ParameterDefinition_Type, tid);
+    MarkTypeDeclared(*mH->file, tid);
     return AAFRESULT_SUCCESS;
 }
 AAFRESULT IAAFParameterDef::GetTypeDefinition(IAAFTypeDef** pp) {
@@ -151,7 +151,7 @@ AAFRESULT IAAFOperationDef::SetNumberInputs(aafInt32 v) { OBJ_OR_FAIL; o->SetInt
 AAFRESULT IAAFOperationDef::GetBypass(aafUInt32* p) { OBJ_OR_FAIL; return GetU(o, kAAFPid_OperationDefinition_Bypass, p); }
 AAFRESULT IAAFOperationDef::SetBypass(aafUInt32 v) { OBJ_OR_FAIL; o->SetUInt32(kAAFPid_OperationDefinition_Bypass, v); return AAFRESULT_SUCCESS; }
 AAFRESULT IAAFOperationDef::GetCategory(aafUID_t* p) { OBJ_OR_FAIL; return GetUid(o, kAAFPid_OperationDefinition_OperationCategory, p); }
-AAFRESULT IAAFOperationDef::SetCategory(const aafUID_t& v) { OBJ_OR_FAIL; o->SetAuid(kAAFPid_OperationDefinition_OperationCategory, ToAUID(v)); return AAFRESULT_SUCCESS; }
+AAFRESULT IAAFOperationDef::SetCategory(const aafUID_t& v) { OBJ_OR_FAIL; o->SetAuid(kAAFPid_OperationDefinition_OperationCategory, v); return AAFRESULT_SUCCESS; }
 AAFRESULT IAAFOperationDef::AddParameterDef(IAAFParameterDef* pDef) {
     AAF_CHECK_PTR(pDef);
     OBJ_OR_FAIL;
@@ -183,8 +183,8 @@ AAFRESULT IAAFCodecDef::SetFileDescriptorClass(IAAFClassDef* pClass) {
     WRITABLE_OR_FAIL;
     aafUID_t id;
     if (AAFRESULT r = pClass->GetAUID(&id); r < 0) return r;
-    if (ClassDef* c = Meta(*mH->file).MutableClass(ToAUID(id))) c->declared = true;
-    return o->SetWeakKey(kAAFPid_CodecDefinition_FileDescriptorClass, ToAUID(id)) ? AAFRESULT_SUCCESS : AAFRESULT_INTERNAL_ERROR;
+    if (ClassDef* c = Meta(*mH->file).MutableClass(id)) c->declared = true;
+    return o->SetWeakKey(kAAFPid_CodecDefinition_FileDescriptorClass, id) ? AAFRESULT_SUCCESS : AAFRESULT_INTERNAL_ERROR;
 }
 AAFRESULT IAAFCodecDef::GetFileDescriptorClass(IAAFClassDef** pp) {
     AAF_CHECK_PTR(pp);
@@ -242,7 +242,7 @@ void ApplyDefaults(FileHandle& f, Object* o) {
     if (found == f.defaultKinds.end()) {
         uint32_t mask = 0;
         for (size_t i = 0; i < std::size(kKinds); ++i)
-            if (Meta(f).IsA(c, ToAUID(*kKinds[i]))) mask |= 1u << i;
+            if (Meta(f).IsA(c, *kKinds[i])) mask |= 1u << i;
         found = f.defaultKinds.emplace(c, mask).first;
     }
     const uint32_t mask = found->second;
@@ -252,7 +252,7 @@ void ApplyDefaults(FileHandle& f, Object* o) {
         return 0u;
     };
     if (is(kAAFClassID_Mob)) {
-        o->SetMobID(kAAFPid_Mob_MobID, ToMobID(NewMobID()));
+        o->SetMobID(kAAFPid_Mob_MobID, NewMobID());
         TimeStamp now = TimeStamp::Now();
         o->SetTime(kAAFPid_Mob_LastModified, now);
         o->SetTime(kAAFPid_Mob_CreationTime, now);
@@ -293,7 +293,7 @@ AAFRESULT IAAFDictionary::CreateInstance(const aafUID_t& classId, const aafIID_t
     AAF_CHECK_PTR(pp);
     *pp = nullptr;
     FileHandle& f = *mH->file;
-    const ClassDef* c = Meta(f).Class(ToAUID(classId));
+    const ClassDef* c = Meta(f).Class(classId);
     if (!c) return AAFRESULT_OBJECT_NOT_FOUND;
     if (!c->concrete) return AAFRESULT_ABSTRACT_CLASS;
     auto o = f.store->NewObject(c->id);
@@ -305,7 +305,7 @@ AAFRESULT IAAFDictionary::CreateInstance(const aafUID_t& classId, const aafIID_t
 AAFRESULT IAAFDictionary::CreateMetaInstance(const aafUID_t& classId, const aafIID_t& iid, IUnknown** pp) {
     AAF_CHECK_PTR(pp);
     *pp = nullptr;
-    AUID id = ToAUID(classId);
+    AUID id = classId;
     struct Cat { const AUID* cls; TypeCategory cat; };
     const Cat cats[] = {
         {&ids::kTypeDefInteger, TypeCategory::Int}, {&ids::kTypeDefStrongObjRef, TypeCategory::StrongObjRef},
@@ -333,7 +333,7 @@ AAFRESULT IAAFDictionary::CreateMetaInstance(const aafUID_t& classId, const aafI
 AAFRESULT IAAFDictionary::LookupClassDef(const aafUID_t& classId, IAAFClassDef** pp) {
     AAF_CHECK_PTR(pp);
     *pp = nullptr;
-    const ClassDef* c = Meta(*mH->file).Class(ToAUID(classId));
+    const ClassDef* c = Meta(*mH->file).Class(classId);
     if (!c) return AAFRESULT_OBJECT_NOT_FOUND;
     return GiveOut(Access::WrapClass(mH->file, c).As<IAAFClassDef>(), pp);
 }
@@ -359,7 +359,7 @@ AAFRESULT IAAFDictionary::RegisterClassDef(IAAFClassDef* pClassDef) {
 AAFRESULT IAAFDictionary::LookupTypeDef(const aafUID_t& typeId, IAAFTypeDef** pp) {
     AAF_CHECK_PTR(pp);
     *pp = nullptr;
-    const TypeDef* t = Meta(*mH->file).Type(ToAUID(typeId));
+    const TypeDef* t = Meta(*mH->file).Type(typeId);
     if (!t) return AAFRESULT_OBJECT_NOT_FOUND;
     return GiveOut(Access::WrapType(mH->file, t).As<IAAFTypeDef>(), pp);
 }

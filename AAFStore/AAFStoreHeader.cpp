@@ -14,7 +14,7 @@ bool MobMatches(FileHandle& f, Object* mob, const aafSearchCrit_t* crit) {
     switch (crit->searchTag) {
     case kAAFByMobID: {
         auto id = mob->MobId(kAAFPid_Mob_MobID);
-        return id && *id == ToMobID(crit->tags.mobID);
+        return id && *id == crit->tags.mobID;
     }
     case kAAFByMobKind: {
         Object* desc = IsA(f, mob, kAAFClassID_SourceMob) ? mob->Child(kAAFPid_SourceMob_EssenceDescription) : nullptr;
@@ -36,7 +36,7 @@ bool MobMatches(FileHandle& f, Object* mob, const aafSearchCrit_t* crit) {
     case kAAFByClass: return IsA(f, mob, crit->tags.objClass);
     case kAAFByUsageCode: {
         auto u = mob->Auid(kAAFPid_Mob_UsageCode);
-        return u && *u == ToAUID(crit->tags.usageCode);
+        return u && *u == crit->tags.usageCode;
     }
     default: return false;
     }
@@ -95,7 +95,7 @@ AAFRESULT LookupInContent(const std::shared_ptr<FileHandle>& file, uint16_t set,
     AAF_CHECK_PTR(pp);
     *pp = nullptr;
     Object* content = file->store->Content();
-    Object* o = content ? content->FindInSet(set, ToMobID(id)) : nullptr;
+    Object* o = content ? content->FindInSet(set, id) : nullptr;
     if (!o) return AAFRESULT_MOB_NOT_FOUND;
     auto w = Access::WrapAs<T>(file, o);
     if (!w) return AAFRESULT_MOB_NOT_FOUND;
@@ -175,7 +175,7 @@ AAFRESULT IAAFHeader::GetOperationalPattern(aafUID_t* p) { OBJ_OR_FAIL; return G
 AAFRESULT IAAFHeader::SetOperationalPattern(const aafUID_t& pattern) {
     OBJ_OR_FAIL;
     WRITABLE_OR_FAIL;
-    o->SetAuid(kAAFPid_Header_OperationalPattern, ToAUID(pattern));
+    o->SetAuid(kAAFPid_Header_OperationalPattern, pattern);
     return AAFRESULT_SUCCESS;
 }
 

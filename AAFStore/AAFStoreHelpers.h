@@ -35,23 +35,22 @@ inline AAFRESULT GetRat(Object* o, uint16_t pid, aafRational_t* out) {
     AAF_CHECK_PTR(out);
     auto v = o->Rat(pid);
     if (!v) return Missing(o, pid);
-    out->numerator = v->numerator;
-    out->denominator = v->denominator;
+    *out = *v;
     return AAFRESULT_SUCCESS;
 }
-inline void SetRat(Object* o, uint16_t pid, const aafRational_t& r) { o->SetRational(pid, Rational{r.numerator, r.denominator}); }
+inline void SetRat(Object* o, uint16_t pid, const aafRational_t& r) { o->SetRational(pid, r); }
 inline AAFRESULT GetUid(Object* o, uint16_t pid, aafUID_t* out) {
     AAF_CHECK_PTR(out);
     auto v = o->Auid(pid);
     if (!v) return Missing(o, pid);
-    *out = ToUID(*v);
+    *out = *v;
     return AAFRESULT_SUCCESS;
 }
 inline AAFRESULT GetMob(Object* o, uint16_t pid, aafMobID_t* out) {
     AAF_CHECK_PTR(out);
     auto v = o->MobId(pid);
     if (!v) return Missing(o, pid);
-    *out = ToAafMobID(*v);
+    *out = *v;
     return AAFRESULT_SUCCESS;
 }
 inline AAFRESULT GetStamp(Object* o, uint16_t pid, aafTimeStamp_t* out) {
@@ -137,10 +136,10 @@ inline std::optional<AUID> DefId(IAAFObject* def) {
 // A definition object that is not in the file (a built-in id the file lacks, or an id that
 // nothing in the file defines), carrying its id and name.
 inline Ptr<IAAFObject> TransientDef(const std::shared_ptr<FileHandle>& f, const aafUID_t& cls, const AUID& id, const char16_t* name) {
-    std::string key = ToAUID(cls).ToString() + id.ToString();
+    std::string key = cls.ToString() + id.ToString();
     auto it = f->transientDefs.find(key);
     if (it != f->transientDefs.end()) return Access::Wrap(f, it->second);
-    auto o = f->store->NewObject(ToAUID(cls));
+    auto o = f->store->NewObject(cls);
     o->SetAuid(kAAFPid_DefinitionObject_Identification, id);
     o->SetString(kAAFPid_DefinitionObject_Name, name ? name : u""); // required: empty when unknown
     f->transientDefs.emplace(key, o.get());
@@ -175,7 +174,7 @@ inline Object* EnsureDef(FileHandle& f, uint16_t dictPid, const AUID& id) {
     const BuiltinDef* b = BuiltinFor(dictPid, id);
     Object* dict = f.store->Dictionary();
     if (!b || !f.writable || !dict) return nullptr;
-    auto o = f.store->NewObject(ToAUID(DefClassFor(dictPid)));
+    auto o = f.store->NewObject(DefClassFor(dictPid));
     o->SetAuid(kAAFPid_DefinitionObject_Identification, id);
     o->SetString(kAAFPid_DefinitionObject_Name, b->name);
     if (b->description) o->SetString(kAAFPid_DefinitionObject_Description, b->description);
@@ -186,7 +185,7 @@ inline Object* EnsureDef(FileHandle& f, uint16_t dictPid, const AUID& id) {
 template <class T> AAFRESULT LookupDefAs(const std::shared_ptr<FileHandle>& f, uint16_t dictPid, const aafUID_t& id, T** pp) {
     AAF_CHECK_PTR(pp);
     *pp = nullptr;
-    AUID a = ToAUID(id);
+    AUID a = id;
     if (Object* d = EnsureDef(*f, dictPid, a)) return GiveOut(Access::WrapAs<T>(f, d), pp);
     if (const BuiltinDef* b = BuiltinFor(dictPid, a))
         return GiveOut(TransientDef(f, DefClassFor(dictPid), a, b->name).template As<T>(), pp);
@@ -242,7 +241,7 @@ inline void MarkTypeDeclared(FileHandle& f, const AUID& type) {
     if (TypeDef* t = Meta(f).MutableType(type)) t->declared = true;
 }
 
-inline bool IsA(FileHandle& f, const Object* o, const aafUID_t& cls) { return o && Meta(f).IsA(o->ClassId(), ToAUID(cls)); }
+inline bool IsA(FileHandle& f, const Object* o, const aafUID_t& cls) { return o && Meta(f).IsA(o->ClassId(), cls); }
 
 // Value of a parameter or control point (indirect), checked against a fixed-size type.
 inline AAFRESULT MakeIndirect(FileHandle& f, const AUID& type, aafUInt32 size, const void* data, Bytes* out) {
@@ -283,9 +282,9 @@ inline AAFRESULT GetIndirectLen(FileHandle& f, Object* o, uint16_t pid, aafUInt3
 }
 // The family of a data kind: legacy and current forms are one.
 inline int Family(const AUID& id) {
-    if (id == ToAUID(kAAFDataDef_Picture) || id == ToAUID(kAAFDataDef_LegacyPicture)) return 1;
-    if (id == ToAUID(kAAFDataDef_Sound) || id == ToAUID(kAAFDataDef_LegacySound)) return 2;
-    if (id == ToAUID(kAAFDataDef_Timecode) || id == ToAUID(kAAFDataDef_LegacyTimecode)) return 3;
+    if (id == kAAFDataDef_Picture || id == kAAFDataDef_LegacyPicture) return 1;
+    if (id == kAAFDataDef_Sound || id == kAAFDataDef_LegacySound) return 2;
+    if (id == kAAFDataDef_Timecode || id == kAAFDataDef_LegacyTimecode) return 3;
     return 0;
 }
 inline bool Converts(const AUID& from, const AUID& to) {
@@ -293,8 +292,8 @@ inline bool Converts(const AUID& from, const AUID& to) {
     int a = Family(from), b = Family(to);
     if (a && a == b) return true;
     // Picture with matte holds a picture and a matte.
-    if (from == ToAUID(kAAFDataDef_PictureWithMatte))
-        return b == 1 || to == ToAUID(kAAFDataDef_Matte);
+    if (from == kAAFDataDef_PictureWithMatte)
+        return b == 1 || to == kAAFDataDef_Matte;
     return false;
 }
 

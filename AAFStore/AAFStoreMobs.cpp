@@ -10,7 +10,7 @@ AAFRESULT IAAFMob::GetMobID(aafMobID_t* p) { OBJ_OR_FAIL; return GetMob(o, kAAFP
 AAFRESULT IAAFMob::SetMobID(const aafMobID_t& mobID) {
     OBJ_OR_FAIL;
     WRITABLE_OR_FAIL;
-    MobID id = ToMobID(mobID);
+    MobID id = mobID;
     Object* parent = o->Parent();
     if (parent && o->ParentPid() == kAAFPid_ContentStorage_Mobs) {
         // In the content: keyed by its id, so it is taken out and put back under the new one.
@@ -91,7 +91,7 @@ AAFRESULT IAAFMob::GetUsageCode(aafUID_t* p) { OBJ_OR_FAIL; return GetUid(o, kAA
 AAFRESULT IAAFMob::SetUsageCode(const aafUID_t& u) {
     OBJ_OR_FAIL;
     WRITABLE_OR_FAIL;
-    o->SetAuid(kAAFPid_Mob_UsageCode, ToAUID(u));
+    o->SetAuid(kAAFPid_Mob_UsageCode, u);
     return AAFRESULT_SUCCESS;
 }
 AAFRESULT IAAFMob::AppendAttribute(const aafCharacter* pName, const aafCharacter* pValue) {
@@ -100,10 +100,10 @@ AAFRESULT IAAFMob::AppendAttribute(const aafCharacter* pName, const aafCharacter
     OBJ_OR_FAIL;
     WRITABLE_OR_FAIL;
     FileHandle& f = *mH->file;
-    auto tv = f.store->NewObject(ToAUID(kAAFClassID_TaggedValue));
+    auto tv = f.store->NewObject(kAAFClassID_TaggedValue);
     tv->SetString(kAAFPid_TaggedValue_Name, pName);
     IndirectValue iv;
-    iv.type = ToAUID(kAAFTypeID_String);
+    iv.type = kAAFTypeID_String;
     iv.data = EncodeString(pValue);
     tv->SetIndirect(kAAFPid_TaggedValue_Value, iv);
     MarkTypeDeclared(f, iv.type);

@@ -1,8 +1,7 @@
 // Value types, enumerations and result codes of the AAF interface layer.
 #pragma once
-#include <compare>
 #include <cstdint>
-#include <cstring>
+#include "AAFStore/StoreTypes.h"
 
 namespace aafstore {
 
@@ -83,32 +82,15 @@ using aafPropertyID_t = aafUInt16; // a property's local pid
 inline constexpr aafBoolean_t kAAFFalse = 0;
 inline constexpr aafBoolean_t kAAFTrue = 1;
 
-// A GUID-style AUID as held in memory. Stored little-endian field by field.
-struct aafUID_t {
-    aafUInt32 Data1 = 0;
-    aafUInt16 Data2 = 0;
-    aafUInt16 Data3 = 0;
-    aafUInt8 Data4[8] = {};
-    friend constexpr bool operator==(const aafUID_t&, const aafUID_t&) = default;
-    friend constexpr auto operator<=>(const aafUID_t&, const aafUID_t&) = default;
-};
+// The AUID, mob id and rational of the object store (AAFStore/StoreTypes.h), as the interfaces
+// name them.
+using aafUID_t = AUID;
 using aafIID_t = aafUID_t; // interface ids
 using aafClassID_t = aafUID_t;
 using aafCLSID_t = aafUID_t;
+using aafMobID_t = MobID;
+using aafRational_t = Rational;
 
-// The 32-byte mob id (SMPTE UMID with the material number as an AUID).
-struct aafMobID_t {
-    aafUInt8 SMPTELabel[12] = {};
-    aafUInt8 length = 0;
-    aafUInt8 instanceHigh = 0;
-    aafUInt8 instanceMid = 0;
-    aafUInt8 instanceLow = 0;
-    aafUID_t material;
-    friend constexpr bool operator==(const aafMobID_t&, const aafMobID_t&) = default;
-    // Byte-wise order of the memory image, as unsigned bytes: the key order of mob-id maps.
-    friend bool operator<(const aafMobID_t& a, const aafMobID_t& b) { return std::memcmp(&a, &b, 32) < 0; }
-};
-static_assert(sizeof(aafUID_t) == 16 && sizeof(aafMobID_t) == 32);
 // Byte order of the stored (little-endian) form: the order of mob enumeration.
 int CompareMobIDs(const aafMobID_t& a, const aafMobID_t& b);
 // 32 stored bytes <-> in-memory value.
@@ -116,12 +98,6 @@ aafMobID_t MobIDFromBytes(const uint8_t bytes[32]);
 void MobIDToBytes(const aafMobID_t& id, uint8_t bytes[32]);
 aafUID_t UIDFromBytes(const uint8_t bytes[16]);
 void UIDToBytes(const aafUID_t& id, uint8_t bytes[16]);
-
-struct aafRational_t {
-    aafInt32 numerator = 0;
-    aafInt32 denominator = 1;
-    friend constexpr bool operator==(const aafRational_t&, const aafRational_t&) = default;
-};
 
 struct aafSourceRef_t {
     aafMobID_t sourceID;

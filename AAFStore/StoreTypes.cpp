@@ -17,10 +17,10 @@ int HexDigit(char c) {
 std::optional<AUID> AUID::FromBytes(ByteView b) {
     if (b.size() != 16) return std::nullopt;
     AUID a;
-    a.data1 = le::Get32(b.data());
-    a.data2 = le::Get16(b.data() + 4);
-    a.data3 = le::Get16(b.data() + 6);
-    std::memcpy(a.data4, b.data() + 8, 8);
+    a.Data1 = le::Get32(b.data());
+    a.Data2 = le::Get16(b.data() + 4);
+    a.Data3 = le::Get16(b.data() + 6);
+    std::memcpy(a.Data4, b.data() + 8, 8);
     return a;
 }
 
@@ -39,19 +39,19 @@ std::optional<AUID> AUID::Parse(std::string_view text) {
     }
     if (n != 16) return std::nullopt;
     AUID a;
-    a.data1 = (uint32_t(raw[0]) << 24) | (uint32_t(raw[1]) << 16) | (uint32_t(raw[2]) << 8) | raw[3];
-    a.data2 = uint16_t((raw[4] << 8) | raw[5]);
-    a.data3 = uint16_t((raw[6] << 8) | raw[7]);
-    std::memcpy(a.data4, raw + 8, 8);
+    a.Data1 = (uint32_t(raw[0]) << 24) | (uint32_t(raw[1]) << 16) | (uint32_t(raw[2]) << 8) | raw[3];
+    a.Data2 = uint16_t((raw[4] << 8) | raw[5]);
+    a.Data3 = uint16_t((raw[6] << 8) | raw[7]);
+    std::memcpy(a.Data4, raw + 8, 8);
     return a;
 }
 
 std::array<uint8_t, 16> AUID::ToBytes() const {
     std::array<uint8_t, 16> out{};
-    for (int i = 0; i < 4; ++i) out[i] = uint8_t(data1 >> (8 * i));
-    out[4] = uint8_t(data2); out[5] = uint8_t(data2 >> 8);
-    out[6] = uint8_t(data3); out[7] = uint8_t(data3 >> 8);
-    std::memcpy(out.data() + 8, data4, 8);
+    for (int i = 0; i < 4; ++i) out[i] = uint8_t(Data1 >> (8 * i));
+    out[4] = uint8_t(Data2); out[5] = uint8_t(Data2 >> 8);
+    out[6] = uint8_t(Data3); out[7] = uint8_t(Data3 >> 8);
+    std::memcpy(out.data() + 8, Data4, 8);
     return out;
 }
 
@@ -62,8 +62,8 @@ void AUID::AppendTo(Bytes& out) const {
 
 std::string AUID::ToString() const {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", data1, data2, data3,
-                  data4[0], data4[1], data4[2], data4[3], data4[4], data4[5], data4[6], data4[7]);
+    std::snprintf(buf, sizeof buf, "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", Data1, Data2, Data3,
+                  Data4[0], Data4[1], Data4[2], Data4[3], Data4[4], Data4[5], Data4[6], Data4[7]);
     return buf;
 }
 
@@ -84,7 +84,7 @@ size_t AUIDHash::operator()(const AUID& a) const noexcept {
 std::optional<MobID> MobID::FromBytes(ByteView b) {
     if (b.size() != 32) return std::nullopt;
     MobID m;
-    std::memcpy(m.label, b.data(), 12);
+    std::memcpy(m.SMPTELabel, b.data(), 12);
     m.length = b[12];
     m.instanceHigh = b[13];
     m.instanceMid = b[14];
@@ -95,7 +95,7 @@ std::optional<MobID> MobID::FromBytes(ByteView b) {
 
 std::array<uint8_t, 32> MobID::ToBytes() const {
     std::array<uint8_t, 32> out{};
-    std::memcpy(out.data(), label, 12);
+    std::memcpy(out.data(), SMPTELabel, 12);
     out[12] = length;
     out[13] = instanceHigh;
     out[14] = instanceMid;

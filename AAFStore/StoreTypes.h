@@ -1,7 +1,9 @@
 // Basic AAF value types of the object store: AUID, MobID, Rational, TimeStamp and friends, with
 // their stored (little-endian) encodings, and the stored-form codes of the "properties" stream.
 #pragma once
+#include <algorithm>
 #include <array>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace aafstore {
@@ -17,13 +20,14 @@ namespace aafstore {
 using Bytes = std::vector<uint8_t>;
 using ByteView = std::span<const uint8_t>;
 
-// 16-byte identifier. Same layout as the SDK's aafUID_t; stored as Data1, Data2, Data3
-// little-endian followed by Data4 as is, which is also its memory image on this host.
+// The 16-byte identifier (AUID), in GUID layout: Data1, Data2 and Data3 in machine byte order,
+// then Data4. Stored as Data1, Data2, Data3 little-endian followed by Data4 as is, which is also
+// its memory image on this host. The interface layer and the model name it aafUID_t and AUID.
 struct AUID {
-    uint32_t data1 = 0;
-    uint16_t data2 = 0;
-    uint16_t data3 = 0;
-    uint8_t data4[8] = {};
+    uint32_t Data1 = 0;
+    uint16_t Data2 = 0;
+    uint16_t Data3 = 0;
+    uint8_t Data4[8] = {};
 
     static constexpr size_t kSize = 16;
     // Decodes 16 stored bytes; nullopt when the view is not 16 bytes long.
@@ -37,8 +41,14 @@ struct AUID {
     std::string ToString() const; // lowercase, without braces
     bool IsNull() const;
 
-    friend bool operator==(const AUID& a, const AUID& b) { return std::memcmp(&a, &b, 16) == 0; }
-    friend bool operator<(const AUID& a, const AUID& b) { return std::memcmp(&a, &b, 16) < 0; }
+    friend constexpr bool operator==(const AUID& a, const AUID& b) {
+        if (std::is_constant_evaluated())
+            return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3 &&
+                   std::equal(a.Data4, a.Data4 + 8, b.Data4);
+        return std::memcmp(&a, &b, 16) == 0;
+    }
+    // Field by field, Data1 first as a number: the key order of the model's AUID maps.
+    friend constexpr auto operator<=>(const AUID&, const AUID&) = default;
 };
 static_assert(sizeof(AUID) == 16);
 
@@ -46,10 +56,10 @@ struct AUIDHash {
     size_t operator()(const AUID& a) const noexcept;
 };
 
-// 32-byte MobID: 12-byte SMPTE label, length, three instance bytes, material AUID. Same layout
-// as the SDK's aafMobID_t; the stored bytes are its memory image on this host.
+// The 32-byte mob id (SMPTE UMID): 12-byte label, length, three instance bytes, material AUID.
+// The stored bytes are its memory image on this host. The interface layer names it aafMobID_t.
 struct MobID {
-    uint8_t label[12] = {};
+    uint8_t SMPTELabel[12] = {};
     uint8_t length = 0;
     uint8_t instanceHigh = 0;
     uint8_t instanceMid = 0;
@@ -61,15 +71,24 @@ struct MobID {
     std::array<uint8_t, 32> ToBytes() const;
     void AppendTo(Bytes& out) const;
     std::string ToString() const; // "urn:smpte:umid:" form, as stored byte order
-    friend bool operator==(const MobID& a, const MobID& b) { return std::memcmp(&a, &b, 32) == 0; }
+    friend constexpr bool operator==(const MobID& a, const MobID& b) {
+        if (std::is_constant_evaluated())
+            return std::equal(a.SMPTELabel, a.SMPTELabel + 12, b.SMPTELabel) && a.length == b.length &&
+                   a.instanceHigh == b.instanceHigh && a.instanceMid == b.instanceMid &&
+                   a.instanceLow == b.instanceLow && a.material == b.material;
+        return std::memcmp(&a, &b, 32) == 0;
+    }
+    // Byte-wise order of the memory image, as unsigned bytes: the key order of mob-id maps.
     friend bool operator<(const MobID& a, const MobID& b) { return std::memcmp(&a, &b, 32) < 0; }
 };
 static_assert(sizeof(MobID) == 32);
 
+// Edit rates, sample rates and other ratios (numerator first). The interface layer names it
+// aafRational_t.
 struct Rational {
     int32_t numerator = 0;
     int32_t denominator = 1;
-    friend bool operator==(const Rational&, const Rational&) = default;
+    friend constexpr bool operator==(const Rational&, const Rational&) = default;
 };
 
 // TimeStamp: DateStruct + TimeStruct, 8 bytes; fraction in 1/100 s.

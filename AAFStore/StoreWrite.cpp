@@ -126,8 +126,8 @@ struct Store::Writing {
 
     void Collect(const Object& o) {
         const AUID& id = o.ClassId();
-        // Standard class ids differ in the high byte of data3.
-        const uint32_t h = id.data1 ^ (id.data1 >> 16) ^ id.data2 ^ id.data3 ^ (id.data3 >> 8) ^ id.data4[7];
+        // Standard class ids differ in the high byte of Data3.
+        const uint32_t h = id.Data1 ^ (id.Data1 >> 16) ^ id.Data2 ^ id.Data3 ^ (id.Data3 >> 8) ^ id.Data4[7];
         AUID& recent = recentClasses[h % std::size(recentClasses)];
         if (!(recent == id) || id.IsNull()) {
             used.classes.insert(id);

@@ -50,13 +50,13 @@ const AUID kExternal = AUID::Of("4313b572-d8ba-11d2-809b-006008143e6f");
 MobID MakeId(uint32_t kind, uint32_t n) {
     MobID id;
     const uint8_t label[12] = {0x06, 0x0a, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x01, 0x01, 0x0f, 0x10};
-    std::memcpy(id.label, label, 12);
+    std::memcpy(id.SMPTELabel, label, 12);
     id.length = 0x13;
-    id.material.data1 = n;
-    id.material.data2 = uint16_t(kind);
-    id.material.data3 = 0x11d4;
+    id.material.Data1 = n;
+    id.material.Data2 = uint16_t(kind);
+    id.material.Data3 = 0x11d4;
     const uint8_t d4[8] = {0x06, 0x0e, 0x2b, 0x34, 0x7f, 0x7f, 0x2a, 0x80};
-    std::memcpy(id.material.data4, d4, 8);
+    std::memcpy(id.material.Data4, d4, 8);
     return id;
 }
 

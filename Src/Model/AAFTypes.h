@@ -8,11 +8,12 @@
 #include "AAFStore/AAFTypes.h"
 #include "Platform/kvoMediaTypes.h"
 
-// The AAF value types, defined once in the AAF layer (AAFStore/AAFTypes.h) and named here as the
-// model names them. Rational: edit rates, sample rates, speed ratios, parameter values, control-point
-// times (numerator first). AUID: a 16-byte identifier in GUID layout (the three first fields in
-// machine byte order). MobID: the 32-byte mob id in the SMPTE UMID layout, its material number an AUID;
-// == and < compare its 32 bytes.
+// The AAF value types, defined once in the AAF layer (AAFStore/StoreTypes.h; AAFStore/AAFTypes.h
+// gives them the interfaces' names) and named here as the model names them. Rational: edit rates,
+// sample rates, speed ratios, parameter values, control-point times (numerator first). AUID: a
+// 16-byte identifier in GUID layout (the three first fields in machine byte order); == compares
+// its 16 bytes, < its fields in order. MobID: the 32-byte mob id in the SMPTE UMID layout, its
+// material number an AUID; == and < compare its 32 bytes.
 using Rational = aafstore::aafRational_t;
 using AUID = aafstore::aafUID_t;
 using MobID = aafstore::aafMobID_t;

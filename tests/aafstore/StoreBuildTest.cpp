@@ -30,10 +30,10 @@ std::unique_ptr<Store> SaveAndOpen(Store& s, const SaveOptions& opt = {}) {
 MobID TestMobId(uint8_t n) {
     MobID id;
     const uint8_t label[12] = {0x06, 0x0a, 0x2b, 0x34, 0x01, 0x01, 0x01, 0x05, 0x01, 0x01, 0x0f, 0x10};
-    std::memcpy(id.label, label, 12);
+    std::memcpy(id.SMPTELabel, label, 12);
     id.length = 0x13;
     id.material = AUID::Of("11111111-2222-3333-4444-555555555555");
-    id.material.data4[7] = n;
+    id.material.Data4[7] = n;
     return id;
 }
 

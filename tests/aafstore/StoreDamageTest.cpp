@@ -194,7 +194,7 @@ TEST(StoreDamage, LargeSetsReadInOrderAndReportTheFirstDamage) {
         MobID id;
         id.length = 0x13;
         id.material = AUID::Of("01020304-0506-0708-090a-0b0c0d0e0f10");
-        id.material.data1 = uint32_t(i);
+        id.material.Data1 = uint32_t(i);
         mob->SetMobID(0x4401, id);
         mob->SetString(0x4402, NameOf(i));
         s->Content()->Append(pids::kContentMobs, std::move(mob));

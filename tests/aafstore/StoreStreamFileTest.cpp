@@ -14,7 +14,7 @@ const AUID kEssenceData = AUID::Of("0d010101-0101-2300-060e-2b3402060101");
 
 MobID IdOf(uint8_t n) {
     MobID id;
-    id.material.data1 = n;
+    id.material.Data1 = n;
     id.length = 0x13;
     return id;
 }

@@ -285,13 +285,16 @@ TEST(RoundTrip, LegacyEffectsOfAHandMadeProject)
     s.video.push_back({{a, fast, held}, "Video 1"});
     s.audio.push_back({{sound}, "Audio 1"});
     b.AddSequence(s);
-    // Opacity is written as an Avid superimpose, which the import does not read: only the file is
-    // checked for it.
+    // Opacity is written as an Avid superimpose, constant and keyed.
     ProjectBuilder::Item faded = item(0, 100 * F, 0, 100 * F);
     faded.components = VideoChain(b, {VideoFilter(b, "ZJ.QRVX Opacity", {Param(b, "40.0")}), Motion(b, {})});
+    ProjectBuilder::Item fading = item(100 * F, 200 * F, 100 * F, 200 * F);
+    fading.components = VideoChain(
+        b, {VideoFilter(b, "ZJ.QRVX Opacity", {Param(b, "100.0", {{100 * F, "100.0"}, {150 * F, "20.0"}, {200 * F, "60.0"}})}),
+            Motion(b, {})});
     ProjectBuilder::Sequence superimposed;
     superimposed.name = "Superimposed";
-    superimposed.video.push_back({{faded}, "Video 1"});
+    superimposed.video.push_back({{faded, fading}, "Video 1"});
     b.AddSequence(superimposed);
 
     const fs::path dir = fs::temp_directory_path() / ("export_legacy_effects_" + std::to_string(getpid()));
@@ -309,13 +312,12 @@ TEST(RoundTrip, LegacyEffectsOfAHandMadeProject)
     EXPECT_TRUE(problems.empty()) << problems.front();
     TessAAF::ClearConversionLog();
     ASSERT_EQ(TessAAFImport::RunImport(U16(exported), U16(second), U16(kModule), nullptr), 0);
-    EXPECT_NE(kvocore::utility::UTF16ToUTF8(TessAAF::ConversionLog()).find("Cannot import video effect \"Superimpose_2\""),
-              std::string::npos);
+    EXPECT_EQ(kvocore::utility::UTF16ToUTF8(TessAAF::ConversionLog()).find("Superimpose_2"), std::string::npos)
+        << kvocore::utility::UTF16ToUTF8(TessAAF::ConversionLog());
     // What the import adds of its own: the sequence's master clip and the track's mixer values.
     const auto summary = [](const fs::path& project) {
         ExportTest::SummaryOptions options;
         options.mediaDurations = false; // the media is not on this machine
-        options.sequencesByName = {"Superimposed"};
         std::vector<std::string> lines;
         for (const std::string& line : LegacyAlike(ExportTest::SummariseProject(project, options)))
             if (line.rfind("master 'Effects'", 0) != 0 && line.rfind("master 'Superimposed'", 0) != 0 &&
@@ -415,7 +417,7 @@ std::string EffectsProject(const fs::path& media)
     a1.items = {clip(0, 100, 100), clip(100, 200, 300)};
     a1.items[0].chain = {{"Internal Volume Mono", {P("false"), P("0.5", {{100 * F, "0.5"}, {150 * F, "0.1"}, {199 * F, "1.0"}})}}};
     a1.items[1].chain = {{"Internal Volume Mono", {P("false"), P("0.25")}}};
-    a1.volume = {P("0.5")}; // (the import reads a constant track gain only)
+    a1.volume = {P("1.0", {{0, "0.5"}, {150 * F, "1.5"}, {200 * F, "0.25"}})};
     a1.pan = {P("0.25")};
 
     PB::Sequence s;
@@ -460,7 +462,7 @@ TEST(RoundTrip, EffectsOfAHandMadeProject)
          {"transition 'QRVX Cross Dissolve'", "transition 'QRVX Wipe'", "transition 'QRVX Barn Doors'", " speed 2.000",
           "transition 'QRVX Wipe' 4978713600000-5181926400000 direction 8 reversed",
           "transition 'QRVX Barn Doors' 3962649600000-4165862400000 direction 5 reversed", " backwards", " hold 1", " hold 2", " hold 3", "component 'ZJ.QRVX ZJCrop'", "component 'ZJ.QRVX Corner Pin'",
-          "component 'VQ.QRVX Vertical Flip'", "        0 60.000", "pan 0.500 *:0.250", "volume 0.500",
+          "component 'VQ.QRVX Vertical Flip'", "        0 60.000", "pan 0.500 *:0.250", "volume 1.000 0:0.500 1524096000000:1.500 2032128000000:0.250",
           "        1 0.500 1016064000000:0.500 1524096000000:0.100 2021967360000:1.000"})
         EXPECT_NE(summary.find(expected), std::string::npos) << expected << "\n" << summary;
     // Nothing was dropped; the two directions without a SMPTE wipe of their own were reported.

@@ -73,6 +73,8 @@ void ApplyVideoClipProperties(ProjectDocument& importer, VideoClip& clip, TessAA
             ConvertAvidMotion(importer, composition, layer, *effect);
         else if (id == Opacity::kOperation.id)
             ConvertLevelToOpacity(importer, composition, layer, LastParamWithID(*effect, Opacity::kLevelParam.id));
+        else if (id == Legacy::kSuperimposeOperation.id)
+            ConvertSuperimposeOpacity(importer, composition, layer, LastParamWithID(*effect, Legacy::kKeyOpacity.id));
     }
 }
 
@@ -209,6 +211,12 @@ void ConvertLevelToOpacity(ProjectDocument&, TessAAF::Composition& composition, 
                            const AAF::Param* param)
 {
     AddScalarKeyframes(*layer.GetOpacityKeyframes(), param, layer, composition, OpacityToHost);
+}
+
+void ConvertSuperimposeOpacity(ProjectDocument&, TessAAF::Composition& composition, TessAAF::Layer& layer,
+                               const AAF::Param* param)
+{
+    AddScalarKeyframes(*layer.GetOpacityKeyframes(), param, layer, composition, AvidOpacityToHost);
 }
 
 } // namespace TessAAFImport

@@ -51,5 +51,8 @@ void ConvertScalePair(ProjectDocument& importer, TessAAF::Composition& compositi
                       const AAF::Param* param, uint16_t byteOrder);
 void ConvertLevelToOpacity(ProjectDocument& importer, TessAAF::Composition& composition, TessAAF::Layer& layer,
                            const AAF::Param* param);
+// The legacy form's superimpose: its key opacity, in percent, as the layer's opacity.
+void ConvertSuperimposeOpacity(ProjectDocument& importer, TessAAF::Composition& composition, TessAAF::Layer& layer,
+                               const AAF::Param* param);
 
 } // namespace TessAAFImport

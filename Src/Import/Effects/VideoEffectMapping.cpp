@@ -80,7 +80,7 @@ void AddImportedVideoFilters(VideoComponentChain& chain, ProjectDocument& import
             if (HasVaryingSpeedRatio(*effect))
                 AppendLayerEffectWarning(TessAAF::Msg::CantImportVaryingSpeed, *effect, composition, layer, trackIndex);
         } else if (id == FrameHold::kOperation.id || id == Motion::kPositionOperation.id || id == Motion::kScaleOperation.id || id == Motion::kRotateOperation.id ||
-                   id == Opacity::kOperation.id) {
+                   id == Opacity::kOperation.id || id == Legacy::kSuperimposeOperation.id) {
             // Clip properties, taken by the clip.
         } else {
             AppendLayerEffectWarning(TessAAF::Msg::CantImportVideoEffect, *effect, composition, layer, trackIndex);

@@ -84,10 +84,6 @@ AudioClipTrackObject::AudioClipTrackObject(ProjectDocument& importer, const Tess
     Ref(owner, u"Components", chain);
     Value(e, u"RecordChannel", u"0");
 
-    // A varying gain on the whole track has no place in the fader: say so.
-    const VolumeParamObject::TrackGain gain = VolumeParamObject::ReadTrackGain(track);
-    if (gain.varying)
-        AppendTrackEffectWarning(TessAAF::Msg::CantImportAudioEffect, *gain.effect, composition, trackIndex);
 }
 
 void AudioClipTrackObject::AddChild(TextView id)

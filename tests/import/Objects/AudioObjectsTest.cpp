@@ -155,25 +155,28 @@ TEST_F(ImportObjectsTest, AudioClipTrackIndexAndProperties)
     EXPECT_EQ(Attr(Child(a, "ClipTrack/ClipItems/TrackItems/TrackItem"), u"Index"), "0");
 }
 
-// Track gain: the first Mono Audio Gain effect's Amplitude, when it is a readable constant.
+// Track gain: the first Mono Audio Gain effect's Amplitude, a readable constant as the start
+// keyframe, a varying one as keyframes at its fractions of the track (as the pan's).
 TEST_F(ImportObjectsTest, TrackVolumeFromGainEffects)
 {
+    const std::string t0 = std::to_string(0);
+    const std::string t100 = std::to_string(100LL * 8475667200LL);
     struct Case {
         const char* what;
         std::function<void(AAF::Track&)> build;
         const char* current;
         const char* start;
-        bool warned;
+        std::vector<std::pair<std::string, std::string>> keyframes;
     };
     const Case cases[] = {
-        {"no effects", [](AAF::Track&) {}, "1.000000", "1.0", false},
+        {"no effects", [](AAF::Track&) {}, "1.000000", "1.0", {}},
         {"constant 1/2",
          [](AAF::Track& t) {
              auto* e = Build::Effect(EffectDefs::kMonoAudioGain);
              Build::ConstantRational(*e, EffectDefs::kAmplitude, 1, 2);
              t.AddEffect(std::unique_ptr<AAF::Effect>(e));
          },
-         "0.500000", "0.500000", false},
+         "0.500000", "0.500000", {}},
         {"varying first, constant later",
          [](AAF::Track& t) {
              auto* v = Build::Effect(EffectDefs::kMonoAudioGain, u"Gain Automation");
@@ -183,33 +186,41 @@ TEST_F(ImportObjectsTest, TrackVolumeFromGainEffects)
              Build::ConstantRational(*c, EffectDefs::kAmplitude, 1, 2);
              t.AddEffect(std::unique_ptr<AAF::Effect>(c));
          },
-         "1.000000", "1.0", true},
+         "1.000000", "1.0", {{t0, "1.000000"}, {t100, "0.500000"}}},
+        {"varying with an unreadable point",
+         [](AAF::Track& t) {
+             auto* v = Build::Effect(EffectDefs::kMonoAudioGain);
+             Build::Varying(*v, EffectDefs::kAmplitude, {{1, 0, 0, 1}, {3, 2, 1, 2}});
+             t.AddEffect(std::unique_ptr<AAF::Effect>(v));
+         },
+         "1.500000", "1.0", {{std::to_string(50LL * 8475667200LL), "1.500000"}}},
         {"zero denominator",
          [](AAF::Track& t) {
              auto* e = Build::Effect(EffectDefs::kMonoAudioGain);
              Build::ConstantRational(*e, EffectDefs::kAmplitude, 1, 0);
              t.AddEffect(std::unique_ptr<AAF::Effect>(e));
          },
-         "1.000000", "1.0", false},
+         "1.000000", "1.0", {}},
         {"value of four bytes",
          [](AAF::Track& t) {
              auto* e = Build::Effect(EffectDefs::kMonoAudioGain);
              Build::ConstantBytes(*e, EffectDefs::kAmplitude, {2, 0, 0, 0});
              t.AddEffect(std::unique_ptr<AAF::Effect>(e));
          },
-         "1.000000", "1.0", false},
+         "1.000000", "1.0", {}},
         {"gain on a pan effect only",
          [](AAF::Track& t) {
              auto* e = Build::Effect(EffectDefs::kMonoAudioPan);
              Build::ConstantRational(*e, EffectDefs::kAmplitude, 1, 2);
              t.AddEffect(std::unique_ptr<AAF::Effect>(e));
          },
-         "1.000000", "1.0", false},
+         "1.000000", "1.0", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Reset();
         AAF::Track track;
+        track.SetEndPosition(100 * 8475667200LL); // ticks: 100 frames at 30000/1001
         c.build(track);
         TessAAFImport::AudioClipTrackObject object(*importer, composition, 1, 1, &track);
         TrackChain chain = ReadTrackChain(*importer, Object(object.GetObjectID()));
@@ -217,13 +228,12 @@ TEST_F(ImportObjectsTest, TrackVolumeFromGainEffects)
         EXPECT_EQ(TextAt(chain.volume, "Name"), "Volume");
         EXPECT_EQ(TextAt(chain.volume, "CurrentValue"), c.current);
         EXPECT_EQ(StartValue(chain.volume), c.start);
-        EXPECT_EQ(TextAt(chain.volume, "Keyframes"), "<no text>");
-        EXPECT_EQ(TextAt(chain.volume, "UnitsString"), "dB");
-        if (c.warned)
-            EXPECT_EQ(Log(), "Cannot import audio effect \"Gain Automation\" (Sequence: \"Seq\", Audio Track: 2, "
-                             "Position: 0, Time: 00;00;00;00) because it is not supported. Effect was ignored.\r\n\r\n");
+        if (c.keyframes.empty())
+            EXPECT_EQ(TextAt(chain.volume, "Keyframes"), "<no text>");
         else
-            EXPECT_EQ(Log(), "");
+            EXPECT_EQ(Keyframes(TextAt(chain.volume, "Keyframes")), c.keyframes);
+        EXPECT_EQ(TextAt(chain.volume, "UnitsString"), "dB");
+        EXPECT_EQ(Log(), "");
     }
 }
 

@@ -334,6 +334,8 @@ Element* Document::createElementWithName(uint32_t id)
     const uint32_t index = NewNode(kElementPool);
     auto* e = new (NodeAt(index)) Element();
     e->mName = id;
+    if (!mNotedNames.empty() && std::find(mNotedNames.begin(), mNotedNames.end(), id) != mNotedNames.end())
+        mNoted.push_back(e);
     return e;
 }
 

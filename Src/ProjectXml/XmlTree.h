@@ -160,6 +160,12 @@ public:
     };
     std::unordered_map<const Node*, ListCount>& ListCounts() { return mListCounts; }
 
+    // Elements made from now on with one of these names (ids of NameId or InternNameUTF8) are
+    // noted in the order made, whether they are attached or not: a writer that changes every such
+    // element finds them without walking the tree.
+    void NoteElementsNamed(std::vector<uint32_t> nameIds) { mNotedNames = std::move(nameIds); }
+    const std::vector<Element*>& NotedElements() const { return mNoted; }
+
     // Pretty-printed UTF-8 with the declaration, in the layout of the host's XML library;
     // false when the sink fails. A large document is written with the help of up to threads
     // helper threads (0: as many as the machine offers, at most 4; 1: none); the bytes are the same.
@@ -259,6 +265,8 @@ private:
     size_t mTextBytes = 0;
     uint32_t mRoot = 0;
     std::unordered_map<const Node*, ListCount> mListCounts;
+    std::vector<uint32_t> mNotedNames;
+    std::vector<Element*> mNoted;
 };
 
 } // namespace XmlUtils

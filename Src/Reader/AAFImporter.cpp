@@ -40,7 +40,9 @@ Importer::Importer(const UTF16String& path)
 {
 }
 
-Importer::~Importer()
+Importer::~Importer() { ReleaseModel(); }
+
+void Importer::ReleaseModel()
 {
     for (Source* s : mSources)
         delete s;

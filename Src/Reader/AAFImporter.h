@@ -104,6 +104,9 @@ public:
     int32_t ReadCompositions();
     // Releases the layer's interfaces and unloads the library; may be called more than once.
     void CloseFile();
+    // Frees the model that the reader built (sources, compositions) and its caches, once nothing
+    // reads them any more; the format values stay. May be called more than once.
+    void ReleaseModel();
 
     // "1", "2", ...: one sequence for the whole import.
     kvocore::UTF16String NextSerialText();

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "Core/ConversionLog.h"
 #include "Core/ConversionRuns.h"
@@ -66,6 +67,31 @@ bool InputReadable(const kvocore::UTF16String& aafPath)
     return true;
 }
 
+// Frees the importer's model on a helper thread (here when none can be started); the destructor
+// waits for it.
+class ModelRelease {
+public:
+    explicit ModelRelease(Importer& importer) : mImporter(importer)
+    {
+        try {
+            mThread = std::thread([this] { mImporter.ReleaseModel(); });
+        } catch (...) {
+            mImporter.ReleaseModel();
+        }
+    }
+    ~ModelRelease()
+    {
+        if (mThread.joinable())
+            mThread.join();
+    }
+    ModelRelease(const ModelRelease&) = delete;
+    ModelRelease& operator=(const ModelRelease&) = delete;
+
+private:
+    Importer& mImporter;
+    std::thread mThread;
+};
+
 } // namespace
 
 namespace {
@@ -121,6 +147,8 @@ int32_t Run(const kvocore::UTF16String& aafPath, const kvocore::UTF16String& pro
                                    importer->GetPixelAspectRatio()))
             return kFailed;
         Progress(reporter, 0.7f);
+        // The model is no longer read: it is freed while the project is written.
+        ModelRelease release(*importer);
         if (int error = 0; !XmlUtils::WriteFile(importer->GetDocument(), projectPath, &error)) {
             TessAAF::AppendToConversionLog(TessAAF::Msg::CannotWriteProject, KSL::PathUtils::GetDirectoryPart(projectPath),
                                            KSL::ErrorText(-error));

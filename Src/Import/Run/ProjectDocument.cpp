@@ -48,6 +48,38 @@ ProjectDocument::ProjectDocument(const Text& modulePath)
     if (!item->item || !item->items || !item->children)
         throw std::runtime_error("the project template lacks RootProjectItem with its Items and Children");
     mRootProjectItem = std::move(item);
+
+    // The template's settings elements, then each one made.
+    mAudioSettingsName = mDocument->InternNameUTF8("AudioSettings");
+    mVideoSettingsName = mDocument->InternNameUTF8("VideoSettings");
+    std::vector<Node*> pending;
+    Node* n = mRoot->getFirstChild();
+    while (n) {
+        if (n->getNodeType() == Node::ELEMENT_NODE) {
+            const uint32_t name = n->getNameId();
+            if (name == mAudioSettingsName || name == mVideoSettingsName)
+                mTemplateSettings.push_back(static_cast<Element*>(n));
+            if (Node* child = n->getFirstChild()) {
+                if (Node* next = n->getNextSibling())
+                    pending.push_back(next);
+                n = child;
+                continue;
+            }
+        }
+        n = n->getNextSibling();
+        if (!n && !pending.empty()) {
+            n = pending.back();
+            pending.pop_back();
+        }
+    }
+    mDocument->NoteElementsNamed({mAudioSettingsName, mVideoSettingsName});
+}
+
+void ProjectDocument::GetSettingsElements(std::vector<Element*>& audio, std::vector<Element*>& video) const
+{
+    for (const auto* list : {&mTemplateSettings, &mDocument->NotedElements()})
+        for (Element* e : *list)
+            (e->getNameId() == mAudioSettingsName ? audio : video).push_back(e);
 }
 
 ProjectDocument::~ProjectDocument()

@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 
 #include "ProjectXml/XmlUtils.h"
@@ -88,6 +89,10 @@ public:
     ProjectDocument& operator=(const ProjectDocument&) = delete;
 
     XmlUtils::Document* GetDocument() const { return mDocument.get(); }
+    // Every "AudioSettings" and "VideoSettings" element the document may hold: the template's and
+    // each one made since, without a walk of the tree. Some may not be in the tree (any more):
+    // changing those changes nothing that is written.
+    void GetSettingsElements(std::vector<XmlUtils::Element*>& audio, std::vector<XmlUtils::Element*>& video) const;
     XmlUtils::Element* GetRootElement() const { return mRoot; }
 
     // The next ObjectID as decimal text: "41" first.
@@ -129,6 +134,9 @@ private:
     std::unique_ptr<RootProjectItem> mRootProjectItem;
     std::unique_ptr<XmlUtils::Document> mDocument;
     XmlUtils::Element* mRoot = nullptr;
+    uint32_t mAudioSettingsName = 0;
+    uint32_t mVideoSettingsName = 0;
+    std::vector<XmlUtils::Element*> mTemplateSettings; // the template's, in document order
     XmlUtils::ObjectIndex mObjectIndex;
     bool mObjectIndexBuilt = false;
     MasterClipMap mMasterClips;

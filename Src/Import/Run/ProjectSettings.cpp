@@ -11,38 +11,6 @@ namespace {
 
 Text Ascii(const char* s) { return kvocore::utility::AsciiToUTF16(s); }
 
-// The "AudioSettings" and "VideoSettings" elements below the root, each list in document order
-// (one walk of the tree, without recursion).
-void FindSettingsElements(ProjectDocument& importer, std::vector<XmlUtils::Element*>& audio,
-                          std::vector<XmlUtils::Element*>& video)
-{
-    const XmlUtils::Document* doc = importer.GetDocument();
-    const uint32_t audioName = doc->NameId(u"AudioSettings");
-    const uint32_t videoName = doc->NameId(u"VideoSettings");
-    std::vector<XmlUtils::Node*> pending;
-    XmlUtils::Node* n = importer.GetRootElement()->getFirstChild();
-    while (n) {
-        if (n->getNodeType() == XmlUtils::Node::ELEMENT_NODE) {
-            const uint32_t name = n->getNameId();
-            if (name == audioName && name != XmlUtils::Document::kNoName)
-                audio.push_back(static_cast<XmlUtils::Element*>(n));
-            else if (name == videoName && name != XmlUtils::Document::kNoName)
-                video.push_back(static_cast<XmlUtils::Element*>(n));
-            if (XmlUtils::Node* child = n->getFirstChild()) {
-                if (XmlUtils::Node* next = n->getNextSibling())
-                    pending.push_back(next);
-                n = child;
-                continue;
-            }
-        }
-        n = n->getNextSibling();
-        if (!n && !pending.empty()) {
-            n = pending.back();
-            pending.pop_back();
-        }
-    }
-}
-
 } // namespace
 
 bool UpdateProjectSettings(ProjectDocument& importer, double frameRate, double audioSampleRate, uint32_t frameWidth,
@@ -61,7 +29,7 @@ bool UpdateProjectSettings(ProjectDocument& importer, double frameRate, double a
 
     std::vector<XmlUtils::Element*> audio;
     std::vector<XmlUtils::Element*> video;
-    FindSettingsElements(importer, audio, video);
+    importer.GetSettingsElements(audio, video);
     for (XmlUtils::Element* e : audio)
         XmlUtils::ReplaceChildText(e, u"FrameRate", sampleTicksText);
     for (XmlUtils::Element* e : video) {

@@ -51,6 +51,10 @@ TEST(ProjectSettings, FormatReachesEverySettingsElement)
         XmlUtils::AppendChild(extra, u"PixelAspectRatio", u"1,1");
         XmlUtils::Element* holder = XmlUtils::AppendChild(doc.GetRootElement(), u"Holder");
         XmlUtils::Element* reference = XmlUtils::AppendObjectRef(holder, u"AudioSettings", u"5");
+        // One made before it is placed, deep below an object, is found as well.
+        XmlUtils::Element* deep = doc.GetDocument()->createElement(u"AudioSettings");
+        XmlUtils::AppendChild(deep, u"FrameRate", u"1");
+        XmlUtils::AppendChild(XmlUtils::AppendChild(holder, u"Inner"), u"Level")->appendChild(deep);
 
         ASSERT_TRUE(UpdateProjectSettings(doc, c.frameRate, c.audioRate, c.width, c.height, c.par));
 
@@ -61,6 +65,7 @@ TEST(ProjectSettings, FormatReachesEverySettingsElement)
             EXPECT_EQ(Value(v, u"PixelAspectRatio"), c.ratio);
         }
         EXPECT_EQ(Value(RootChild(doc, u"AudioSettings"), u"FrameRate"), c.audioTicks);
+        EXPECT_EQ(Value(deep, u"FrameRate"), c.audioTicks);
         EXPECT_EQ(reference->getFirstElementChild(), nullptr);
         EXPECT_EQ(Value(RootChild(doc, u"VideoCompileSettings"), u"VideoFieldType"), c.fieldType);
         EXPECT_EQ(Value(RootChild(doc, u"ProjectSettings"), u"EditingModeID"), c.mode);

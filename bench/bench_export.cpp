@@ -7,14 +7,8 @@
 // machine's load average before and after.
 //
 //   bench_export [--runs R] [N ...]     (default 7 runs of 1000 and 10000)
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -23,56 +17,12 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
+
 namespace fs = std::filesystem;
+using namespace bench;
 
 namespace {
-
-struct Result {
-    int status = -1;
-    double seconds = 0;
-    long peakKiB = 0;
-    double cpuSeconds = 0; // user and system time of the child
-};
-
-// Runs argv in a child process with TMPDIR set; wall time and the child's peak resident size.
-Result RunChild(const std::vector<std::string>& args, const fs::path& tmp, const fs::path& out = {})
-{
-    Result r;
-    std::fflush(stdout);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("TMPDIR", tmp.c_str(), 1);
-        // The host's log of warnings goes to standard error; the figures matter here.
-        if (!freopen(out.empty() ? "/dev/null" : out.c_str(), "w", stdout) || !freopen("/dev/null", "w", stderr))
-            _exit(127);
-        std::vector<char*> argv;
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.peakKiB = usage.ru_maxrss;
-    r.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    return r;
-}
-
-std::string LoadAverage()
-{
-    double load[3] = {0, 0, 0};
-    if (getloadavg(load, 3) != 3)
-        return "unknown";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
-    return text;
-}
 
 // The project with a keyed opacity on every video clip and a keyed gain on every audio clip: the
 // import's neutral Opacity and Level parameters given three keyframes each.
@@ -101,16 +51,7 @@ bool WriteWithEffects(const fs::path& from, const fs::path& to)
 int main(int argc, char** argv)
 {
     const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
-    std::vector<int> sizes;
-    int runs = 7;
-    for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--runs" && i + 1 < argc)
-            runs = std::max(1, std::atoi(argv[++i]));
-        else
-            sizes.push_back(std::atoi(argv[i]));
-    }
-    if (sizes.empty())
-        sizes = {1000, 10000};
+    const Options options = ParseOptions(argc, argv);
 
     const fs::path tmp = fs::temp_directory_path() / ("bench_export_" + std::to_string(getpid()));
     fs::create_directories(tmp);
@@ -120,14 +61,10 @@ int main(int argc, char** argv)
     double first[4] = {0, 0, 0, 0};
     int firstSize = 0;
     int failures = 0;
-    for (int n : sizes) {
-        const fs::path aaf = tmp / ("bench_store_" + std::to_string(n) + ".aaf");
-        const Result made = RunChild({(bin / "bench_store").string(), "--make", std::to_string(n)}, tmp, tmp / "made.txt");
+    for (int n : options.sizes) {
+        const fs::path aaf = MakeStoreFile(bin, tmp, n);
         const fs::path project = tmp / ("project_" + std::to_string(n) + ".xml");
-        const Result imported = RunChild({(bin / "tessaron-host").string(), "import", "--no", "--quiet", "--temp-dir",
-                                          tmp.string(), aaf.string(), project.string()},
-                                         tmp);
-        if (made.status != 0 || imported.status != 0 || !fs::exists(project)) {
+        if (aaf.empty() || RunChild(ImportArgs(bin, tmp, aaf, project), tmp).status != 0 || !fs::exists(project)) {
             std::fprintf(stderr, "no project of %d mobs\n", n);
             ++failures;
             continue;
@@ -147,14 +84,14 @@ int main(int argc, char** argv)
             const fs::path out = tmp / "out.aaf";
             std::vector<double> times, cpu;
             long peakKiB = 0;
-            for (int run = 0; run < runs; ++run) {
+            for (int run = 0; run < options.runs; ++run) {
                 std::vector<std::string> args = {(bin / "tessaron-host").string(), "export", "--quiet", "--temp-dir",
                                                  tmp.string()};
                 if (legacy)
                     args.push_back("--legacy");
                 args.push_back((effects ? withEffects : project).string());
                 args.push_back(out.string());
-                const Result r = RunChild(args, tmp);
+                const ChildRun r = RunChild(args, tmp);
                 if (r.status != 0 || !fs::exists(out)) {
                     std::fprintf(stderr, "export of %d mobs failed (exit %d)\n", n, r.status);
                     ++failures;
@@ -167,13 +104,12 @@ int main(int argc, char** argv)
             }
             if (times.empty())
                 continue;
-            std::sort(times.begin(), times.end());
-            std::sort(cpu.begin(), cpu.end());
-            const double median = times[times.size() / 2];
+            const Spread t = SpreadOf(times);
+            const double median = t.median;
             const double peakMB = double(peakKiB) / 1024.0;
             const char* form = legacy ? (effects ? "legacy+fx" : "legacy") : (effects ? "current+fx" : "current");
             std::printf("%8d %10s %12.1f %6zu %10.3f %10.3f %10.3f %10.1f %11.2fx\n", n, form,
-                        projectMB, times.size(), times.front(), median, cpu[cpu.size() / 2], peakMB,
+                        projectMB, times.size(), t.best, median, SpreadOf(cpu).median, peakMB,
                         peakMB / projectMB);
             if (effects && plain > 0)
                 std::printf("         with effects %.2fx the median time without\n", median / plain);

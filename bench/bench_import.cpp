@@ -5,82 +5,22 @@
 // how the time grows, and the machine's load average before and after.
 //
 //   bench_import [--runs R] [N ...]     (default 7 runs of 1000 and 10000)
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
+
 namespace fs = std::filesystem;
-
-namespace {
-
-struct Result {
-    int status = -1;
-    double seconds = 0;
-    long peakKiB = 0;
-};
-
-// Runs argv in a child process with TMPDIR set; wall time and the child's peak resident size.
-Result RunChild(const std::vector<std::string>& args, const fs::path& tmp, const fs::path& out = {})
-{
-    Result r;
-    std::fflush(stdout);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("TMPDIR", tmp.c_str(), 1);
-        // The host's log of warnings goes to standard error; the figures matter here.
-        if (!freopen(out.empty() ? "/dev/null" : out.c_str(), "w", stdout) || !freopen("/dev/null", "w", stderr))
-            _exit(127);
-        std::vector<char*> argv;
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.peakKiB = usage.ru_maxrss;
-    return r;
-}
-
-std::string LoadAverage()
-{
-    double load[3] = {0, 0, 0};
-    if (getloadavg(load, 3) != 3)
-        return "unknown";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
-    return text;
-}
-
-} // namespace
+using namespace bench;
 
 int main(int argc, char** argv)
 {
     const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
-    std::vector<int> sizes;
-    int runs = 7;
-    for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--runs" && i + 1 < argc)
-            runs = std::max(1, std::atoi(argv[++i]));
-        else
-            sizes.push_back(std::atoi(argv[i]));
-    }
-    if (sizes.empty())
-        sizes = {1000, 10000};
+    const Options options = ParseOptions(argc, argv);
 
     const fs::path tmp = fs::temp_directory_path() / ("bench_import_" + std::to_string(getpid()));
     fs::create_directories(tmp);
@@ -90,10 +30,9 @@ int main(int argc, char** argv)
     double first = 0;
     int firstSize = 0;
     int failures = 0;
-    for (int n : sizes) {
-        const fs::path aaf = tmp / ("bench_store_" + std::to_string(n) + ".aaf");
-        const Result made = RunChild({(bin / "bench_store").string(), "--make", std::to_string(n)}, tmp, tmp / "made.txt");
-        if (made.status != 0 || !fs::exists(aaf)) {
+    for (int n : options.sizes) {
+        const fs::path aaf = MakeStoreFile(bin, tmp, n);
+        if (aaf.empty()) {
             std::fprintf(stderr, "bench_store --make %d failed\n", n);
             ++failures;
             continue;
@@ -101,10 +40,8 @@ int main(int argc, char** argv)
         const fs::path project = tmp / ("project_" + std::to_string(n) + ".xml");
         std::vector<double> times;
         long peakKiB = 0;
-        for (int run = 0; run < runs; ++run) {
-            const Result r = RunChild({(bin / "tessaron-host").string(), "import", "--no", "--quiet", "--temp-dir",
-                                       tmp.string(), aaf.string(), project.string()},
-                                      tmp);
+        for (int run = 0; run < options.runs; ++run) {
+            const ChildRun r = RunChild(ImportArgs(bin, tmp, aaf, project), tmp);
             if (r.status != 0) {
                 std::fprintf(stderr, "import of %d mobs failed (exit %d)\n", n, r.status);
                 ++failures;
@@ -116,18 +53,16 @@ int main(int argc, char** argv)
         }
         if (times.empty())
             continue;
-        std::sort(times.begin(), times.end());
-        const double best = times.front();
-        const double median = times[times.size() / 2];
+        const Spread t = SpreadOf(times);
         const double fileMB = double(fs::file_size(aaf)) / (1024.0 * 1024.0);
         const double peakMB = double(peakKiB) / 1024.0;
-        std::printf("%8d %10.1f %8zu %10.3f %10.3f %10.1f %11.1fx\n", n, fileMB, times.size(), best, median, peakMB,
+        std::printf("%8d %10.1f %8zu %10.3f %10.3f %10.1f %11.1fx\n", n, fileMB, times.size(), t.best, t.median, peakMB,
                     peakMB / fileMB);
         if (!firstSize) {
-            first = median;
+            first = t.median;
             firstSize = n;
         } else {
-            std::printf("         median time grows %.1fx from %d to %d mobs\n", median / first, firstSize, n);
+            std::printf("         median time grows %.1fx from %d to %d mobs\n", t.median / first, firstSize, n);
         }
         fs::remove(aaf);
         fs::remove(project);

@@ -3,6 +3,7 @@
 #pragma once
 #include "AAFStore/CfbFile.h"
 #include "Platform/kvoString.h"
+#include "support/TestFiles.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -24,21 +25,12 @@ using aafstore::cfb::EntryType;
 using aafstore::cfb::Reader;
 using aafstore::cfb::Writer;
 
-inline std::u16string U16(const std::string& utf8) { return kvocore::utility::UTF8ToUTF16(utf8); }
-inline std::string U8(const std::u16string& text) { return kvocore::utility::UTF16ToUTF8(text); }
+using testsupport::U16;
+using testsupport::U8;
 
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        std::string templ = (fs::temp_directory_path() / "cfbtest-XXXXXX").string();
-        if (char* made = mkdtemp(templ.data())) path = made;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        if (!path.empty()) fs::remove_all(path, ec);
-    }
+// A scratch folder whose files are named as paths.
+struct TempDir : testsupport::TempDir {
+    TempDir() : testsupport::TempDir("cfbtest") {}
     std::string File(const std::string& name) const { return (path / name).string(); }
 };
 
@@ -141,12 +133,7 @@ inline int Run(const std::string& cmd, std::string& out)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-inline std::string Quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using testsupport::Quote;
 
 // Dumps of several files by olefile in the DumpTree format, keyed by path.
 inline std::map<std::string, std::vector<std::string>> OlefileDumps(const std::vector<std::string>& files,

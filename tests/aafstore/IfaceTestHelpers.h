@@ -8,14 +8,18 @@
 
 #include "AAFStore/AAF.h"
 #include "Platform/kvoString.h"
+#include "support/FixtureFiles.h"
+#include "support/TestFiles.h"
 
 namespace ifacetest {
 
 namespace fs = std::filesystem;
 using namespace aafstore;
 
-inline std::u16string U16(const std::string& s) { return kvocore::utility::UTF8ToUTF16(s); }
-inline std::string U8(const std::u16string& s) { return kvocore::utility::UTF16ToUTF8(s); }
+using testsupport::FixtureFiles;
+using testsupport::FixturesDir;
+using testsupport::U16;
+using testsupport::U8;
 
 // A text through its BufLen and Get calls; "<rc>" on failure.
 template <class T, class L, class G> std::u16string Text(T* obj, L bufLen, G get, AAFRESULT* rc = nullptr) {
@@ -39,31 +43,11 @@ inline std::u16string ClassName(IAAFObject* o) {
     return Text(cd.get(), &IAAFClassDef::GetNameBufLen, &IAAFClassDef::GetName);
 }
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string templ = (fs::temp_directory_path() / "ifacetest-XXXXXX").string();
-        if (char* made = mkdtemp(templ.data())) path = made;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path.empty()) fs::remove_all(path, ec);
-    }
+// A scratch folder whose files are named for the layer's calls.
+struct TempDir : testsupport::TempDir {
+    TempDir() : testsupport::TempDir("ifacetest") {}
     std::u16string File(const std::string& name) const { return U16((path / name).string()); }
 };
-
-inline fs::path FixturesDir() { return fs::path(TESS_SHARED_FIXTURES) / "aaf"; }
-
-inline std::vector<fs::path> FixtureFiles(const std::string& sub) {
-    std::vector<fs::path> out;
-    std::error_code ec;
-    fs::path dir = FixturesDir() / sub;
-    if (!fs::is_directory(dir, ec)) return out;
-    for (auto& e : fs::directory_iterator(dir))
-        if (e.path().extension() == ".aaf") out.push_back(e.path());
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 inline Ptr<IAAFFile> OpenRead(const fs::path& p, AAFRESULT* rc = nullptr) {
     Ptr<IAAFFile> f;

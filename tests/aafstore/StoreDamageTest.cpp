@@ -302,7 +302,7 @@ TEST(StoreDamage, TruncatedAtManyOffsets) {
 }
 
 TEST(StoreDamage, DamagedFixtures) {
-    auto files = AafFiles("damaged");
+    auto files = FixtureFiles("damaged");
     if (files.empty()) GTEST_SKIP() << "fixtures absent";
     for (const auto& f : files) {
         std::string name = f.stem().string(), msg;

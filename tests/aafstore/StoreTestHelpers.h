@@ -3,6 +3,7 @@
 #pragma once
 #include "AAFStore/ObjectStore.h"
 #include "AAFStore/TypedValue.h"
+#include "support/FixtureFiles.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -16,24 +17,10 @@ namespace storetest {
 namespace fs = std::filesystem;
 using namespace aafstore;
 
-inline std::string FixturesDir() { return TESS_SHARED_FIXTURES "/aaf"; }
+using testsupport::FixtureFiles;
+using testsupport::FixturesDir;
 
-inline std::vector<fs::path> AafFiles(const std::string& sub) {
-    std::vector<fs::path> out;
-    fs::path dir = fs::path(FixturesDir()) / sub;
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) return out;
-    for (const auto& e : fs::directory_iterator(dir, ec))
-        if (e.path().extension() == ".aaf") out.push_back(e.path());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-inline std::vector<fs::path> GoodFixtures() {
-    auto a = AafFiles("real"), b = AafFiles("synthetic");
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+inline std::vector<fs::path> GoodFixtures() { return FixtureFiles({"real", "synthetic"}); }
 
 inline std::unique_ptr<Store> OpenFile(const fs::path& p, std::string* err) {
     return Store::Open(FromUtf8(p.string()), err);

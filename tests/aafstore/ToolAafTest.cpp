@@ -1,5 +1,6 @@
 // aafdump and aafcopy as programs: output, exit status, one-line messages.
 #include "StoreTestHelpers.h"
+#include "support/TestFiles.h"
 #include <cstdio>
 #include <fstream>
 #include <algorithm>
@@ -37,17 +38,7 @@ ToolRun Exec(const std::string& args) {
 
 std::string Bin(const char* tool) { return std::string(TESS_BIN_DIR) + "/" + tool; }
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char t[] = "/tmp/aaftool-XXXXXX";
-        if (char* d = mkdtemp(t)) path = d;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
+using testsupport::TempDir;
 
 TEST(ToolAaf, DumpAndCopyEveryFixture) {
     auto files = GoodFixtures();
@@ -73,7 +64,7 @@ TEST(ToolAaf, UnreadableFilesGiveOneLineAndNonZero) {
     fs::path text = tmp.path / "text.aaf";
     std::ofstream(text) << "this is not an AAF file, just some text that is long enough to be looked at\n";
     std::vector<fs::path> bad = {text, tmp.path / "absent.aaf"};
-    for (const auto& f : AafFiles("damaged"))
+    for (const auto& f : FixtureFiles("damaged"))
         if (f.stem() != "m4_missing_mob" && f.stem() != "m7_structural_errors") bad.push_back(f);
     for (const auto& f : bad) {
         ToolRun dump = Exec(Bin("aafdump") + " '" + f.string() + "'");

@@ -75,7 +75,7 @@ TEST_F(HostProgram, ImportWritesTheProjectAndShowsProgressAsLines)
     for (const char* size : {"7", "65536"}) {
         Result r = Run({"import", "--no", "--buffer-size", size, "--temp-dir", tmp, kFixture, dir + "/out.xml"});
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_NE(Read(dir + "/out.xml").find("<?xml"), std::string::npos);
+        EXPECT_NE(ReadFile(dir + "/out.xml").find("<?xml"), std::string::npos);
         EXPECT_TRUE(List(tmp).empty()) << "temporary project left behind";
         EXPECT_NE(r.err.find("Importing b_composition_tracks_tc_df.aaf"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("progress: 10%"), std::string::npos) << r.err;
@@ -97,8 +97,8 @@ TEST_F(HostProgram, ImportHandsOverTheSameProjectAtEveryBufferSize)
     };
     Result first = Run({"import", "--quiet", "--no", "--temp-dir", tmp, kFixture, dir + "/first.xml"});
     ASSERT_EQ(first.status, 0) << first.err;
-    const std::string expected = masked(Read(dir + "/first.xml"));
-    const size_t size = Read(dir + "/first.xml").size();
+    const std::string expected = masked(ReadFile(dir + "/first.xml"));
+    const size_t size = ReadFile(dir + "/first.xml").size();
     ASSERT_GT(size, 2u);
     size_t divisor = 2;
     while (size % divisor != 0)
@@ -108,7 +108,7 @@ TEST_F(HostProgram, ImportHandsOverTheSameProjectAtEveryBufferSize)
         Result r = Run({"import", "--quiet", "--no", "--buffer-size", std::to_string(buffer), "--temp-dir", tmp,
                         kFixture, dir + "/out.xml"});
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(masked(Read(dir + "/out.xml")), expected);
+        EXPECT_EQ(masked(ReadFile(dir + "/out.xml")), expected);
         EXPECT_TRUE(List(tmp).empty());
     }
 }
@@ -259,11 +259,11 @@ TEST_F(HostProgram, CtrlCCancelsTheRunningImport)
     // The work is held until the cancel; wait for the progress dialog to come up.
     bool up = false;
     for (int i = 0; i < 4000 && !up; ++i) {
-        up = Read(dir + "/stderr").find("Importing in.aaf") != std::string::npos;
+        up = ReadFile(dir + "/stderr").find("Importing in.aaf") != std::string::npos;
         if (!up)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_TRUE(up) << Read(dir + "/stderr");
+    ASSERT_TRUE(up) << ReadFile(dir + "/stderr");
     ::kill(pid, SIGINT);
     Result r = Wait(pid);
     EXPECT_EQ(r.status, 1) << r.err;
@@ -290,7 +290,7 @@ TEST_F(HostProgram, ExportSucceedsOnlyWithAnAAFFile)
     std::ofstream(dir + "/in.xml") << "<?xml version=\"1.0\"?><TessaronProject/>";
     std::ofstream(dir + "/out.aaf") << "old";
     Result r = Run({"export", "--temp-dir", tmp, dir + "/in.xml", dir + "/out.aaf"});
-    const std::string written = Read(dir + "/out.aaf");
+    const std::string written = ReadFile(dir + "/out.aaf");
     if (r.status == 0) {
         EXPECT_EQ(written.substr(0, 4), std::string("\xD0\xCF\x11\xE0")) << "not an AAF file: " << written.substr(0, 60);
     } else {

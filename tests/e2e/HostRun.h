@@ -16,42 +16,22 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/TestFiles.h"
+
 namespace e2e {
 
 inline const std::string kHost = std::string(TESS_BIN_DIR) + "/tessaron-host";
 inline const std::string kSynthetic = std::string(TESS_SHARED_FIXTURES) + "/aaf/synthetic/";
 inline const std::string kFixture = kSynthetic + "b_composition_tracks_tc_df.aaf";
 
-inline std::string Read(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-inline bool Exists(const std::string& path)
-{
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-inline std::vector<std::string> List(const std::string& dir)
-{
-    std::vector<std::string> out;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (dirent* e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                out.push_back(e->d_name);
-        ::closedir(d);
-    }
-    return out;
-}
+using testsupport::Exists;
+using testsupport::List;
+using testsupport::ReadFile;
 
 // A copy that the test may change (the fixtures are read-only).
 inline void CopyFile(const std::string& from, const std::string& to)
 {
-    std::ofstream(to, std::ios::binary) << Read(from);
+    std::ofstream(to, std::ios::binary) << ReadFile(from);
 }
 
 struct Result {
@@ -121,8 +101,8 @@ protected:
         int status = 0;
         ::waitpid(pid, &status, 0);
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.out = Read(launch.stdoutPath.empty() ? dir + "/stdout" : launch.stdoutPath);
-        r.err = Read(launch.stderrPath.empty() ? dir + "/stderr" : launch.stderrPath);
+        r.out = ReadFile(launch.stdoutPath.empty() ? dir + "/stdout" : launch.stdoutPath);
+        r.err = ReadFile(launch.stderrPath.empty() ? dir + "/stderr" : launch.stderrPath);
         return r;
     }
     Result Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {})
@@ -137,7 +117,7 @@ protected:
     bool WaitForOutput(const std::string& text)
     {
         for (int i = 0; i < 4000; ++i) {
-            if (Read(dir + "/stderr").find(text) != std::string::npos)
+            if (ReadFile(dir + "/stderr").find(text) != std::string::npos)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }

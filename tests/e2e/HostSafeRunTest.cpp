@@ -45,7 +45,7 @@ std::string Snapshot(const std::string& dir)
         if (S_ISDIR(st.st_mode))
             out += Snapshot(path);
         else if (S_ISREG(st.st_mode))
-            out += std::to_string(std::hash<std::string>{}(Read(path))) + "\n";
+            out += std::to_string(std::hash<std::string>{}(ReadFile(path))) + "\n";
     }
     return out;
 }
@@ -60,8 +60,8 @@ protected:
             if (::waitpid(pid, &status, WNOHANG) == pid) {
                 Result r;
                 r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                r.out = Read(launch.stdoutPath.empty() ? dir + "/stdout" : launch.stdoutPath);
-                r.err = Read(launch.stderrPath.empty() ? dir + "/stderr" : launch.stderrPath);
+                r.out = ReadFile(launch.stdoutPath.empty() ? dir + "/stdout" : launch.stdoutPath);
+                r.err = ReadFile(launch.stderrPath.empty() ? dir + "/stderr" : launch.stderrPath);
                 return r;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -92,7 +92,7 @@ TEST_F(SafeRun, SameNamedImportsAtOnceEachGetTheirOwnProject)
         CopyFile(kSynthetic + files[i] + ".aaf", folder + "/project.aaf");
         Result alone = Run({"import", "--quiet", "--no", "--temp-dir", tmp, folder + "/project.aaf", folder + "/alone.xml"});
         ASSERT_EQ(alone.status, 0) << files[i] << ": " << alone.err;
-        expected[i] = Masked(Read(folder + "/alone.xml"));
+        expected[i] = Masked(ReadFile(folder + "/alone.xml"));
     }
     for (size_t i = 1; i < n; ++i)
         ASSERT_NE(expected[i], expected[0]) << "the files must differ";
@@ -110,7 +110,7 @@ TEST_F(SafeRun, SameNamedImportsAtOnceEachGetTheirOwnProject)
         SCOPED_TRACE(files[i]);
         Result r = Wait(pids[i], launches[i]);
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(Masked(Read(dir + "/" + std::to_string(i) + "/together.xml")), expected[i]);
+        EXPECT_EQ(Masked(ReadFile(dir + "/" + std::to_string(i) + "/together.xml")), expected[i]);
     }
     EXPECT_TRUE(List(tmp).empty());
 }
@@ -263,7 +263,7 @@ TEST_F(SafeRun, SignalsCancelTheRunAndLeaveNothing)
         std::remove((dir + "/stderr").c_str()); // what the last run printed
         pid_t pid = Spawn({"import", "--no", "--temp-dir", tmp, dir + "/in.aaf", dir + "/out.xml"},
                           {"TESSARON_HOST_HOLD_WORK=1"});
-        ASSERT_TRUE(WaitForOutput("Importing in.aaf")) << Read(dir + "/stderr");
+        ASSERT_TRUE(WaitForOutput("Importing in.aaf")) << ReadFile(dir + "/stderr");
         ::kill(pid, signal);
         Result r = WaitWithin(pid, 60);
         EXPECT_EQ(r.status, 1) << r.err;
@@ -345,10 +345,10 @@ TEST_F(SafeRun, LongLegalNamesConvert)
     CopyFile(kExample, in);
     Result r = Run({"import", "--no", "--temp-dir", tmp, in, out});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(Read(out).find("<?xml"), std::string::npos);
+    EXPECT_NE(ReadFile(out).find("<?xml"), std::string::npos);
     r = Run({"export", "--temp-dir", tmp, out, aaf});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Read(aaf).substr(0, 4), std::string("\xD0\xCF\x11\xE0"));
+    EXPECT_EQ(ReadFile(aaf).substr(0, 4), std::string("\xD0\xCF\x11\xE0"));
     EXPECT_EQ(List(dir).size(), 6u) << "in, out, aaf, stdout, stderr, tmp";
     EXPECT_TRUE(List(tmp).empty());
 }
@@ -366,7 +366,7 @@ TEST_F(SafeRun, ReplacedOutputKeepsItsPermissions)
     struct stat st;
     ASSERT_EQ(::stat((dir + "/out.xml").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_NE(Read(dir + "/out.xml").find("<?xml"), std::string::npos);
+    EXPECT_NE(ReadFile(dir + "/out.xml").find("<?xml"), std::string::npos);
 
     // The export's destination too.
     ::chmod((dir + "/out.xml").c_str(), 0600);
@@ -376,7 +376,7 @@ TEST_F(SafeRun, ReplacedOutputKeepsItsPermissions)
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(::stat((dir + "/out.aaf").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0604u);
-    EXPECT_EQ(Read(dir + "/out.aaf").substr(0, 4), std::string("\xD0\xCF\x11\xE0"));
+    EXPECT_EQ(ReadFile(dir + "/out.aaf").substr(0, 4), std::string("\xD0\xCF\x11\xE0"));
     EXPECT_TRUE(List(tmp).empty());
 
     const mode_t mask = ::umask(0);

@@ -11,6 +11,7 @@
 #include "Model/TessAAFTransition.h"
 #include "export/ExportTestSupport.h"
 #include "export/ProjectBuilder.h"
+#include "support/TestFiles.h"
 
 using namespace ExportTest;
 using PB = ProjectBuilder;
@@ -19,7 +20,7 @@ namespace {
 
 constexpr int64_t F = kFrame25; // ticks per frame of these projects
 
-std::string U8(const std::u16string& t) { return kvocore::utility::UTF16ToUTF8(t); }
+using testsupport::U8;
 
 // How often the fixed end of a message's text stands in the log.
 int Logged(const char* key)

@@ -26,6 +26,7 @@
 #include "Export/SequenceRecords.h"
 #include "Model/TimeConversion.h"
 #include "ProjectXml/XmlUtils.h"
+#include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
 using namespace ExportTest;
@@ -34,13 +35,7 @@ namespace {
 
 kvocore::UTF16String U16(const fs::path& p) { return kvocore::utility::UTF8ToUTF16(p.string()); }
 
-struct TempDir {
-    fs::path path = fs::temp_directory_path() / ("export_files_" + std::to_string(getpid()) + "_" +
-                                                 std::to_string(reinterpret_cast<uintptr_t>(this)));
-    TempDir() { fs::create_directories(path); }
-    ~TempDir() { fs::remove_all(path); }
-    fs::path operator/(const std::string& name) const { return path / name; }
-};
+using testsupport::TempDir;
 
 fs::path WriteProject(const TempDir& dir, const std::string& xml, const std::string& name = "project.xml")
 {

@@ -22,6 +22,7 @@ std::string Project(const std::string& body) { return "<TessaronProject Version=
 #include "Export/LegacyExporter.h"
 #include "Model/AAFTrackItem.h"
 #include "Platform/kvoString.h"
+#include "support/TestFiles.h"
 
 namespace ExportTest {
 
@@ -41,7 +42,7 @@ std::unique_ptr<TessAAFExport::Exporter> Convert(const std::string& xml, bool le
 
 namespace {
 
-std::string U8(const std::u16string& t) { return kvocore::utility::UTF16ToUTF8(t); }
+using testsupport::U8;
 
 void DumpTrack(std::ostringstream& out, const char* kind, const AAF::Track& track)
 {

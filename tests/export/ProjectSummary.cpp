@@ -11,13 +11,14 @@
 #include "Export/ExportProject.h"
 #include "Export/SequenceRecords.h"
 #include "ProjectXml/XmlUtils.h"
+#include "support/TestFiles.h"
 
 namespace ExportTest {
 namespace {
 
 using namespace TessAAFExport;
 
-std::string U8(const Text& t) { return kvocore::utility::UTF16ToUTF8(t); }
+using testsupport::U8;
 
 std::string MasterClipLine(ExportProject& project, const MasterClipRecord& master, const SummaryOptions& options)
 {

@@ -19,6 +19,7 @@
 #include "Writer/AAFExporterMedia.h"
 #include "export/ExportedFileChecks.h"
 #include "export/ProjectBuilder.h"
+#include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
 using namespace ExportTest;
@@ -28,13 +29,7 @@ namespace {
 kvocore::UTF16String U16(const fs::path& p) { return kvocore::utility::UTF8ToUTF16(p.string()); }
 std::string Log() { return kvocore::utility::UTF16ToUTF8(TessAAF::ConversionLog()); }
 
-struct TempDir {
-    fs::path path = fs::temp_directory_path() / ("export_robust_" + std::to_string(getpid()) + "_" +
-                                                 std::to_string(reinterpret_cast<uintptr_t>(this)));
-    TempDir() { fs::create_directories(path); }
-    ~TempDir() { fs::remove_all(path); }
-    fs::path operator/(const std::string& name) const { return path / name; }
-};
+using testsupport::TempDir;
 
 void Save(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 

@@ -1,30 +1,29 @@
 // Helpers of the host-integration tests: a scratch directory and file helpers.
 #pragma once
-#include "Platform/kvoString.h"
 #include <string>
 #include <vector>
 
+#include "Platform/kvoString.h"
+#include "support/TestFiles.h"
+
 namespace hosttest {
 
-// A fresh directory under /tmp, removed with everything in it at the end.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    const std::string& Path() const { return mPath; }
-    std::string operator/(const std::string& name) const { return mPath + "/" + name; }
-    std::u16string U(const std::string& name) const { return kvocore::utility::UTF8ToUTF16(*this / name); }
+using testsupport::Exists;
+using testsupport::List;
+using testsupport::ReadFile;
+using testsupport::U8;
+using testsupport::WriteFile;
 
-private:
-    std::string mPath;
+// A fresh directory under the temporary directory, removed with everything in it at the end;
+// its paths as strings.
+class ScratchDir : public testsupport::TempDir {
+public:
+    ScratchDir() : TempDir("tess-host") {}
+    std::string Path() const { return path.string(); }
+    std::string operator/(const std::string& name) const { return (path / name).string(); }
+    std::u16string U(const std::string& name) const { return testsupport::U16(*this / name); }
 };
 
-void WriteFile(const std::string& path, const std::string& bytes);
-std::string ReadFile(const std::string& path);
-bool Exists(const std::string& path);
-// Names of the entries of a directory, sorted.
-std::vector<std::string> List(const std::string& dir);
 std::string Pattern(size_t size);
-std::string U8(const std::u16string& s);
 
 } // namespace hosttest

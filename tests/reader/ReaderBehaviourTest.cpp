@@ -86,7 +86,7 @@ TEST_F(ReaderBehaviour, LowerLevelMasterMobsAreSkippedUnlessAnEssenceGroupLeads)
 
 TEST_F(ReaderBehaviour, DescriptorFieldsAndTapeOfTheNTSCFixture)
 {
-    fs::path aaf = SharedFixtures() / "synthetic" / "a_master_tape_file_ntsc.aaf";
+    fs::path aaf = FixturesDir() / "synthetic" / "a_master_tape_file_ntsc.aaf";
     if (!fs::exists(aaf))
         GTEST_SKIP() << "no fixture " << aaf;
     RecordingImporter r(aaf);

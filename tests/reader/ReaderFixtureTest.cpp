@@ -21,7 +21,7 @@ namespace {
 
 #define SKIP_WITHOUT_FIXTURES(sub)                                                                   \
     if (FixtureFiles(sub).empty())                                                                   \
-        GTEST_SKIP() << "no fixtures in " << (SharedFixtures() / sub);                               \
+        GTEST_SKIP() << "no fixtures in " << (FixturesDir() / sub);                               \
     if (!LayerReads())                                                                               \
         GTEST_SKIP() << "the AAF layer reports that reading is not implemented"
 
@@ -344,7 +344,7 @@ TEST(ReaderFixtures, EmbeddedAudioExtractsTheEssence)
         const char* file;
     } cases[] = {{"synthetic", "i_embedded_pcm.aaf"}, {"real", "PT_PCM_Internal.aaf"}};
     for (const auto& c : cases) {
-        fs::path aaf = SharedFixtures() / c.sub / c.file;
+        fs::path aaf = FixturesDir() / c.sub / c.file;
         if (!fs::exists(aaf))
             continue;
         SCOPED_TRACE(c.file);
@@ -377,8 +377,8 @@ TEST(ReaderFixtures, EmbeddedAudioExtractsTheEssence)
 TEST(ReaderFixtures, MissingMediaFoundBesideTheFileIsRelinkedOnYes)
 {
     SKIP_WITHOUT_FIXTURES("real");
-    fs::path aaf = SharedFixtures() / "real" / "PT_WAV_External_same_directory.aaf";
-    fs::path wav = SharedFixtures() / "real" / "PT_WAV_ExtehcrfPFTBxvdzJCBB.wav";
+    fs::path aaf = FixturesDir() / "real" / "PT_WAV_External_same_directory.aaf";
+    fs::path wav = FixturesDir() / "real" / "PT_WAV_ExtehcrfPFTBxvdzJCBB.wav";
     if (!fs::exists(aaf) || !fs::exists(wav))
         GTEST_SKIP() << "no fixture " << aaf;
     for (bool yes : {true, false}) {

@@ -128,7 +128,7 @@ void CheckTrack(const AAF::Track& track, const std::vector<Want>& want, Rational
 TEST(ReaderRealTracks, ClipsAndTransitionsMatchTheDump)
 {
     if (FixtureFiles("real").empty())
-        GTEST_SKIP() << "no fixtures in " << (SharedFixtures() / "real");
+        GTEST_SKIP() << "no fixtures in " << (FixturesDir() / "real");
     if (!LayerReads())
         GTEST_SKIP() << "the AAF layer reports that reading is not implemented";
     size_t compared = 0; // items compared over all files

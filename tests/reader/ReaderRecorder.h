@@ -16,14 +16,22 @@
 #include "Model/AAFTrack.h"
 #include "Model/AAFTransition.h"
 #include "Model/TessAAFFootage.h"
+#include "support/FixtureFiles.h"
+#include "support/TestFiles.h"
+#include "support/TrackItems.h"
 
 namespace readertest {
 
 namespace fs = std::filesystem;
 using kvocore::UTF16String;
 
-inline UTF16String U16(const std::string& s) { return kvocore::utility::UTF8ToUTF16(s); }
-inline std::string U8(const UTF16String& s) { return kvocore::utility::UTF16ToUTF8(s); }
+using testsupport::Clips;
+using testsupport::FixtureFiles;
+using testsupport::FixturesDir;
+using testsupport::TempDir;
+using testsupport::Transitions;
+using testsupport::U16;
+using testsupport::U8;
 
 // Scripted answers: each question takes the next answer (No when none is left).
 class ScriptedQuestions : public AAF::ImportQuestions {
@@ -95,56 +103,6 @@ public:
     int32_t compositionResult = 0;
     std::string log;
 };
-
-inline std::vector<const AAF::Clip*> Clips(const AAF::Track& track)
-{
-    std::vector<const AAF::Clip*> out;
-    for (const AAF::TrackItem* item : track.GetItems())
-        if (auto* c = dynamic_cast<const AAF::Clip*>(item))
-            out.push_back(c);
-    return out;
-}
-
-inline std::vector<const AAF::Transition*> Transitions(const AAF::Track& track)
-{
-    std::vector<const AAF::Transition*> out;
-    for (const AAF::TrackItem* item : track.GetItems())
-        if (auto* t = dynamic_cast<const AAF::Transition*>(item))
-            out.push_back(t);
-    return out;
-}
-
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        std::string templ = (fs::temp_directory_path() / "readertest-XXXXXX").string();
-        if (char* made = mkdtemp(templ.data()))
-            path = made;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        if (!path.empty())
-            fs::remove_all(path, ec);
-    }
-};
-
-inline fs::path SharedFixtures() { return fs::path(TESS_SHARED_FIXTURES) / "aaf"; }
-
-inline std::vector<fs::path> FixtureFiles(const std::string& sub)
-{
-    std::vector<fs::path> out;
-    std::error_code ec;
-    fs::path dir = SharedFixtures() / sub;
-    if (!fs::is_directory(dir, ec))
-        return out;
-    for (auto& e : fs::directory_iterator(dir))
-        if (e.path().extension() == ".aaf")
-            out.push_back(e.path());
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 // True when the layer can open files (its implementation is in place).
 inline bool LayerReads()

@@ -20,14 +20,6 @@ std::filesystem::path MakeTempDir(const std::string& tag)
     return dir;
 }
 
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 kvocore::UTF16String ModulePath()
 {
     return kvocore::utility::UTF8ToUTF16(std::string(TESS_SOURCE_DIR) + "/Resources/module.so");

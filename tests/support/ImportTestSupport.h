@@ -7,12 +7,13 @@
 #include "ProjectXml/XmlTree.h"
 
 #include "Import/Run/ProjectDocument.h"
+#include "support/TestFiles.h"
 
 namespace ImportTest {
 
 // A fresh, empty directory under the system temporary directory.
 std::filesystem::path MakeTempDir(const std::string& tag);
-std::string ReadFile(const std::filesystem::path& path);
+using testsupport::ReadFile;
 
 // A module path in the source tree, for a project document made in a test.
 kvocore::UTF16String ModulePath();

@@ -4,17 +4,11 @@
 
 #include "ProjectXml/XmlUtils.h"
 #include "Platform/kvoString.h"
+#include "support/TestFiles.h"
 
 namespace XmlReadBack {
 
-namespace {
-
-std::string U8(const kvocore::UTF16String& text)
-{
-    return kvocore::utility::UTF16ToUTF8(text);
-}
-
-} // namespace
+using testsupport::U8;
 
 XmlUtils::Element* Child(const XmlUtils::Element* element, const std::string& path)
 {
@@ -40,6 +34,14 @@ std::string TextAt(const XmlUtils::Element* element, const std::string& path)
 std::string Attr(const XmlUtils::Element* element, const char16_t* name)
 {
     return element ? U8(XmlUtils::ToText(element->getAttribute(name))) : "";
+}
+
+std::vector<std::string> ChildNames(const XmlUtils::Element* element)
+{
+    std::vector<std::string> names;
+    for (const XmlUtils::Element* e = element ? element->getFirstElementChild() : nullptr; e; e = e->getNextElementSibling())
+        names.push_back(U8(XmlUtils::ToText(e->getNodeName())));
+    return names;
 }
 
 } // namespace XmlReadBack

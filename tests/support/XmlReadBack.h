@@ -1,6 +1,8 @@
-// Reading a written project's elements back in tests: paths of first children, text, attributes.
+// Reading a written project's elements back in tests: paths of first children, text, attributes,
+// child names.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "ProjectXml/XmlTree.h"
 
@@ -12,5 +14,7 @@ XmlUtils::Element* Child(const XmlUtils::Element* element, const std::string& pa
 // no text node.
 std::string TextAt(const XmlUtils::Element* element, const std::string& path);
 std::string Attr(const XmlUtils::Element* element, const char16_t* name);
+// Names of the element children, in order; none for a null element.
+std::vector<std::string> ChildNames(const XmlUtils::Element* element);
 
 } // namespace XmlReadBack

@@ -62,7 +62,7 @@ TEST(WriterLayout, PulldownSourcesAndCompositions)
 
     // The file source mob's slot: a pulldown at 24000/1001 over the tape's 30000/1001 clip.
     Ptr<IAAFMob> master = f.Mob(w.Id("1"));
-    Ptr<IAAFMob> file = f.Mob(ModelID(Ref(SlotSourceClip(Slots(master.get())[0].get()).get()).sourceID));
+    Ptr<IAAFMob> file = f.Mob(Ref(SlotSourceClip(Slots(master.get())[0].get()).get()).sourceID);
     ASSERT_TRUE(file);
     auto slot = Slots(file.get())[0];
     auto pulldown = SegmentAs<IAAFPulldown>(slot.get());
@@ -78,7 +78,7 @@ TEST(WriterLayout, PulldownSourcesAndCompositions)
     EXPECT_EQ(clipLength, 300);
     EXPECT_EQ(pulldownLength, 240);
     EXPECT_EQ(Ref(clip.get()).startTime, 125);
-    Ptr<IAAFMob> tape = f.Mob(ModelID(Ref(clip.get()).sourceID));
+    Ptr<IAAFMob> tape = f.Mob(Ref(clip.get()).sourceID);
     ASSERT_TRUE(tape);
     Cast<IAAFTimelineMobSlot>(Slots(tape.get())[0])->GetEditRate(&rate);
     EXPECT_EQ(rate, (aafRational_t{30000, 1001}));

@@ -35,7 +35,7 @@ MobID IdOf(IAAFMob* mob)
 {
     aafMobID_t id{};
     mob->GetMobID(&id);
-    return ModelID(id);
+    return id;
 }
 
 template <class T> Ptr<T> DescriptorAs(IAAFMob* mob)
@@ -98,7 +98,7 @@ TEST_P(MXFFixtureChains, IdsAndDescriptorsComeFromTheFiles)
     auto fileMob = [&](size_t index) -> Ptr<IAAFMob> {
         if (index >= slots.size())
             return {};
-        return f.Mob(ModelID(Ref(SlotSourceClip(slots[index].get()).get()).sourceID));
+        return f.Mob(Ref(SlotSourceClip(slots[index].get()).get()).sourceID);
     };
 
     size_t index = 0;

@@ -82,7 +82,7 @@ Ptr<IAAFMob> FileMobOf(const OpenedFile& f, const MobID& master, size_t index)
     auto slots = Slots(m.get());
     if (index >= slots.size())
         return {};
-    return f.Mob(ModelID(Ref(SlotSourceClip(slots[index].get()).get()).sourceID));
+    return f.Mob(Ref(SlotSourceClip(slots[index].get()).get()).sourceID);
 }
 
 template <class T> Ptr<T> DescriptorAs(IAAFMob* mob)

@@ -160,7 +160,7 @@ TEST(WriterSources, TapeMobsAreSharedOnlyByMatchingLayouts)
             return 0;
         for (const auto& slot : Slots(m.get()))
             if (SlotName(slot.get()) == slotName) {
-                auto fileMob = f.Mob(ModelID(Ref(SlotSourceClip(slot.get()).get()).sourceID));
+                auto fileMob = f.Mob(Ref(SlotSourceClip(slot.get()).get()).sourceID);
                 if (!fileMob)
                     return 0;
                 return Ref(SlotSourceClip(Slots(fileMob.get())[0].get()).get()).sourceSlotID;
@@ -181,7 +181,7 @@ TEST(WriterSources, ChannelsPerFileWithoutChannelPaths)
     ASSERT_TRUE(master);
     auto slots = Slots(master.get());
     ASSERT_GE(slots.size(), 2u);
-    auto fileMob = f.Mob(ModelID(Ref(SlotSourceClip(slots[1].get()).get()).sourceID));
+    auto fileMob = f.Mob(Ref(SlotSourceClip(slots[1].get()).get()).sourceID);
     ASSERT_TRUE(fileMob);
     Ptr<IAAFLocator> locator;
     ASSERT_EQ(Descriptor(fileMob.get())->GetLocatorAt(0, &locator), 0);
@@ -210,7 +210,7 @@ TEST(WriterSources, SoundLengthsFollowTheSampleRateAndContainersTheFile)
     for (const char* id : {"1", "2"}) {
         Ptr<IAAFMob> master = f.Mob(w.Id(id));
         ASSERT_TRUE(master);
-        auto fileMob = f.Mob(ModelID(Ref(SlotSourceClip(Slots(master.get())[0].get()).get()).sourceID));
+        auto fileMob = f.Mob(Ref(SlotSourceClip(Slots(master.get())[0].get()).get()).sourceID);
         ASSERT_TRUE(fileMob);
         Ptr<IAAFFileDescriptor> fd;
         ASSERT_EQ(Descriptor(fileMob.get())->QueryInterface(IAAFFileDescriptor::kIID, fd.outv()), 0);
@@ -284,7 +284,7 @@ TEST(WriterEmbedding, EssenceIsTheFileAndItsSlotComesLastWithAnIdOfItsOwn)
     EXPECT_EQ(SlotName(slots[0].get()), "A1");
     EXPECT_EQ(SlotName(slots[1].get()), "A2");
     EXPECT_EQ(SlotID(slots[3].get()), 3u);
-    auto embedded = f.Mob(ModelID(Ref(SlotSourceClip(slots[3].get()).get()).sourceID));
+    auto embedded = f.Mob(Ref(SlotSourceClip(slots[3].get()).get()).sourceID);
     ASSERT_TRUE(embedded);
     aafMobID_t eid;
     embedded->GetMobID(&eid);

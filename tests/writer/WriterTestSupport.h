@@ -30,6 +30,8 @@
 #include "Model/TessAAFTransition.h"
 #include "Writer/AAFExporter.h"
 #include "Writer/AAFExporterMedia.h"
+#include "support/TestFiles.h"
+#include "support/TrackItems.h"
 
 namespace writertest {
 
@@ -37,25 +39,10 @@ namespace fs = std::filesystem;
 using kvocore::UTF16String;
 using namespace aafstore;
 
-inline UTF16String U16(const std::string& s) { return kvocore::utility::UTF8ToUTF16(s); }
-inline std::string U8(const UTF16String& s) { return kvocore::utility::UTF16ToUTF8(s); }
-
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        std::string templ = (fs::temp_directory_path() / "writertest-XXXXXX").string();
-        if (char* made = mkdtemp(templ.data()))
-            path = made;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        if (!path.empty())
-            fs::remove_all(path, ec);
-    }
-    fs::path operator/(const std::string& name) const { return path / name; }
-};
+using testsupport::Clips;
+using testsupport::TempDir;
+using testsupport::U16;
+using testsupport::U8;
 
 class TestExporter : public AAF::Exporter {
 public:
@@ -218,15 +205,6 @@ public:
     std::string log;
 };
 
-inline std::vector<const AAF::Clip*> Clips(const AAF::Track& track)
-{
-    std::vector<const AAF::Clip*> out;
-    for (const AAF::TrackItem* item : track.GetItems())
-        if (auto* c = dynamic_cast<const AAF::Clip*>(item))
-            out.push_back(c);
-    return out;
-}
-
 // ---- looking at the written objects through the layer ------------------------------------------------
 struct OpenedFile {
     Ptr<IAAFFile> file;
@@ -345,13 +323,6 @@ inline aafSourceRef_t Ref(IAAFSourceClip* clip)
     return r;
 }
 
-inline MobID ModelID(const aafMobID_t& id)
-{
-    MobID m;
-    std::memcpy(static_cast<void*>(&m), &id, sizeof m);
-    return m;
-}
-
 inline Ptr<IAAFEssenceDescriptor> Descriptor(IAAFMob* mob)
 {
     Ptr<IAAFSourceMob> sm;
@@ -392,13 +363,6 @@ inline std::optional<int64_t> IntProperty(IUnknown* object, aafPropertyID_t pid)
         return std::nullopt;
     }
     return std::nullopt;
-}
-
-inline AUID AuidOf(const aafUID_t& u)
-{
-    AUID a;
-    std::memcpy(static_cast<void*>(&a), &u, sizeof a);
-    return a;
 }
 
 inline const AUID kDissolve = MakeAUID(0x0C3BEA40, 0xFC0511D2, 0x8A290050, 0x040EF7D2);

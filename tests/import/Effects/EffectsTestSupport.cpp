@@ -12,16 +12,6 @@
 
 namespace Effects {
 
-std::string U8(const Text& text)
-{
-    return kvocore::utility::UTF16ToUTF8(text);
-}
-
-Text U16(const std::string& text)
-{
-    return kvocore::utility::UTF8ToUTF16(text);
-}
-
 TestImporter::TestImporter()
     : AAF::AAFBase(Text()), ProjectDocument(U16(std::string(TESS_SOURCE_DIR) + "/Resources/libTessaronAAF.so"))
 {

@@ -18,14 +18,15 @@
 #include "Model/KeyframeList.h"
 #include "Model/TessAAFComposition.h"
 #include "Model/TessAAFLayer.h"
+#include "support/TestFiles.h"
 #include "support/XmlReadBack.h"
 
 namespace Effects {
 
 using Text = kvocore::UTF16String;
 
-std::string U8(const Text& text);
-Text U16(const std::string& text);
+using testsupport::U16;
+using testsupport::U8;
 
 // The project document with the reader's default format, as the importer holds them.
 struct TestImporter : AAF::AAFBase, TessAAFImport::ProjectDocument {

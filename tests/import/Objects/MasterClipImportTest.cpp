@@ -10,12 +10,13 @@
 #include "Model/TessAAFFootage.h"
 #include "support/ImportTestSupport.h"
 #include "support/ProjectChecker.h"
+#include "support/TestFiles.h"
 
 using namespace TessAAFImport;
 
 namespace {
 
-Text U8(const std::string& s) { return kvocore::utility::UTF8ToUTF16(s); }
+using testsupport::U16;
 using ImportTest::ModulePath;
 using ImportTest::Objects;
 using ImportTest::Value;
@@ -54,7 +55,7 @@ protected:
     std::vector<std::string> Check(ProjectDocument& doc)
     {
         const auto out = dir / "project.xml";
-        EXPECT_TRUE(XmlUtils::WriteFile(doc.GetDocument(), U8(out.string())));
+        EXPECT_TRUE(XmlUtils::WriteFile(doc.GetDocument(), U16(out.string())));
         return ImportTest::CheckProject(out, {std::filesystem::path(TESS_SOURCE_DIR) / "Resources/tessaron_template.xml", true});
     }
     std::filesystem::path dir;

@@ -13,27 +13,9 @@
 
 namespace ReadBack {
 
-Text U16(const std::string& utf8)
-{
-    return kvocore::utility::UTF8ToUTF16(utf8);
-}
-
-std::string U8(const Text& text)
-{
-    return kvocore::utility::UTF16ToUTF8(text);
-}
-
 Text TemplateModulePath()
 {
     return U16(std::string(TESS_SOURCE_DIR) + "/Resources/libTessaronAAF.so");
-}
-
-std::vector<std::string> ChildNames(const XmlUtils::Element* element)
-{
-    std::vector<std::string> names;
-    for (const XmlUtils::Element* e = element ? element->getFirstElementChild() : nullptr; e; e = e->getNextElementSibling())
-        names.push_back(U8(XmlUtils::ToText(e->getNodeName())));
-    return names;
 }
 
 XmlUtils::Element* Follow(TessAAFImport::ProjectDocument& doc, const XmlUtils::Element* element, const std::string& path)
@@ -145,9 +127,7 @@ std::vector<XmlUtils::Element*> Objects(TessAAFImport::ProjectDocument& doc, con
     return out;
 }
 
-namespace {
-std::string Quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
-} // namespace
+using testsupport::Quote;
 
 ImportedProject::ImportedProject(const std::filesystem::path& aaf)
 {

@@ -9,24 +9,24 @@
 #include "ProjectXml/XmlTree.h"
 
 #include "Import/Run/ProjectDocument.h"
+#include "support/TestFiles.h"
 #include "support/XmlReadBack.h"
 
 namespace ReadBack {
 
 using Text = kvocore::UTF16String;
 
-Text U16(const std::string& utf8);
-std::string U8(const Text& text);
+using testsupport::U16;
+using testsupport::U8;
 
 // The project's own template, for an importer made in a test.
 Text TemplateModulePath();
 
-// Child, TextAt and Attr as in support/XmlReadBack.h.
+// Child, TextAt, Attr and ChildNames as in support/XmlReadBack.h.
 using XmlReadBack::Attr;
 using XmlReadBack::Child;
+using XmlReadBack::ChildNames;
 using XmlReadBack::TextAt;
-// Names of the element children, in order.
-std::vector<std::string> ChildNames(const XmlUtils::Element* element);
 
 // The object that the single reference at the path refers to.
 XmlUtils::Element* Follow(TessAAFImport::ProjectDocument& doc, const XmlUtils::Element* element, const std::string& path);

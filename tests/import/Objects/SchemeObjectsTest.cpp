@@ -10,24 +10,20 @@
 #include "Import/Sequence/SequenceSourceObject.h"
 #include "Import/Objects/SubClipObject.h"
 #include "support/ImportTestSupport.h"
+#include "support/XmlReadBack.h"
 #include "support/ProjectChecker.h"
+#include "support/TestFiles.h"
 
 using namespace TessAAFImport;
 
 namespace {
 
-Text U8(const std::string& s) { return kvocore::utility::UTF8ToUTF16(s); }
+using testsupport::U16;
 std::filesystem::path TemplatePath() { return std::filesystem::path(TESS_SOURCE_DIR) / "Resources/tessaron_template.xml"; }
-Text ModulePath() { return U8((std::filesystem::path(TESS_SOURCE_DIR) / "Resources/module.so").string()); }
+using ImportTest::ModulePath;
 Text Attr(const XmlUtils::Element* e, const char16_t* name) { return XmlUtils::ToText(e->getAttribute(name)); }
 
-std::vector<Text> ChildNames(const XmlUtils::Element* e)
-{
-    std::vector<Text> out;
-    for (XmlUtils::Element* c = e->getFirstElementChild(); c; c = c->getNextElementSibling())
-        out.push_back(c->getNodeName());
-    return out;
-}
+using XmlReadBack::ChildNames;
 
 class SchemeObjects : public ::testing::Test {
 protected:
@@ -36,7 +32,7 @@ protected:
     std::vector<std::string> Check(ProjectDocument& doc, ImportTest::ProjectSummary* summary = nullptr)
     {
         const auto out = dir / "project.xml";
-        EXPECT_TRUE(XmlUtils::WriteFile(doc.GetDocument(), U8(out.string())));
+        EXPECT_TRUE(XmlUtils::WriteFile(doc.GetDocument(), U16(out.string())));
         return ImportTest::CheckProject(out, {TemplatePath(), true}, summary);
     }
     std::filesystem::path dir;
@@ -79,7 +75,7 @@ TEST_F(SchemeObjects, MarkersListTheirMarkersByIndex)
     EXPECT_EQ(Attr(XmlUtils::FindChild(entry, u"Second"), u"ObjectRef"), second.GetObjectID());
 
     XmlUtils::Element* marker = doc.FindObjectElement(second.GetObjectID());
-    EXPECT_EQ(ChildNames(marker), (std::vector<Text>{u"Name", u"Node", u"Time", u"Comments", u"Duration"}));
+    EXPECT_EQ(ChildNames(marker), (std::vector<std::string>{"Name", "Node", "Time", "Comments", "Duration"}));
     // Name and Comments always carry a text node, Duration none.
     EXPECT_NE(XmlUtils::FindChild(marker, u"Name")->getFirstChild(), nullptr);
     EXPECT_EQ(XmlUtils::FindChild(marker, u"Duration")->getFirstChild(), nullptr);
@@ -97,20 +93,20 @@ TEST_F(SchemeObjects, SourcesAndSubClipReferToTheirTargets)
     SubClipObject subClip(doc, u"sub", masterClip.GetObjectID(), clip.GetObjectID());
 
     XmlUtils::Element* ms = doc.FindObjectElement(mediaSource.GetObjectID());
-    EXPECT_EQ(ChildNames(ms), (std::vector<Text>{u"MediaSource", u"OriginalDuration", u"VideoStream"}));
+    EXPECT_EQ(ChildNames(ms), (std::vector<std::string>{"MediaSource", "OriginalDuration", "VideoStream"}));
     XmlUtils::Element* content = XmlUtils::FindChild(XmlUtils::FindChild(ms, u"MediaSource"), u"Content");
     EXPECT_EQ(Attr(content, u"Version"), u"6");
-    EXPECT_EQ(ChildNames(content), (std::vector<Text>{u"EndBoundary", u"StartBoundary", u"Node"}));
+    EXPECT_EQ(ChildNames(content), (std::vector<std::string>{"EndBoundary", "StartBoundary", "Node"}));
 
     XmlUtils::Element* ss = doc.FindObjectElement(sequenceSource.GetObjectID());
-    EXPECT_EQ(ChildNames(ss), (std::vector<Text>{u"VideoTrackGroup", u"OriginalDuration", u"SequenceSource"}));
+    EXPECT_EQ(ChildNames(ss), (std::vector<std::string>{"VideoTrackGroup", "OriginalDuration", "SequenceSource"}));
     std::vector<Text> refs;
     XmlUtils::CollectReferences(
         XmlUtils::FindChild(XmlUtils::FindChild(XmlUtils::FindChild(ss, u"SequenceSource"), u"Node"), u"Children"), refs);
     EXPECT_EQ(refs, (std::vector<Text>{sequence.GetObjectID(), group.GetObjectID()}));
 
     XmlUtils::Element* sc = doc.FindObjectElement(subClip.GetObjectID());
-    EXPECT_EQ(ChildNames(sc), (std::vector<Text>{u"Clip", u"Name", u"Node", u"MasterClip"}));
+    EXPECT_EQ(ChildNames(sc), (std::vector<std::string>{"Clip", "Name", "Node", "MasterClip"}));
     EXPECT_TRUE(Check(doc).empty());
 }
 
@@ -127,7 +123,7 @@ TEST_F(SchemeObjects, ChainRaisesNextComponentIDOnlyWhenItCarriesOne)
     Text next;
     XmlUtils::GetChildText(counted.GetChainLevel(), u"NextComponentID", next);
     EXPECT_EQ(next, u"4");
-    EXPECT_EQ(ChildNames(counted.GetChainLevel()), (std::vector<Text>{u"Node", u"Components", u"NextComponentID"}));
+    EXPECT_EQ(ChildNames(counted.GetChainLevel()), (std::vector<std::string>{"Node", "Components", "NextComponentID"}));
     EXPECT_TRUE(Check(doc).empty());
 }
 

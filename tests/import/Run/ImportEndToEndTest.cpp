@@ -13,6 +13,7 @@
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
+#include "support/TestFiles.h"
 
 #include "AAFStore/AAF.h"
 #include "Platform/kvoString.h"
@@ -32,7 +33,7 @@ struct HostRun {
     std::string log;
 };
 
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+using testsupport::Quote;
 
 // tessaron-host import IN OUT, with its own temporary directory.
 HostRun Import(const fs::path& in, const fs::path& out, const fs::path& temp, const std::string& extra = {})

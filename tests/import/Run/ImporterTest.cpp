@@ -13,21 +13,23 @@
 #include "Model/TessAAFLayer.h"
 #include "Model/TessAAFTrack.h"
 #include "Model/TimeConversion.h"
+#include "support/ImportTestSupport.h"
+#include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
 using namespace TessAAFImport;
 
 namespace {
 
-Text U8(const std::string& s) { return kvocore::utility::UTF8ToUTF16(s); }
-Text ModulePath() { return U8(std::string(TESS_SOURCE_DIR) + "/Resources/module.so"); }
+using testsupport::U16;
+using ImportTest::ModulePath;
 const fs::path kReal = fs::path(TESS_SHARED_FIXTURES) / "aaf/real";
 const fs::path kSynthetic = fs::path(TESS_SHARED_FIXTURES) / "aaf/synthetic";
 
 // Reads the file through the importer as the import run does, up to the sequences.
 std::unique_ptr<Importer> Read(const fs::path& aaf)
 {
-    auto importer = std::make_unique<Importer>(ModulePath(), U8(aaf.string()));
+    auto importer = std::make_unique<Importer>(ModulePath(), U16(aaf.string()));
     EXPECT_TRUE(importer->OpenFile());
     EXPECT_GE(importer->ReadMasterMobs(), 0);
     importer->ReadCompositions();
@@ -72,7 +74,7 @@ TEST(Importer, CompositionIdsAndNestedSequencesFirst)
     const auto& compositions = importer->GetCompositions();
     ASSERT_GE(compositions.size(), 2u);
     for (size_t i = 0; i < compositions.size(); ++i)
-        EXPECT_EQ(compositions[i]->GetID(), U8(std::to_string(i)));
+        EXPECT_EQ(compositions[i]->GetID(), U16(std::to_string(i)));
     // Every nested clip found its sequence: the sequence map holds each composition.
     for (const AAF::Composition* c : compositions)
         EXPECT_NE(importer->FindSequence(c->GetMobID()), nullptr) << kvocore::utility::UTF16ToUTF8(c->GetName());

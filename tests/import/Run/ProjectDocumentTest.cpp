@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ImportTestSupport.h"
+#include "support/TestFiles.h"
 
 using TessAAFImport::ProjectDocument;
 using TessAAFImport::ProjectObject;
@@ -15,10 +16,10 @@ using TessAAFImport::Text;
 
 namespace {
 
-Text U8(const std::string& s) { return kvocore::utility::UTF8ToUTF16(s); }
+using testsupport::U16;
 
 // The module path whose template is the project's own.
-Text SourceModulePath() { return U8(std::string(TESS_SOURCE_DIR) + "/Resources/libTessaronAAF.so"); }
+Text SourceModulePath() { return U16(std::string(TESS_SOURCE_DIR) + "/Resources/libTessaronAAF.so"); }
 
 Text Attr(const XmlUtils::Element* e, const char16_t* name) { return XmlUtils::ToText(e->getAttribute(name)); }
 
@@ -217,7 +218,7 @@ TEST(ProjectDocument, RefusesABrokenTemplate)
         std::filesystem::remove(dir / "tessaron_template.xml");
         if (c.xml)
             std::ofstream(dir / "tessaron_template.xml") << c.xml;
-        EXPECT_THROW(ProjectDocument doc(U8((dir / "module.so").string())), std::runtime_error);
+        EXPECT_THROW(ProjectDocument doc(U16((dir / "module.so").string())), std::runtime_error);
     }
     std::filesystem::remove_all(dir);
 }

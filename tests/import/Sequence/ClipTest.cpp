@@ -8,6 +8,7 @@
 #include "Model/TessAAFLayer.h"
 #include "Model/TimeConversion.h"
 #include "support/ImportTestSupport.h"
+#include "support/XmlReadBack.h"
 
 using namespace TessAAFImport;
 
@@ -16,13 +17,7 @@ namespace {
 using ImportTest::ModulePath;
 using ImportTest::Value;
 Text Attr(const XmlUtils::Element* e, const char16_t* name) { return XmlUtils::ToText(e->getAttribute(name)); }
-std::vector<Text> ChildNames(const XmlUtils::Element* e)
-{
-    std::vector<Text> out;
-    for (XmlUtils::Element* c = e->getFirstElementChild(); c; c = c->getNextElementSibling())
-        out.push_back(c->getNodeName());
-    return out;
-}
+using XmlReadBack::ChildNames;
 
 struct Media : ProjectObject {
     explicit Media(ProjectDocument& d) : ProjectObject(d) { WriteHeader(d, u"Media", u"m", u"1"); }
@@ -90,8 +85,8 @@ TEST(ImportClip, WritesTheClipLevelInOrder)
     XmlUtils::Element* level = XmlUtils::FindChild(e, u"Clip");
     ASSERT_EQ(level, clip.GetClipLevel());
     EXPECT_EQ(Attr(level, u"Version"), u"5");
-    EXPECT_EQ(ChildNames(level), (std::vector<Text>{u"Node", u"InUse", u"ClipID", u"Source", u"InPoint", u"OutPoint",
-                                                     u"FrameRate", u"PlayBackwards", u"PlaybackSpeed", u"MarkerOwner"}));
+    EXPECT_EQ(ChildNames(level), (std::vector<std::string>{"Node", "InUse", "ClipID", "Source", "InPoint", "OutPoint",
+                                                     "FrameRate", "PlayBackwards", "PlaybackSpeed", "MarkerOwner"}));
     EXPECT_EQ(Value(level, u"InPoint"), u"1000");
     EXPECT_EQ(Value(level, u"OutPoint"), u"1500");
     EXPECT_EQ(Value(level, u"FrameRate"), u"10160640000");

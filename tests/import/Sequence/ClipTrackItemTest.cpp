@@ -5,6 +5,7 @@
 #include "Import/Run/ProjectDocument.h"
 #include "Model/TessAAFComposition.h"
 #include "Model/TessAAFLayer.h"
+#include "support/XmlReadBack.h"
 
 using namespace TessAAFImport;
 
@@ -12,13 +13,7 @@ namespace {
 
 Text ModulePath() { return kvocore::utility::UTF8ToUTF16(std::string(TESS_SOURCE_DIR) + "/Resources/module.so"); }
 Text Attr(const XmlUtils::Element* e, const char16_t* name) { return XmlUtils::ToText(e->getAttribute(name)); }
-std::vector<Text> ChildNames(const XmlUtils::Element* e)
-{
-    std::vector<Text> out;
-    for (XmlUtils::Element* c = e ? e->getFirstElementChild() : nullptr; c; c = c->getNextElementSibling())
-        out.push_back(c->getNodeName());
-    return out;
-}
+using XmlReadBack::ChildNames;
 
 struct TestClip : Clip {
     TestClip(ProjectDocument& d, TessAAF::Layer& l, TessAAF::Composition& c) : Clip(d, l, c)
@@ -79,11 +74,11 @@ TEST(ClipTrackItem, KnownMasterClipGetsTheWholeItem)
     item.SetHeadTransition(u"999");
 
     XmlUtils::Element* level = item.GetClipTrackItemLevel();
-    EXPECT_EQ(ChildNames(level), (std::vector<Text>{u"IsMuted", u"ComponentOwner", u"SubClip", u"TrackItem", u"LinkRefCount",
-                                                     u"GroupRefCount", u"HeadTransition"}));
+    EXPECT_EQ(ChildNames(level), (std::vector<std::string>{"IsMuted", "ComponentOwner", "SubClip", "TrackItem", "LinkRefCount",
+                                                     "GroupRefCount", "HeadTransition"}));
     XmlUtils::Element* trackItem = XmlUtils::FindChild(level, u"TrackItem");
-    EXPECT_EQ(ChildNames(trackItem), (std::vector<Text>{u"End", u"Node", u"Type", u"Start", u"MediaType", u"TrackIndex",
-                                                         u"TrackRefCount"}));
+    EXPECT_EQ(ChildNames(trackItem), (std::vector<std::string>{"End", "Node", "Type", "Start", "MediaType", "TrackIndex",
+                                                         "TrackRefCount"}));
     Text start, end, index;
     XmlUtils::GetChildText(trackItem, u"Start", start);
     XmlUtils::GetChildText(trackItem, u"End", end);
@@ -116,7 +111,7 @@ TEST(ClipTrackItem, UnknownMasterClipKeepsOnlyTheHeader)
     TessAAF::Layer layer;
     layer.SetNestedSequence(true); // a nested sequence that was not imported
     TestItem item(doc, layer, composition);
-    EXPECT_EQ(ChildNames(item.GetClipTrackItemLevel()), (std::vector<Text>{u"IsMuted"}));
+    EXPECT_EQ(ChildNames(item.GetClipTrackItemLevel()), (std::vector<std::string>{"IsMuted"}));
     EXPECT_EQ(item.GetClip(), nullptr);
     EXPECT_EQ(Attr(item.GetElement(), u"ClassID"), u"item");
 }

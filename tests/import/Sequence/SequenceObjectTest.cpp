@@ -11,12 +11,13 @@
 #include "Model/TessAAFComposition.h"
 #include "support/ImportTestSupport.h"
 #include "support/ProjectChecker.h"
+#include "support/TestFiles.h"
 
 using namespace TessAAFImport;
 
 namespace {
 
-Text U8(const std::string& s) { return kvocore::utility::UTF8ToUTF16(s); }
+using testsupport::U16;
 using ImportTest::ModulePath;
 using ImportTest::Objects;
 using ImportTest::Value;
@@ -45,7 +46,7 @@ TEST(SequenceObject, NumbersSequencesAndKeepsTheTemplateCounter)
         SCOPED_TRACE(c.name);
         ++n;
         TessAAF::Composition composition;
-        composition.SetName(U8(c.name));
+        composition.SetName(U16(c.name));
         composition.SetEditRate(c.rate);
         composition.SetDropFrame(c.drop);
         composition.SetLength(UnitsToTicks(250, c.rate));
@@ -62,7 +63,7 @@ TEST(SequenceObject, NumbersSequencesAndKeepsTheTemplateCounter)
 
         XmlUtils::Element* sequence = Objects(doc, u"Sequence").back();
         EXPECT_EQ(Value(sequence, u"ID"), kvocore::utility::AsciiToUTF16(std::to_string(n)));
-        EXPECT_EQ(Value(sequence, u"Name"), U8(c.name));
+        EXPECT_EQ(Value(sequence, u"Name"), U16(c.name));
         Text display;
         XmlUtils::GetChildText(Properties(sequence), u"MZ.Sequence.VideoTimeDisplayFormat", display);
         EXPECT_EQ(display, c.display ? Text(c.display) : Text());
@@ -78,7 +79,7 @@ TEST(SequenceObject, NumbersSequencesAndKeepsTheTemplateCounter)
         for (const Text* id : {&info->masterClipID, &info->sequenceID, &info->audioTrackGroupID, &info->videoTrackGroupID,
                                &info->audioSequenceSourceID, &info->videoSequenceSourceID})
             EXPECT_NE(doc.FindObjectElement(*id), nullptr);
-        EXPECT_EQ(info->name, U8(c.name));
+        EXPECT_EQ(info->name, U16(c.name));
     }
 
     // Markers: one object per sequence, referred to from Children and MarkerOwner.
@@ -94,7 +95,7 @@ TEST(SequenceObject, NumbersSequencesAndKeepsTheTemplateCounter)
     EXPECT_EQ(time, u"84756672000"); // 10 frames at 30000/1001
 
     const auto out = dir / "project.xml";
-    ASSERT_TRUE(XmlUtils::WriteFile(doc.GetDocument(), U8(out.string())));
+    ASSERT_TRUE(XmlUtils::WriteFile(doc.GetDocument(), U16(out.string())));
     const auto problems =
         ImportTest::CheckProject(out, {std::filesystem::path(TESS_SOURCE_DIR) / "Resources/tessaron_template.xml", true});
     for (const auto& p : problems)

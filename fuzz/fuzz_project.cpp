@@ -13,6 +13,7 @@
 #include "Export/LegacyExporter.h"
 #include "Core/ConversionLog.h"
 #include "ProjectXml/XmlTree.h"
+#include "ProjectXml/XmlQuickScan.h"
 #include "ProjectXml/XmlUtils.h"
 
 using namespace TessAAFExport;
@@ -65,13 +66,21 @@ std::string Serialized(const XmlUtils::Document& document)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const std::string_view xml(reinterpret_cast<const char*>(data), size);
+    std::unique_ptr<XmlUtils::Document> full;
+    const bool xerces = XmlUtils::ParseBufferWithXerces(xml, full);
+    // Cut into stretches scanned side by side, the quick scanner takes only what Xerces takes
+    // and builds the same tree.
+    {
+        XmlUtils::Document cut;
+        if (XmlUtils::QuickScan(xml, cut, nullptr, nullptr, 3) && (!xerces || Serialized(*full) != Serialized(cut)))
+            __builtin_trap();
+    }
     std::unique_ptr<XmlUtils::Document> document;
-    if (!XmlUtils::ParseBuffer(std::string_view(reinterpret_cast<const char*>(data), size), document))
+    if (!XmlUtils::ParseBuffer(xml, document))
         return 0;
     // The quick scanner takes only what Xerces takes, and builds the same tree.
-    std::unique_ptr<XmlUtils::Document> full;
-    if (!XmlUtils::ParseBufferWithXerces(std::string_view(reinterpret_cast<const char*>(data), size), full) ||
-        Serialized(*full) != Serialized(*document))
+    if (!xerces || Serialized(*full) != Serialized(*document))
         __builtin_trap();
     TessAAF::ClearConversionLog();
     {

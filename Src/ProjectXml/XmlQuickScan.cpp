@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ProjectXml/XmlTree.h"
@@ -58,24 +59,56 @@ bool IsXmlChar(char32_t c)
            (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+// The tree built in one pass.
+class WholeDocument {
+public:
+    explicit WholeDocument(Document& document) : mDocument(document) {}
+    uint32_t InternName(std::string_view name, std::string_view& stored)
+    {
+        const uint32_t id = mDocument.InternNameUTF8(name);
+        stored = mDocument.NameUTF8(id);
+        return id;
+    }
+    Element* NewElement(uint32_t nameId) { return mDocument.createElementWithName(nameId); }
+    Element* AppendElement(Element* parent, uint32_t nameId) { return mDocument.appendNewElement(parent, nameId); }
+    void AppendText(Element* parent, std::string_view utf8) { mDocument.appendNewTextUTF8(parent, utf8); }
+    bool AddAttribute(Element* e, uint32_t nameId, std::string_view value) { return e->addAttributeUTF8(nameId, value); }
+    bool HasRoot() const { return mDocument.getDocumentElement(); }
+    bool SetRoot(Element* root) { return mDocument.setDocumentElement(root); }
+    void CloseRoot(uint32_t) {}
+
+private:
+    Document& mDocument;
+};
+
+// Scans the bytes from begin up to stop into the sink. The whole document is one stretch; a
+// document cut into stretches before start tags at the document element's level has a first
+// stretch that opens the document element, later ones whose top level is the document
+// element's content (a null parent for the sink) and a last one that closes it.
+template <typename Sink>
 class Scanner {
 public:
-    Scanner(std::string_view xml, Document& document, ConsumedFn consumed, void* context)
-        : mP(xml.data()), mBegin(xml.data()), mEnd(xml.data() + xml.size()), mDocument(document), mConsumed(consumed),
-          mContext(context)
+    Scanner(std::string_view xml, size_t begin, size_t stop, Sink& sink, ConsumedFn consumed, void* context)
+        : mP(xml.data() + begin), mBegin(xml.data()), mStart(begin), mStop(xml.data() + stop),
+          mEnd(xml.data() + xml.size()), mFirst(begin == 0), mLast(stop == xml.size()), mSink(sink),
+          mConsumed(consumed), mContext(context), mNextReport(begin + kReportStep)
     {
+        if (!mFirst)
+            mOpen.push_back(nullptr);
     }
 
     bool Run()
     {
-        if (Starts("<?xml") && mP + 5 < mEnd && IsSpace(Byte(5))) {
-            if (!Declaration())
+        if (mFirst) {
+            if (Starts("<?xml") && mP + 5 < mEnd && IsSpace(Byte(5))) {
+                if (!Declaration())
+                    return false;
+            }
+            SkipSpace();
+            if (mP == mEnd || *mP != '<')
                 return false;
         }
-        SkipSpace();
-        if (mP == mEnd || *mP != '<')
-            return false;
-        while (mP < mEnd) {
+        while (mP < mStop) {
             if (*mP != '<') {
                 if (!Text())
                     return false;
@@ -101,11 +134,15 @@ public:
                 return mP == mEnd;
             }
             if (mConsumed && size_t(mP - mBegin) >= mNextReport) {
-                mConsumed(mContext, size_t(mP - mBegin));
+                mConsumed(mContext, mStart, size_t(mP - mBegin));
                 mNextReport = size_t(mP - mBegin) + kReportStep;
             }
         }
-        return false;
+        // A stretch before the last ends at the document element's level, before a start tag.
+        if (mLast || mP != mStop || mOpen.size() != 1)
+            return false;
+        FlushText();
+        return true;
     }
 
 private:
@@ -152,10 +189,8 @@ private:
         const uint64_t mixed = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ name.size();
         const auto hash = uint32_t(mixed >> 32) ^ uint32_t(mixed);
         KnownName& known = mKnown[hash & (kKnownNames - 1)];
-        if (known.name != name) {
-            known.id = mDocument.InternNameUTF8(name);
-            known.name = mDocument.NameUTF8(known.id);
-        }
+        if (known.name != name)
+            known.id = mSink.InternName(name, known.name);
         id = known.id;
         return true;
     }
@@ -364,7 +399,7 @@ private:
     {
         if (mText.empty())
             return;
-        mDocument.appendNewTextUTF8(mOpen.back(), mText);
+        mSink.AppendText(mOpen.back(), mText);
         mText.clear();
     }
 
@@ -375,10 +410,9 @@ private:
         if (!NameId(nameId))
             return false;
         FlushText();
-        if (mOpen.empty() && mDocument.getDocumentElement())
+        if (mOpen.empty() && mSink.HasRoot())
             return false;
-        Element* e = mOpen.empty() ? mDocument.createElementWithName(nameId)
-                                   : mDocument.appendNewElement(mOpen.back(), nameId);
+        Element* e = mOpen.empty() ? mSink.NewElement(nameId) : mSink.AppendElement(mOpen.back(), nameId);
         while (true) {
             const bool space = SkipSpace();
             if (mP == mEnd)
@@ -399,10 +433,10 @@ private:
             mValue.clear();
             if (!Characters<true>(mValue, quote))
                 return false;
-            if (!e->addAttributeUTF8(attrId, mValue))
+            if (!mSink.AddAttribute(e, attrId, mValue))
                 return false;
         }
-        if (mOpen.empty() && !mDocument.setDocumentElement(e))
+        if (mOpen.empty() && !mSink.SetRoot(e))
             return false;
         if (*mP == '/') {
             if (mP + 1 >= mEnd || mP[1] != '>')
@@ -425,8 +459,17 @@ private:
         if (mP == mEnd || *mP != '>')
             return false;
         ++mP;
-        if (mOpen.empty() || nameId != mOpen.back()->getNameId())
+        if (mOpen.empty())
             return false;
+        if (const Element* open = mOpen.back()) {
+            if (nameId != open->getNameId())
+                return false;
+        } else if (mLast) {
+            // The document element, opened in the first stretch: its name is checked there.
+            mSink.CloseRoot(nameId);
+        } else {
+            return false;
+        }
         FlushText();
         mOpen.pop_back();
         return true;
@@ -434,11 +477,15 @@ private:
 
     const char* mP;
     const char* mBegin;
+    size_t mStart;
+    const char* mStop;
     const char* mEnd;
-    Document& mDocument;
+    bool mFirst;
+    bool mLast;
+    Sink& mSink;
     ConsumedFn mConsumed;
     void* mContext;
-    size_t mNextReport = kReportStep;
+    size_t mNextReport;
     std::vector<Element*> mOpen;
     std::string mText;
     std::string mValue;
@@ -450,15 +497,80 @@ private:
     KnownName mKnown[kKnownNames];
 };
 
+// The start of a top-level element at or after from in the layout the project writer uses (a
+// line of its own indented by two spaces), or npos.
+size_t NextTopLevelStart(std::string_view xml, size_t from)
+{
+    while (true) {
+        const size_t at = xml.find("\n  <", from);
+        if (at == std::string_view::npos || at + 4 >= xml.size())
+            return std::string_view::npos;
+        if (IsNameStart(static_cast<unsigned char>(xml[at + 4])))
+            return at + 3;
+        from = at + 4;
+    }
+}
+
+bool ScanWhole(std::string_view xml, Document& document, ConsumedFn consumed, void* context)
+{
+    WholeDocument sink(document);
+    Scanner<WholeDocument> scanner(xml, 0, xml.size(), sink, consumed, context);
+    return scanner.Run() && document.getDocumentElement();
+}
+
+// Stretches cut before top-level elements, each scanned on a thread of its own; false when a
+// stretch fails, also when the cuts were not at the document element's level after all.
+bool ScanInSections(std::string_view xml, Document& document, ConsumedFn consumed, void* context,
+                    const std::vector<size_t>& cuts)
+{
+    std::vector<size_t> sizes;
+    for (size_t i = 0; i < cuts.size(); ++i)
+        sizes.push_back((i + 1 < cuts.size() ? cuts[i + 1] : xml.size()) - cuts[i]);
+    auto sections = document.BeginSections(sizes);
+    if (sections.empty())
+        return false;
+    std::vector<char> done(sections.size(), 0);
+    const auto scan = [&](size_t i) {
+        try {
+            const size_t stop = i + 1 < cuts.size() ? cuts[i + 1] : xml.size();
+            Scanner<Document::Section> scanner(xml, cuts[i], stop, *sections[i], consumed, context);
+            done[i] = scanner.Run() ? 1 : 0;
+        } catch (...) {
+            done[i] = 0;
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (size_t i = 1; i < sections.size(); ++i)
+            helpers.emplace_back(scan, i);
+    } catch (...) {
+        // Fewer threads than stretches: those without one are not done.
+    }
+    scan(0);
+    for (std::thread& t : helpers)
+        t.join();
+    if (std::find(done.begin(), done.end(), 0) != done.end())
+        return false;
+    return document.EndSections(sections);
+}
+
 } // namespace
 
-bool QuickScan(std::string_view xml, Document& document, ConsumedFn consumed, void* context)
+bool QuickScan(std::string_view xml, Document& document, ConsumedFn consumed, void* context, unsigned sections)
 {
     if (document.getDocumentElement())
         return false;
     try {
-        Scanner scanner(xml, document, consumed, context);
-        return scanner.Run() && document.getDocumentElement();
+        std::vector<size_t> cuts{0};
+        for (unsigned k = 1; k < sections; ++k) {
+            const size_t at = NextTopLevelStart(xml, std::max(xml.size() / sections * k, cuts.back() + 1));
+            if (at == std::string_view::npos)
+                break;
+            cuts.push_back(at);
+        }
+        if (cuts.size() > 1)
+            return ScanInSections(xml, document, consumed, context, cuts);
+        return ScanWhole(xml, document, consumed, context);
     } catch (...) {
         return false;
     }

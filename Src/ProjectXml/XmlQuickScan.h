@@ -7,14 +7,22 @@ namespace XmlUtils {
 
 class Document;
 
-// Called with the offset up to which the bytes are no longer needed.
-using ConsumedFn = void (*)(void* context, size_t offset);
+// Called with a stretch of the bytes, from its start up to the offset, that is no longer needed;
+// stretches scanned side by side call it from their own threads.
+using ConsumedFn = void (*)(void* context, size_t start, size_t offset);
 
 // Builds the tree of a well-formed UTF-8 document that has no DOCTYPE, comment, processing
 // instruction (other than the XML declaration), CDATA section, carriage return, entity other
 // than the predefined ones, non-ASCII name or repeated attribute. False for anything else,
 // errors included: the full parser then decides, so that the accepted documents, their trees
 // and the failures stay those of the full parser. The document must be empty.
-bool QuickScan(std::string_view xml, Document& document, ConsumedFn consumed = nullptr, void* context = nullptr);
+//
+// With sections > 1 the document is cut into up to that many stretches before top-level elements
+// laid out as the project writer does (a line indented by two spaces), scanned side by side. Each
+// stretch must then hold complete elements at the document element's level; when one does not
+// (the cut was deeper in the tree after all) the scan fails and the document is left unusable:
+// scanning it whole into a new document decides. Names may then get other ids than in one pass.
+bool QuickScan(std::string_view xml, Document& document, ConsumedFn consumed = nullptr, void* context = nullptr,
+               unsigned sections = 1);
 
 } // namespace XmlUtils

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <sys/mman.h>
+
 namespace XmlUtils {
 
 // A block of node slots of one kind; the header sits in the first slots.
@@ -93,6 +95,19 @@ std::string ToUTF8(TextView text)
     return s;
 }
 
+// A node chunk: aligned to its size, and asked to be one huge page, so that walking a large tree
+// does not miss the address cache at every few nodes.
+void* NewChunkBlock()
+{
+    void* block = std::aligned_alloc(kChunkBytes, kChunkBytes);
+    if (!block)
+        throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    madvise(block, kChunkBytes, MADV_HUGEPAGE);
+#endif
+    return block;
+}
+
 bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 } // namespace
@@ -118,9 +133,7 @@ uint32_t Document::NewNode(PoolKind kind)
     if (pool.chunks.empty() || pool.used == kSlotsPerChunk[kind]) {
         if (pool.chunks.size() >= (size_t(kTextBit) / kSlotsPerChunk[kind]) - 1)
             throw std::length_error("XML document too large");
-        void* block = std::aligned_alloc(kChunkBytes, kChunkBytes);
-        if (!block)
-            throw std::bad_alloc();
+        void* block = NewChunkBlock();
         auto* chunk = static_cast<Chunk*>(block);
         chunk->document = this;
         chunk->index = uint32_t(pool.chunks.size());
@@ -129,6 +142,7 @@ uint32_t Document::NewNode(PoolKind kind)
         pool.used = kFirstSlot[kind];
     }
     const uint32_t index = uint32_t(pool.chunks.size() - 1) * kSlotsPerChunk[kind] + pool.used++;
+    ++mNodeCount;
     return kind == kTextPool ? (index | kTextBit) : index;
 }
 
@@ -229,7 +243,7 @@ uint32_t Document::InternValue(TextView value)
         recent = {value.data(), mValues[it->second].utf16.data(), value.size(), it->second};
         return it->second;
     }
-    if (mValues.size() >= kNumberBit)
+    if (mValues.size() > kValueIndexMask)
         throw std::length_error("too many XML attribute values");
     mValues.push_back({Text(value), ToUTF8(value)});
     const auto id = uint32_t(mValues.size() - 1);
@@ -237,20 +251,32 @@ uint32_t Document::InternValue(TextView value)
     return id;
 }
 
+namespace {
+
+// "0" or a decimal without leading zeros of at most nine digits, as UTF-8.
+bool InlineNumberUTF8(std::string_view value, uint32_t& n)
+{
+    if (value.empty() || value.size() > 9 || (value[0] == '0' && value.size() > 1))
+        return false;
+    n = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9')
+            return false;
+        n = n * 10 + uint32_t(c - '0');
+    }
+    return true;
+}
+
+} // namespace
+
 uint32_t Document::InternValueUTF8(std::string_view value)
 {
-    if (!value.empty() && value.size() <= 9 && (value[0] != '0' || value.size() == 1)) {
-        uint32_t n = 0;
-        size_t i = 0;
-        for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i)
-            n = n * 10 + uint32_t(value[i] - '0');
-        if (i == value.size())
-            return kNumberBit | n;
-    }
+    if (uint32_t n; InlineNumberUTF8(value, n))
+        return kNumberBit | n;
     auto it = mValueIdsUTF8.find(value);
     if (it != mValueIdsUTF8.end())
         return it->second;
-    if (mValues.size() >= kNumberBit)
+    if (mValues.size() > kValueIndexMask)
         throw std::length_error("too many XML attribute values");
     mValues.push_back({Text(), std::string(value)});
     const auto id = uint32_t(mValues.size() - 1);
@@ -265,7 +291,7 @@ Text Document::ValueText(uint32_t value) const
         const std::string_view d = ValueUTF8(value, digits);
         return Text(d.begin(), d.end());
     }
-    const Name& v = mValues[value];
+    const Name& v = ValueAt(value);
     if (v.utf16.empty() && !v.utf8.empty())
         return kvocore::utility::UTF8ToUTF16(v.utf8);
     return v.utf16;
@@ -274,7 +300,7 @@ Text Document::ValueText(uint32_t value) const
 std::string_view Document::ValueUTF8(uint32_t value, char (&digits)[16]) const
 {
     if (!(value & kNumberBit))
-        return mValues[value].utf8;
+        return ValueAt(value).utf8;
     uint32_t n = value & ~kNumberBit;
     char* end = digits + sizeof digits;
     char* p = end;
@@ -292,6 +318,7 @@ uint32_t Document::NewAttr()
             throw std::length_error("too many XML attributes");
         mAttrChunks.push_back(std::make_unique_for_overwrite<Attr[]>(size_t(1) << kAttrChunkBits));
     }
+    ++mAttrTotal;
     return mAttrCount++;
 }
 
@@ -402,17 +429,248 @@ bool Document::setDocumentElement(Element* root)
 Document::Stats Document::GetStats() const
 {
     Stats s;
-    for (uint32_t kind : {kElementPool, kTextPool}) {
-        const Pool& pool = mPools[kind];
-        if (!pool.chunks.empty())
-            s.nodes += (pool.chunks.size() - 1) * (kSlotsPerChunk[kind] - kFirstSlot[kind]) +
-                       (pool.used - kFirstSlot[kind]);
-    }
-    s.attributes = mAttrCount - 1;
+    s.nodes = mNodeCount;
+    s.attributes = mAttrTotal;
     s.textBytes = mTextBytes;
-    s.bytesReserved = (mPools[0].chunks.size() + mPools[1].chunks.size()) * kChunkBytes + mAttrChunks.size() * (sizeof(Attr) << kAttrChunkBits) +
-                      mArena.size() * kArenaChunkBytes;
+    // Chunks set aside for sections and not used are empty places.
+    for (const Pool& pool : mPools)
+        s.bytesReserved += size_t(std::count_if(pool.chunks.begin(), pool.chunks.end(), [](Chunk* c) { return c; })) * kChunkBytes;
+    for (const auto& c : mAttrChunks)
+        s.bytesReserved += c ? sizeof(Attr) << kAttrChunkBits : 0;
+    s.bytesReserved += size_t(std::count_if(mArena.begin(), mArena.end(), [](const auto& c) { return bool(c); })) * kArenaChunkBytes;
     return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sections: parts of an empty document built side by side
+
+std::vector<std::unique_ptr<Document::Section>> Document::BeginSections(const std::vector<size_t>& sizes)
+{
+    std::vector<std::unique_ptr<Section>> sections;
+    const bool empty = !mRoot && mPools[0].chunks.empty() && mPools[1].chunks.empty() && mAttrCount == 1 &&
+                       mArena.empty() && mValues.empty() && mSectionValues.empty();
+    if (!empty || sizes.empty() || sizes.size() > kMaxSections)
+        return sections;
+    // What a stretch of n bytes can need at most: an element takes at least 4 bytes ("<a/>"), a
+    // text at least 2 (its character and the next '<'), an attribute 5 (' a=""'); text chunks
+    // are at least three quarters full or hold one large text.
+    const auto chunksFor = [](size_t n, size_t perChunk) { return uint32_t(n / perChunk + 2); };
+    uint64_t totals[2] = {0, 0}, attrTotal = 1, arenaTotal = 0;
+    for (size_t n : sizes) {
+        totals[kElementPool] += chunksFor(n / 4, kSlotsPerChunk[kElementPool]);
+        totals[kTextPool] += chunksFor(n / 2, kSlotsPerChunk[kTextPool]);
+        attrTotal += chunksFor(n / 5, size_t(1) << kAttrChunkBits);
+        arenaTotal += chunksFor(n, kArenaChunkBytes / 4);
+    }
+    for (uint32_t kind : {kElementPool, kTextPool})
+        if (totals[kind] >= (size_t(kTextBit) / kSlotsPerChunk[kind]) - 1)
+            return sections;
+    if (attrTotal >= (uint64_t(1) << (32 - kAttrChunkBits)) || arenaTotal > kMaxArenaChunks)
+        return sections;
+
+    mPools[kElementPool].chunks.assign(size_t(totals[kElementPool]), nullptr);
+    mPools[kTextPool].chunks.assign(size_t(totals[kTextPool]), nullptr);
+    mAttrChunks.resize(size_t(attrTotal));
+    mArena.resize(size_t(arenaTotal));
+    uint32_t next[2] = {0, 0}, attrNext = 1, arenaNext = 0;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        auto section = std::unique_ptr<Section>(new Section(*this, uint32_t(i + 1)));
+        for (uint32_t kind : {kElementPool, kTextPool}) {
+            const uint32_t n = chunksFor(sizes[i] / (kind == kElementPool ? 4 : 2), kSlotsPerChunk[kind]);
+            section->mPools[kind].next = next[kind];
+            section->mPools[kind].end = next[kind] += n;
+        }
+        section->mAttrs.next = attrNext;
+        section->mAttrs.end = attrNext += chunksFor(sizes[i] / 5, size_t(1) << kAttrChunkBits);
+        section->mArena.next = arenaNext;
+        section->mArena.end = arenaNext += chunksFor(sizes[i], kArenaChunkBytes / 4);
+        sections.push_back(std::move(section));
+    }
+    return sections;
+}
+
+bool Document::EndSections(std::vector<std::unique_ptr<Section>>& sections)
+{
+    if (sections.empty() || !sections.front()->mRoot)
+        return false;
+    Element* root = static_cast<Element*>(NodeAt(sections.front()->mRoot));
+    // The chunks that were set aside and not used are dropped from the ends; new nodes,
+    // attributes and texts go to fresh chunks after them.
+    for (uint32_t kind : {kElementPool, kTextPool}) {
+        Pool& pool = mPools[kind];
+        while (!pool.chunks.empty() && !pool.chunks.back())
+            pool.chunks.pop_back();
+        pool.used = kSlotsPerChunk[kind];
+        for (const auto& section : sections)
+            if (section->mPools[kind].current != Section::Range::kNone &&
+                section->mPools[kind].current + 1 == pool.chunks.size())
+                pool.used = section->mPools[kind].used;
+    }
+    while (mAttrChunks.size() > 1 && !mAttrChunks.back())
+        mAttrChunks.pop_back();
+    mAttrCount = uint32_t(mAttrChunks.size()) << kAttrChunkBits;
+    while (!mArena.empty() && !mArena.back())
+        mArena.pop_back();
+    mArenaCurrent = 0xFFFFFFFFu;
+
+    for (size_t i = 0; i < sections.size(); ++i) {
+        Section& section = *sections[i];
+        mTextBytes += section.mTextBytes;
+        mNodeCount += section.mNodes;
+        mAttrTotal += section.mAttrCount;
+        section.mValueIds.clear();
+        mSectionValues.push_back(std::move(section.mValues));
+        if (i == 0 || !section.mFirst)
+            continue;
+        if (root->mB)
+            NodeAt(root->mB)->mNext = section.mFirst;
+        else
+            root->mA = section.mFirst;
+        root->mB = section.mLast;
+    }
+    const bool closed = sections.size() == 1 || sections.back()->mRootEndName == root->getNameId();
+    sections.clear();
+    return closed && setDocumentElement(root);
+}
+
+uint32_t Document::Section::InternName(std::string_view utf8, std::string_view& stored)
+{
+    std::lock_guard<std::mutex> lock(mDocument.mNameLock);
+    const uint32_t id = mDocument.InternNameUTF8(utf8);
+    const Name& name = mDocument.mNames[id];
+    stored = name.utf8;
+    if (id >= mNameTexts.size())
+        mNameTexts.resize(id + 1, nullptr);
+    mNameTexts[id] = &name.utf16;
+    return id;
+}
+
+uint32_t Document::Section::NewNode(PoolKind kind)
+{
+    Range& range = mPools[kind];
+    if (range.current == Range::kNone || range.used == kSlotsPerChunk[kind]) {
+        if (range.next == range.end)
+            throw std::length_error("XML section too large");
+        void* block = NewChunkBlock();
+        auto* chunk = static_cast<Chunk*>(block);
+        chunk->document = &mDocument;
+        chunk->index = range.next;
+        chunk->kind = kind;
+        mDocument.mPools[kind].chunks[range.next] = chunk;
+        range.current = range.next++;
+        range.used = kFirstSlot[kind];
+    }
+    const uint32_t index = range.current * kSlotsPerChunk[kind] + range.used++;
+    ++mNodes;
+    return kind == kTextPool ? (index | kTextBit) : index;
+}
+
+uint32_t Document::Section::NewAttr()
+{
+    if (mAttrs.current == Range::kNone || mAttrs.used == (1u << kAttrChunkBits)) {
+        if (mAttrs.next == mAttrs.end)
+            throw std::length_error("XML section too large");
+        mDocument.mAttrChunks[mAttrs.next] = std::make_unique_for_overwrite<Attr[]>(size_t(1) << kAttrChunkBits);
+        mAttrs.current = mAttrs.next++;
+        mAttrs.used = 0;
+    }
+    ++mAttrCount;
+    return (mAttrs.current << kAttrChunkBits) | mAttrs.used++;
+}
+
+uint32_t Document::Section::StoreText(std::string_view utf8)
+{
+    auto& arena = mDocument.mArena;
+    if (utf8.size() > kArenaChunkBytes / 4) {
+        if (mArena.next == mArena.end)
+            throw std::length_error("XML section too large");
+        arena[mArena.next] = std::make_unique_for_overwrite<char[]>(utf8.size());
+        std::memcpy(arena[mArena.next].get(), utf8.data(), utf8.size());
+        return mArena.next++ << kArenaChunkBits;
+    }
+    if (mArena.current == Range::kNone || mArena.used + utf8.size() > kArenaChunkBytes) {
+        if (mArena.next == mArena.end)
+            throw std::length_error("XML section too large");
+        arena[mArena.next] = std::make_unique_for_overwrite<char[]>(kArenaChunkBytes);
+        mArena.current = mArena.next++;
+        mArena.used = 0;
+    }
+    if (!utf8.empty())
+        std::memcpy(arena[mArena.current].get() + mArena.used, utf8.data(), utf8.size());
+    const uint32_t ref = (mArena.current << kArenaChunkBits) | mArena.used;
+    mArena.used += uint32_t(utf8.size());
+    return ref;
+}
+
+uint32_t Document::Section::InternValue(std::string_view value)
+{
+    if (uint32_t n; InlineNumberUTF8(value, n))
+        return kNumberBit | n;
+    auto it = mValueIds.find(value);
+    if (it != mValueIds.end())
+        return it->second;
+    if (mValues.size() > kValueIndexMask)
+        throw std::length_error("too many XML attribute values");
+    mValues.push_back({Text(), std::string(value)});
+    const uint32_t id = (mTable << kValueTableShift) | uint32_t(mValues.size() - 1);
+    mValueIds.emplace(std::string_view(mValues.back().utf8), id);
+    return id;
+}
+
+void Document::Section::Link(Element* parent, uint32_t index, Node* child)
+{
+    uint32_t& first = parent ? parent->mA : mFirst;
+    uint32_t& last = parent ? parent->mB : mLast;
+    if (last)
+        mDocument.NodeAt(last)->mNext = index;
+    else
+        first = index;
+    last = index;
+    child->mNext = 0;
+}
+
+Element* Document::Section::NewElement(uint32_t nameId)
+{
+    auto* e = new (mDocument.NodeAt(NewNode(kElementPool))) Element();
+    e->mName = nameId;
+    return e;
+}
+
+Element* Document::Section::AppendElement(Element* parent, uint32_t nameId)
+{
+    const uint32_t index = NewNode(kElementPool);
+    auto* e = new (mDocument.NodeAt(index)) Element();
+    e->mName = nameId | Node::kAttachedBit;
+    Link(parent, index, e);
+    return e;
+}
+
+void Document::Section::AppendText(Element* parent, std::string_view utf8)
+{
+    if (utf8.size() >= Node::kTextAttachedBit)
+        throw std::length_error("XML text too long");
+    const uint32_t ref = StoreText(utf8);
+    mTextBytes += utf8.size();
+    const uint32_t index = NewNode(kTextPool);
+    auto* t = new (mDocument.NodeAt(index)) Node();
+    t->mA = ref;
+    t->mB = uint32_t(utf8.size()) | Node::kTextAttachedBit;
+    Link(parent, index, t);
+}
+
+bool Document::Section::AddAttribute(Element* element, uint32_t nameId, std::string_view value)
+{
+    return mDocument.InsertAttr(
+        element->mAttrs, nameId, InternValue(value), false,
+        [this](uint32_t id) -> const Text& { return *mNameTexts[id]; }, [this] { return NewAttr(); });
+}
+
+bool Document::Section::SetRoot(Element* root)
+{
+    if (mRoot || !root)
+        return false;
+    mRoot = Document::IndexOf(root);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -618,7 +876,15 @@ bool Element::addAttributeUTF8(uint32_t nameId, std::string_view value)
 
 bool Document::SetAttr(uint32_t& first, uint32_t nameId, uint32_t value, bool replace)
 {
-    const Text& name = mNames[nameId].utf16;
+    return InsertAttr(first, nameId, value, replace, [this](uint32_t id) -> const Text& { return mNames[id].utf16; },
+                      [this] { return NewAttr(); });
+}
+
+template <typename NameOf, typename MakeAttr>
+bool Document::InsertAttr(uint32_t& first, uint32_t nameId, uint32_t value, bool replace, const NameOf& nameOf,
+                          const MakeAttr& makeAttr)
+{
+    const Text& name = nameOf(nameId);
     uint32_t prev = 0;
     for (uint32_t a = first; a; a = AttrAt(a).next) {
         Attr& attr = AttrAt(a);
@@ -627,11 +893,11 @@ bool Document::SetAttr(uint32_t& first, uint32_t nameId, uint32_t value, bool re
                 attr.value = value;
             return replace;
         }
-        if (mNames[attr.name].utf16 > name)
+        if (nameOf(attr.name) > name)
             break;
         prev = a;
     }
-    const uint32_t fresh = NewAttr();
+    const uint32_t fresh = makeAttr();
     Attr& attr = AttrAt(fresh);
     attr.name = nameId;
     attr.value = value;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -171,6 +172,19 @@ public:
     // helper threads (0: as many as the machine offers, at most 4; 1: none); the bytes are the same.
     bool Serialize(ByteSink& sink, unsigned threads = 0) const;
 
+    // Builds a stretch of the document element's content on a thread of its own (XmlQuickScan):
+    // its nodes, attributes, texts and values go to ranges of the document's storage set aside
+    // for it, so that sections build side by side; names are interned under a lock.
+    class Section;
+    // Sections for stretches of these sizes (bytes of XML) of an empty document: the first holds
+    // the document element, the others its later top-level content. Empty when the document
+    // cannot set aside that much.
+    std::vector<std::unique_ptr<Section>> BeginSections(const std::vector<size_t>& sizes);
+    // Takes back what the sections built, once they are all done, and appends the top-level
+    // content of the later sections to the document element in their order. False (the
+    // document then holds no usable tree) when the first section made no document element.
+    bool EndSections(std::vector<std::unique_ptr<Section>>& sections);
+
     // What the tree holds, for measurements.
     struct Stats {
         size_t nodes = 0;
@@ -184,6 +198,7 @@ private:
     friend class Node;
     friend class Element;
     friend class Writer;
+    friend class Section;
     struct Chunk;
     bool StartTag(Writer& w, const Node* element, char (&digits)[16]) const;
     void WriteSiblings(Writer& w, const Node* first, const Node* stop, uint32_t level, bool firstPlaced) const;
@@ -215,6 +230,10 @@ private:
     // The attribute list with the value set or added (in name order); false when it was there and
     // replace is false.
     bool SetAttr(uint32_t& first, uint32_t nameId, uint32_t value, bool replace);
+    // SetAttr with the names' texts and the new attribute's slot from the caller.
+    template <typename NameOf, typename MakeAttr>
+    bool InsertAttr(uint32_t& first, uint32_t nameId, uint32_t value, bool replace, const NameOf& nameOf,
+                    const MakeAttr& makeAttr);
     Text ValueText(uint32_t value) const;
     std::string_view ValueUTF8(uint32_t value, char (&digits)[16]) const;
     uint32_t NewAttr();
@@ -241,7 +260,18 @@ private:
     std::unordered_map<std::string_view, uint32_t> mNameIdsUTF8;
     // Values by either form. A value interned from UTF-8 keeps no UTF-16 form (it is made when
     // asked for), and the same text may have an id of each kind: value ids are never compared.
+    // An id's top bits below kNumberBit choose the table: 0 for values interned here, then one
+    // for each section.
+    static constexpr uint32_t kValueTableShift = 27;
+    static constexpr uint32_t kValueIndexMask = (1u << kValueTableShift) - 1;
+    static constexpr uint32_t kMaxSections = (kNumberBit >> kValueTableShift) - 1;
+    const Name& ValueAt(uint32_t value) const
+    {
+        return (value >> kValueTableShift) ? mSectionValues[(value >> kValueTableShift) - 1][value & kValueIndexMask]
+                                           : mValues[value];
+    }
     std::deque<Name> mValues;
+    std::vector<std::deque<Name>> mSectionValues;
     std::unordered_map<TextView, uint32_t> mValueIds;
     std::unordered_map<std::string_view, uint32_t> mValueIdsUTF8;
     uint32_t mArenaCurrent = 0xFFFFFFFFu; // the arena chunk that small texts go to
@@ -263,10 +293,68 @@ private:
     RecentText mRecentValues[kRecentTexts];
     std::string mScratch; // a text's UTF-8 form before it is stored
     size_t mTextBytes = 0;
+    size_t mNodeCount = 0;
+    size_t mAttrTotal = 0;
+    std::mutex mNameLock; // held by sections while they intern names
     uint32_t mRoot = 0;
     std::unordered_map<const Node*, ListCount> mListCounts;
     std::vector<uint32_t> mNotedNames;
     std::vector<Element*> mNoted;
+};
+
+class Document::Section {
+public:
+    Section(const Section&) = delete;
+    Section& operator=(const Section&) = delete;
+
+    // The name's id in the document and the document's copy of it.
+    uint32_t InternName(std::string_view utf8, std::string_view& stored);
+    // The first section's document element (not yet set as such).
+    Element* NewElement(uint32_t nameId);
+    // A new element or text appended to parent as its last child; a null parent is the document
+    // element, for the top-level content of a later section.
+    Element* AppendElement(Element* parent, uint32_t nameId);
+    void AppendText(Element* parent, std::string_view utf8);
+    // False when the element has the attribute already.
+    bool AddAttribute(Element* element, uint32_t nameId, std::string_view value);
+    bool HasRoot() const { return mRoot != 0; }
+    bool SetRoot(Element* root);
+    // The last section: the name of the end tag that closed the document element.
+    void CloseRoot(uint32_t nameId) { mRootEndName = nameId; }
+
+private:
+    friend class Document;
+    Section(Document& document, uint32_t table) : mDocument(document), mTable(table) {}
+    uint32_t NewNode(PoolKind kind);
+    uint32_t NewAttr();
+    uint32_t StoreText(std::string_view utf8);
+    uint32_t InternValue(std::string_view value);
+    void Link(Element* parent, uint32_t index, Node* child);
+
+    // Chunk numbers set aside in one of the document's arrays: [next, end), current the one
+    // being filled (kNone before the first) with used slots or bytes.
+    struct Range {
+        static constexpr uint32_t kNone = 0xFFFFFFFFu;
+        uint32_t next = 0;
+        uint32_t end = 0;
+        uint32_t current = kNone;
+        uint32_t used = 0;
+    };
+    Document& mDocument;
+    uint32_t mTable; // value table: ids carry table << kValueTableShift
+    Range mPools[2];
+    Range mAttrs;
+    Range mArena;
+    std::deque<Name> mValues;
+    std::unordered_map<std::string_view, uint32_t> mValueIds;
+    std::vector<const Text*> mNameTexts; // by id, the names interned here
+    uint32_t mFirst = 0;                  // top-level content: first and last node
+    uint32_t mLast = 0;
+    uint32_t mRoot = 0;
+    uint32_t mRootEndName = kNoName;
+    size_t mTextBytes = 0;
+    size_t mNodes = 0;
+    size_t mAttrCount = 0;
 };
 
 } // namespace XmlUtils

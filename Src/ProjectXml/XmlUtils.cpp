@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include <fcntl.h>
@@ -236,28 +237,45 @@ public:
     MappedFile& operator=(const MappedFile&) = delete;
 
     std::string_view Bytes() const { return {mData, mSize}; }
-    static void Release(void* self, size_t offset)
+    // The whole pages from start up to offset; stretches scanned side by side each give their own.
+    static void Release(void* self, size_t start, size_t offset)
     {
         auto* file = static_cast<MappedFile*>(self);
         const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        const size_t from = (start + page - 1) / page * page;
         const size_t upTo = offset / page * page;
-        if (upTo > file->mReleased) {
-            madvise(const_cast<char*>(file->mData) + file->mReleased, upTo - file->mReleased, MADV_DONTNEED);
-            file->mReleased = upTo;
-        }
+        if (upTo > from)
+            madvise(const_cast<char*>(file->mData) + from, upTo - from, MADV_DONTNEED);
     }
 
 private:
     const char* mData = nullptr;
     size_t mSize = 0;
-    size_t mReleased = 0;
 };
+
+// Large documents are scanned in stretches of at least this size, side by side.
+constexpr size_t kSectionBytes = size_t(2) << 20;
+constexpr unsigned kMaxSections = 8;
+
+unsigned SectionsFor(size_t bytes)
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return unsigned(std::min<size_t>({bytes / kSectionBytes, cores, kMaxSections}));
+}
 
 // The quick scanner's tree, or false to leave the document to Xerces.
 bool QuickParse(std::string_view xml, std::unique_ptr<Document>& outDocument, ConsumedFn consumed = nullptr,
                 void* context = nullptr)
 {
     try {
+        // Cut where the scanner cannot use the cuts, the document is scanned again in one pass.
+        if (const unsigned sections = SectionsFor(xml.size()); sections > 1) {
+            auto document = std::make_unique<Document>();
+            if (QuickScan(xml, *document, consumed, context, sections)) {
+                outDocument = std::move(document);
+                return true;
+            }
+        }
         auto document = std::make_unique<Document>();
         if (!QuickScan(xml, *document, consumed, context))
             return false;

@@ -441,3 +441,128 @@ TEST(XmlTree, QuickScannerTakesTheTemplate)
     ASSERT_TRUE(XmlUtils::ParseBufferWithXerces(xml, full));
     EXPECT_EQ(Serialized(quick), Serialized(*full));
 }
+
+namespace {
+
+// A document in the project writer's layout: top-level objects on lines indented by two spaces,
+// with attributes (numbers, texts, references), nested children, texts with references and
+// UTF-8, and empty elements.
+std::string WriterLayout(int objects)
+{
+    std::string xml = std::string(kDecl) + "\n<R Version=\"1\">\n";
+    for (int i = 0; i < objects; ++i) {
+        const std::string n = std::to_string(i);
+        xml += "  <O" + std::to_string(i % 7) + " ObjectID=\"" + n + "\" ClassID=\"c-" + std::to_string(i % 5) +
+               "\" Version=\"0" + std::to_string(i % 3) + "\">\n";
+        xml += "    <Name>clip " + n + " &amp; \xC3\xA9t\xC3\xA9 &#x1F600;</Name>\n";
+        xml += "    <Ref ObjectRef=\"" + std::to_string(i * 3 + 1) + "\"/>\n";
+        xml += "    <List Version=\"1\">\n      <Item Index=\"0\" ObjectURef=\"u-" + n + "\"/>\n    </List>\n";
+        xml += "    <Empty></Empty>\n  </O" + std::to_string(i % 7) + ">\n";
+    }
+    return xml + "</R>\n";
+}
+
+} // namespace
+
+// Cut into stretches scanned side by side, a document builds the tree of one pass: the same
+// bytes written, the same look-ups, and the writers' calls afterwards land as they do there.
+TEST(XmlTree, StretchesScannedSideBySideBuildTheWholeTree)
+{
+    const std::string xml = WriterLayout(400);
+    Document whole;
+    ASSERT_TRUE(XmlUtils::QuickScan(xml, whole));
+    const auto change = [](Document& doc) {
+        Element* root = doc.getDocumentElement();
+        Element* added = XmlUtils::AppendChildText(root, u"Added", u"after the scan");
+        added->setAttribute(u"ObjectID", u"x9");
+        Element* first = root->getFirstElementChild();
+        first->setAttribute(u"Extra", u"v");
+        XmlUtils::AppendChild(first, u"Name", u"second name");
+    };
+    change(whole);
+    const std::string expected = Serialized(whole);
+    for (unsigned sections : {2u, 3u, 8u, 15u}) {
+        SCOPED_TRACE(sections);
+        Document doc;
+        ASSERT_TRUE(XmlUtils::QuickScan(xml, doc, nullptr, nullptr, sections));
+        Element* root = doc.getDocumentElement();
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->getChildElementCount(), 400u);
+        EXPECT_EQ(root->getLastElementChild()->getAttribute(u"ObjectID"), u"399");
+        EXPECT_EQ(root->getLastElementChild()->getAttribute(u"Version"), u"00");
+        const Element* list = root->getLastElementChild()->findChildElement(u"List");
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->getFirstElementChild()->getAttribute(u"ObjectURef"), u"u-399");
+        EXPECT_EQ(doc.GetStats().nodes, whole.GetStats().nodes - 4); // the changes added 4 nodes
+        change(doc);
+        EXPECT_EQ(Serialized(doc), expected);
+    }
+}
+
+// Each stretch must hold whole elements at the document element's level, and the last one must
+// close it: anything else fails the cut scan, and a whole scan (then Xerces) decides.
+TEST(XmlTree, StretchesThatAreNotWholeElementsFailTheCutScan)
+{
+    const std::string body = "<R>\n  <A a=\"1\">x</A>\n  <B/>\n  <C>y</C>\n  <D/>\n";
+    struct Case {
+        const char* name;
+        std::string xml;
+        bool cut;   // the cut scan takes it
+        bool whole; // one pass takes it
+    } cases[] = {
+        {"writer layout", body + "</R>\n", true, true},
+        {"text at the top level", "<R>\n  <A/>\n  top text\n  <B/>\n  <C/>\n</R>", true, true},
+        {"cut deeper in the tree", "<R>\n <A>\n  <B/>\n  <C/>\n </A>\n <D/>\n</R>", false, true},
+        {"other root end", body + "</S>\n", false, false},
+        {"root not closed", body, false, false},
+        {"closed early", "<R/>\n  <A/>\n  <B/>\n  <C/>\n", false, false},
+        {"second root", "<R>\n  <A/>\n</R>\n  <S/>\n  <T/>\n", false, false},
+        {"text after the root", body + "</R>\nx", false, false},
+        {"comment in a later stretch", body + "  <!-- c -->\n</R>", false, false},
+        {"repeated attribute late", "<R>\n  <A/>\n  <B/>\n  <C a=\"1\" a=\"2\"/>\n</R>", false, false},
+        {"end tag closes too much", "<R>\n  <A/>\n  <B/>\n</R>\n</R>\n  <C/>\n", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document cut, whole;
+        EXPECT_EQ(XmlUtils::QuickScan(c.xml, cut, nullptr, nullptr, 4), c.cut);
+        EXPECT_EQ(XmlUtils::QuickScan(c.xml, whole), c.whole);
+        std::unique_ptr<Document> full;
+        const bool xerces = XmlUtils::ParseBufferWithXerces(c.xml, full);
+        if (c.cut) {
+            ASSERT_TRUE(xerces);
+            EXPECT_EQ(Serialized(cut), Serialized(*full));
+        }
+    }
+}
+
+// Large files are scanned in stretches on their own; a file whose cuts fall deeper in the tree
+// is scanned again in one pass. Either way the tree is that of one pass.
+TEST(XmlTree, LargeFilesParseInStretches)
+{
+    const auto dir = ImportTest::MakeTempDir("xmltree");
+    const std::string deep = WriterLayout(21000);
+    // One level less of indentation: lines at the second level now start with two spaces.
+    std::string shifted;
+    for (size_t i = 0; i < deep.size(); ++i) {
+        shifted += deep[i];
+        if (deep[i] == '\n' && deep.compare(i + 1, 2, "  ") == 0)
+            i += 2;
+    }
+    Document cut;
+    EXPECT_FALSE(XmlUtils::QuickScan(shifted, cut, nullptr, nullptr, 4));
+    for (const std::string& xml : {deep, shifted}) {
+        ASSERT_GT(xml.size(), size_t(4) << 20);
+        Document whole;
+        ASSERT_TRUE(XmlUtils::QuickScan(xml, whole));
+        const auto path = dir / "large.xml";
+        std::ofstream(path, std::ios::binary) << xml;
+        std::unique_ptr<Document> fromFile, fromBuffer;
+        ASSERT_TRUE(XmlUtils::ParseFile(kvocore::utility::UTF8ToUTF16(path.string()), fromFile));
+        ASSERT_TRUE(XmlUtils::ParseBuffer(xml, fromBuffer));
+        const std::string expected = Serialized(whole);
+        EXPECT_EQ(Serialized(*fromFile), expected);
+        EXPECT_EQ(Serialized(*fromBuffer), expected);
+    }
+    std::filesystem::remove_all(dir);
+}

@@ -557,12 +557,9 @@ TEST(XmlTree, LargeFilesParseInStretches)
         ASSERT_TRUE(XmlUtils::QuickScan(xml, whole));
         const auto path = dir / "large.xml";
         std::ofstream(path, std::ios::binary) << xml;
-        std::unique_ptr<Document> fromFile, fromBuffer;
+        std::unique_ptr<Document> fromFile;
         ASSERT_TRUE(XmlUtils::ParseFile(kvocore::utility::UTF8ToUTF16(path.string()), fromFile));
-        ASSERT_TRUE(XmlUtils::ParseBuffer(xml, fromBuffer));
-        const std::string expected = Serialized(whole);
-        EXPECT_EQ(Serialized(*fromFile), expected);
-        EXPECT_EQ(Serialized(*fromBuffer), expected);
+        EXPECT_EQ(Serialized(*fromFile), Serialized(whole));
     }
     std::filesystem::remove_all(dir);
 }

@@ -6,6 +6,7 @@
 #include "Model/AAFClip.h"
 #include "Model/AAFComposition.h"
 #include "Reader/AAFImporterState.h"
+#include "Reader/SourceHandOver.h"
 #include "Model/AAFLibrary.h"
 #include "Model/AAFSource.h"
 #include "Model/AAFTrack.h"
@@ -44,6 +45,7 @@ Importer::~Importer() { ReleaseModel(); }
 
 void Importer::ReleaseModel()
 {
+    mHandOver.reset();
     for (Source* s : mSources)
         delete s;
     for (Composition* c : mCompositions)
@@ -77,6 +79,8 @@ void Importer::AddComposition(Composition* composition)
     if (composition)
         mCompositions.push_back(composition);
 }
+
+bool Importer::AddSourcesMayRunApart() const { return false; }
 
 bool Importer::AcceptOMFMedia() { return false; }
 

@@ -2,6 +2,7 @@
 // composition mobs into compositions and hands them to a subclass through virtual hooks.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -52,6 +53,7 @@ class Composition;
 class Effect;
 class MasterMob;
 class Source;
+class SourceHandOver;
 class Track;
 class Transition;
 class TrackItem;
@@ -91,6 +93,10 @@ public:
     // Hand-over hooks. The base takes ownership of what reaches it.
     virtual void AddSources(const std::vector<Source*>& sources);
     virtual void AddComposition(Composition* composition);
+    // True when the master-mob pass may call AddSources on a helper thread while it reads the
+    // next master mobs: the hook then touches nothing of the reader but the sources it is given
+    // and the base hook. The calls keep the order of the master mobs either way. False here.
+    virtual bool AddSourcesMayRunApart() const;
     // Asked before an existing media file with an OMF extension is used.
     virtual bool AcceptOMFMedia();
     // Asked for an essence group; one empty text per choice; the zero-based choice to follow.
@@ -120,11 +126,16 @@ public:
     const std::map<MobID, uint32_t, MobIDOrder>& GetChannelCountMap() const { return mChannelCounts; }
     // Installs the question answerer (not owned); null restores the dialog bridge.
     void SetQuestions(ImportQuestions* questions) { mQuestions = questions; }
+    // Asked before each master mob: once it answers true, the master-mob pass stops there with
+    // result 0 (the caller then ends the run as cancelled).
+    void SetCancelCheck(std::function<bool()> cancelled) { mCancelled = std::move(cancelled); }
 
 protected:
     // ---- master-mob pass ----------------------------------------------------------------------
     // One master mob: read, handed over, or skipped with a warning.
     void ReadOneMasterMob(aafstore::IAAFMob* mob);
+    // The sources of one master mob to AddSources: at once, or in turn on the pass's helper.
+    void HandOverSources(std::vector<Source*> sources);
     int32_t ReadMasterMob(aafstore::IAAFMob* mob, MasterMob& master);
     struct SlotContext;
     void ReadMasterMobSlot(aafstore::IAAFMob* mob, aafstore::IAAFMobSlot* slot,
@@ -241,7 +252,9 @@ private:
     std::map<MobID, std::vector<TessAAF::Footage*>, MobIDOrder> mClipCompositions;
 
     ImportQuestions* mQuestions = nullptr;
+    std::function<bool()> mCancelled;
     std::unique_ptr<WalkState> mWalk;
+    std::unique_ptr<SourceHandOver> mHandOver; // while the master-mob pass runs
 };
 
 class ConstantParam;

@@ -199,7 +199,8 @@ int32_t Importer::ReadEmbeddedAudioMasterMob(IAAFMob* mob)
         result = e;
     }
     mChannelCounts[id] = source->GetChannelCount();
-    AddSources({owned.release()});
+    HandOverSources({owned.get()});
+    owned.release();
     return result;
 }
 

@@ -1,10 +1,12 @@
 // The master-mob pass: master mobs into media sources, and the source-chain look-ups.
 #include <algorithm>
 #include <fstream>
+#include <thread>
 
 #include "Core/ConversionLog.h"
 #include "Reader/AAFImporter.h"
 #include "Reader/AAFImporterState.h"
+#include "Reader/SourceHandOver.h"
 #include "Model/AAFMasterMob.h"
 #include "Model/AAFSource.h"
 #include "Model/AudioHeaderCodec.h"
@@ -103,16 +105,41 @@ int32_t Importer::ReadMasterMobs()
     } catch (int32_t e) {
         return e;
     }
+    // Master clips are built on a helper while the next mobs are read; whatever way the pass
+    // ends, every list read so far reaches the hook before it returns.
+    struct HandOverScope {
+        std::unique_ptr<SourceHandOver>& handOver;
+        ~HandOverScope() { handOver.reset(); }
+    } scope{mHandOver};
+    if (AddSourcesMayRunApart() && std::thread::hardware_concurrency() > 1)
+        mHandOver = std::make_unique<SourceHandOver>([this](const std::vector<Source*>& s) { AddSources(s); });
     Ptr<IAAFMob> mob;
+    int32_t result = 0;
     for (;;) {
+        if (mCancelled && mCancelled())
+            break;
         AAFRESULT hr = mobs->NextOne(&mob);
         if (hr == AAFRESULT_NO_MORE_OBJECTS)
             break;
-        if (hr < 0)
-            return hr;
+        if (hr < 0) {
+            result = hr;
+            break;
+        }
         ReadOneMasterMob(mob.get());
     }
-    return 0;
+    if (mHandOver) {
+        std::unique_ptr<SourceHandOver> handOver = std::move(mHandOver);
+        handOver->Finish();
+    }
+    return result;
+}
+
+void Importer::HandOverSources(std::vector<Source*> sources)
+{
+    if (mHandOver)
+        mHandOver->Push(std::move(sources));
+    else
+        AddSources(sources);
 }
 
 void Importer::ReadOneMasterMob(IAAFMob* mob)
@@ -148,7 +175,7 @@ void Importer::ReadOneMasterMob(IAAFMob* mob)
         }
         std::vector<Source*> list = master.GetSources();
         if (!list.empty()) {
-            AddSources(list);
+            HandOverSources(std::move(list));
             mChannelCounts[id] = master.GetChannelCount();
             return;
         }
@@ -161,7 +188,8 @@ void Importer::ReadOneMasterMob(IAAFMob* mob)
         placeholder->SetIDText(NextSerialText());
         placeholder->AddSourceMobID(MobID{});
         placeholder->SetName(master.GetName());
-        AddSources({placeholder.release()});
+        HandOverSources({placeholder.get()});
+        placeholder.release();
         mChannelCounts[id] = 2;
     } catch (int32_t e) {
         DeleteSources(master.GetSources(), mPathMap);

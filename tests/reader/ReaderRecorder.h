@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AAFStore/AAF.h"
@@ -64,8 +65,10 @@ public:
     void AddSources(const std::vector<AAF::Source*>& sources) override
     {
         sourceCalls.push_back(sources);
+        hookThreads.push_back(std::this_thread::get_id());
         Importer::AddSources(sources);
     }
+    bool AddSourcesMayRunApart() const override { return apart; }
 
     // Runs the reader's steps; false when the file did not open.
     bool Run()
@@ -98,6 +101,8 @@ public:
 
     ScriptedQuestions questions;
     std::vector<std::vector<AAF::Source*>> sourceCalls;
+    std::vector<std::thread::id> hookThreads;
+    bool apart = false; // AddSources on the pass's helper thread
     bool opened = false;
     int32_t masterResult = 0;
     int32_t compositionResult = 0;

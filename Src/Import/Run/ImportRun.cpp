@@ -118,6 +118,7 @@ int32_t Run(const kvocore::UTF16String& aafPath, const kvocore::UTF16String& pro
             TessAAF::AppendToConversionLog(TessAAF::Msg::CannotReadProjectTemplate, ProjectDocument::TemplatePathForModule(modulePath));
             return kFailed;
         }
+        importer->SetCancelCheck([reporter] { return Cancelled(reporter); });
         opened = importer->OpenFile();
         (void)importer->RegisterSDKPlugins();
         if (Cancelled(reporter)) {

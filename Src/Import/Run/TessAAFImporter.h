@@ -37,6 +37,9 @@ public:
     std::unique_ptr<AAF::Transition> NewTransition() override;
     // A master mob's sources (or a clip composition's media) become one master clip.
     void AddSources(const std::vector<AAF::Source*>& sources) override;
+    // Master clips are written from their sources and the project document alone, so the
+    // master-mob pass may write them on its helper thread.
+    bool AddSourcesMayRunApart() const override { return true; }
     // A composition of the second pass: its duration, derived values and id text; it becomes a
     // sequence in ImportPendingCompositions.
     void AddComposition(AAF::Composition* composition) override;

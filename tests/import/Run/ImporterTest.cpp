@@ -1,6 +1,10 @@
 // The host importer on fixtures, run directly: composition order, ids and clip times.
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -232,4 +236,95 @@ TEST(Importer, SequenceWithLinkedClipsAndUnsupportedTransitions)
                            u"ObjectRef", head);
     EXPECT_EQ(tail, transitionID);
     EXPECT_EQ(head, transitionID);
+}
+
+namespace {
+
+// The importer with its master clips written in line, as before the pass had a helper.
+class InLineImporter : public Importer {
+public:
+    using Importer::Importer;
+    bool AddSourcesMayRunApart() const override { return false; }
+};
+
+// The project the importer writes from a file, with its fresh GUIDs masked, and the log.
+template <class T> std::pair<std::string, std::string> Project(const fs::path& aaf, const fs::path& out)
+{
+    TessAAF::ClearConversionLog();
+    T importer(ModulePath(), U16(aaf.string()));
+    if (importer.OpenFile() && importer.ReadMasterMobs() >= 0)
+        importer.ReadCompositions();
+    importer.CloseFile();
+    importer.ImportPendingCompositions();
+    EXPECT_TRUE(XmlUtils::WriteFile(importer.GetDocument(), U16(out.string())));
+    std::ifstream in(out, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    static const std::regex guid("[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}");
+    return {std::regex_replace(text, guid, "GUID"), kvocore::utility::UTF16ToUTF8(TessAAF::ConversionLog())};
+}
+
+} // namespace
+
+TEST(Importer, MasterClipsWrittenOnTheHelperAsInLine)
+{
+    const fs::path dir = ImportTest::MakeTempDir("apart");
+    size_t files = 0;
+    for (const fs::path& folder : {kReal, kSynthetic}) {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder, ec)) {
+            if (entry.path().extension() != ".aaf")
+                continue;
+            SCOPED_TRACE(entry.path().filename().string());
+            const auto apart = Project<Importer>(entry.path(), dir / "apart.xml");
+            const auto inLine = Project<InLineImporter>(entry.path(), dir / "inline.xml");
+            EXPECT_TRUE(apart.first == inLine.first) << "the projects differ";
+            EXPECT_EQ(apart.second, inLine.second);
+            ++files;
+        }
+    }
+    fs::remove_all(dir);
+    if (!files)
+        GTEST_SKIP() << "no fixtures";
+}
+
+TEST(Importer, CancelDuringTheMasterMobPassStopsAtAMob)
+{
+    const fs::path file = kReal / "PT_Fades.aaf";
+    if (!fs::exists(file))
+        GTEST_SKIP() << "no fixtures";
+    // The cancel is raised from another thread before the 20th mob, while the helper writes the
+    // master clips of the earlier ones.
+    auto read = [&](Importer& importer, size_t& clips) {
+        std::atomic<int> asked{0};
+        std::atomic<bool> cancel{false};
+        importer.SetCancelCheck([&] {
+            if (++asked == 20)
+                std::thread([&] { cancel = true; }).join();
+            return cancel.load();
+        });
+        ASSERT_TRUE(importer.OpenFile());
+        EXPECT_EQ(importer.ReadMasterMobs(), 0);
+        importer.CloseFile();
+        EXPECT_EQ(asked.load(), 20);
+        clips = Objects(importer, u"MasterClip").size();
+    };
+    Importer apart(ModulePath(), U16(file.string()));
+    InLineImporter inLine(ModulePath(), U16(file.string()));
+    size_t apartClips = 0, inLineClips = 0;
+    read(apart, apartClips);
+    read(inLine, inLineClips);
+    EXPECT_EQ(apartClips, inLineClips);
+    EXPECT_GT(apartClips, 0u);
+    EXPECT_LT(apartClips, Objects(*Read(file), u"MasterClip").size());
+    // The master clips written are those of the first mobs, numbered in their order.
+    const auto ids = [](Importer& importer) {
+        std::vector<std::string> out;
+        for (XmlUtils::Element* clip : Objects(importer, u"MasterClip")) {
+            Text name;
+            XmlUtils::GetChildText(clip, u"Name", name);
+            out.push_back(kvocore::utility::UTF16ToUTF8(clip->getAttribute(u"ObjectID") + u" " + name));
+        }
+        return out;
+    };
+    EXPECT_EQ(ids(apart), ids(inLine));
 }

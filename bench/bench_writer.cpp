@@ -3,8 +3,8 @@
 // tracks with a transition every tenth cut), and embedding a large WAVE file.
 //
 //   bench_writer                   the benchmarks (1,000 and 10,000 clips)
-//   bench_writer --phases N        writes the N-clip model once, printing the time of the mobs and
-//                                  of the save
+//   bench_writer --phases N [OUT]  writes the N-clip model once, printing the time of the mobs and
+//                                  of the save (and keeping the file as OUT when given)
 //   bench_writer --embed MB        embeds a WAVE file of MB megabytes made for the run, printing
 //                                  the time and the peak resident size before and after
 #include <benchmark/benchmark.h>
@@ -198,10 +198,10 @@ int EmbedBench(long megabytes)
     return rc;
 }
 
-int PhasesBench(int n)
+int PhasesBench(int n, const char* keep)
 {
     Model m = MakeModel(n);
-    fs::path out = fs::temp_directory_path() / ("bench_writer_phases_" + std::to_string(getpid()) + ".aaf");
+    fs::path out = keep ? fs::path(keep) : fs::temp_directory_path() / ("bench_writer_phases_" + std::to_string(getpid()) + ".aaf");
     auto t0 = std::chrono::steady_clock::now();
     BenchExporter e(out, false);
     if (!e.Create())
@@ -216,7 +216,8 @@ int PhasesBench(int n)
     auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
     std::printf("%d clips: sources %.0f ms, composition %.0f ms, save %.0f ms; peak resident %ld MB\n", n,
                 ms(t0, t1), ms(t1, t2), ms(t2, t3), PeakKB() / 1024);
-    fs::remove(out);
+    if (!keep)
+        fs::remove(out);
     return rc;
 }
 
@@ -224,8 +225,8 @@ int PhasesBench(int n)
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--phases") == 0)
-        return PhasesBench(std::atoi(argv[2]));
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--phases") == 0)
+        return PhasesBench(std::atoi(argv[2]), argc == 4 ? argv[3] : nullptr);
     if (argc == 3 && std::strcmp(argv[1], "--embed") == 0)
         return EmbedBench(std::atol(argv[2]));
     benchmark::Initialize(&argc, argv);

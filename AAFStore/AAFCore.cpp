@@ -148,10 +148,24 @@ AAFRESULT TextGet(const std::optional<std::u16string>& text, aafCharacter* pBuf,
 std::u16string TextOf(const aafCharacter* p) { return p ? std::u16string(p) : std::u16string(); }
 
 FileHandle::~FileHandle() {
-    orphans.clear();
-    store.reset();
     transientDefs.clear();
     decltype(live)().swap(live);
+    if (writable) {
+        // A file written: its objects are freed off this thread, which goes on meanwhile.
+        struct Objects {
+            std::vector<std::unique_ptr<Object>> orphans;
+            std::unique_ptr<Store> store;
+        };
+        try {
+            auto doomed = std::make_shared<Objects>(Objects{std::move(orphans), std::move(store)});
+            pool::FreeLater([doomed]() mutable { doomed.reset(); });
+            return;
+        } catch (const std::bad_alloc&) {
+            // freed here
+        }
+    }
+    orphans.clear();
+    store.reset();
     // The file's objects are free now: their memory goes back to the system, off this thread.
     pool::ReleaseFreeChunksLater();
 }

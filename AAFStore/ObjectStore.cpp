@@ -8,6 +8,7 @@
 #include <thread>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -195,8 +196,13 @@ Releaser& TheReleaser() {
 }
 } // namespace
 
-void ReleaseFreeChunksLater() {
-#ifndef AAFSTORE_POOL_OFF
+void ReleaseFreeChunksLater() { FreeLater({}); }
+
+void FreeLater(std::function<void()> drop) {
+#ifdef AAFSTORE_POOL_OFF
+    const bool pooled = false;
+#else
+    const bool pooled = true;
     {
         std::lock_guard<std::mutex> lock(gReserveMutex);
         for (size_t c = 0; c < kClasses; ++c) {
@@ -209,15 +215,25 @@ void ReleaseFreeChunksLater() {
             }
         }
     }
+#endif
+    if (!drop && !pooled) return;
     Releaser& releaser = TheReleaser();
     std::lock_guard<std::mutex> lock(releaser.mutex);
     if (releaser.thread.joinable()) releaser.thread.join();
-    try {
-        releaser.thread = std::thread([] { (void)ReleaseFreeChunks(); });
-    } catch (...) {
+    // The job is shared, so that only it holds what drop frees, whichever copy runs it.
+    auto job = std::make_shared<std::function<void()>>(std::move(drop));
+    auto run = [job] {
+        if (*job) {
+            (*job)();
+            *job = nullptr;
+        }
         (void)ReleaseFreeChunks();
+    };
+    try {
+        releaser.thread = std::thread(run);
+    } catch (...) {
+        run();
     }
-#endif
 }
 } // namespace pool
 
@@ -732,8 +748,7 @@ Object* Object::Insert(uint16_t pid, size_t i, std::unique_ptr<Object> element) 
     bool atEnd = i == s.items.size();
     s.items.insert(s.items.begin() + i, std::move(element));
     if (atEnd && s.indexValid && p->form == uint16_t(StoredForm::StrongRefSet)) {
-        Bytes k = KeyOf(s, i);
-        s.index->emplace(std::string(k.begin(), k.end()), uint32_t(i));
+        IndexAdd(s, uint32_t(i));
     } else {
         s.indexValid = false;
     }
@@ -755,6 +770,65 @@ std::unique_ptr<Object> Object::RemoveAt(uint16_t pid, size_t i) {
     out->mParentPid = 0;
     ++mStore->mChangeCount;
     return out;
+}
+
+namespace {
+const uint8_t kZeroKey[256] = {};
+
+size_t HashKey(ByteView k) {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ k.size();
+    const uint8_t* p = k.data();
+    size_t n = k.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 29;
+    }
+    for (; n; ++p, --n) h = (h ^ *p) * 0x100000001B3ull;
+    h ^= h >> 32;
+    return size_t(h);
+}
+} // namespace
+
+ByteView Object::KeyView(const Slot& s, size_t i) {
+    const Object& e = *s.items[i];
+    if (s.keyPid) {
+        auto d = e.Data(s.keyPid);
+        if (d && d->size() == s.keySize) return *d;
+        if (s.keyPid == pids::kDefIdentification) {
+            auto q = e.Data(pids::kParameterDefinition);
+            if (q && q->size() == s.keySize) return *q;
+        }
+    }
+    if (s.keySize && s.fileKeys.size() >= (i + 1) * s.keySize) return ByteView(s.fileKeys.data() + i * s.keySize, s.keySize);
+    return ByteView(kZeroKey, s.keySize);
+}
+
+void Object::IndexAdd(const Slot& s, uint32_t i) {
+    auto& table = s.index;
+    if ((size_t(s.indexed) + 1) * 2 > table.size()) {
+        // Grown to twice what it holds and laid out anew.
+        size_t size = 16;
+        while (size < (size_t(s.indexed) + 1) * 4) size *= 2;
+        PoolVector<uint32_t> old(size, 0);
+        old.swap(table);
+        for (uint32_t e : old) {
+            if (!e) continue;
+            size_t at = HashKey(KeyView(s, e - 1)) & (size - 1);
+            while (table[at]) at = (at + 1) & (size - 1);
+            table[at] = e;
+        }
+    }
+    const ByteView key = KeyView(s, i);
+    const size_t mask = table.size() - 1;
+    size_t at = HashKey(key) & mask;
+    for (; table[at]; at = (at + 1) & mask) {
+        const ByteView other = KeyView(s, table[at] - 1);
+        if (other.size() == key.size() && std::memcmp(other.data(), key.data(), key.size()) == 0) return; // first one wins
+    }
+    table[at] = i + 1;
+    ++s.indexed;
 }
 
 Bytes Object::KeyOf(const Slot& s, size_t i) const {
@@ -790,17 +864,20 @@ Object* Object::FindInSet(uint16_t pid, ByteView key) const {
     Slot* s = SlotOf(pid, uint16_t(StoredForm::StrongRefSet));
     if (!s || key.size() != s->keySize) return nullptr;
     if (!s->indexValid) {
-        if (!s->index) s->index = std::make_unique<Slot::Index>();
-        s->index->clear();
-        s->index->reserve(s->items.size());
-        for (size_t i = 0; i < s->items.size(); ++i) {
-            Bytes k = KeyOf(*s, i);
-            s->index->emplace(std::string(k.begin(), k.end()), uint32_t(i)); // first one wins
-        }
+        size_t size = 16;
+        while (size < s->items.size() * 4) size *= 2;
+        s->index.assign(size, 0);
+        s->indexed = 0;
+        for (size_t i = 0; i < s->items.size(); ++i) IndexAdd(*s, uint32_t(i));
         s->indexValid = true;
     }
-    auto it = s->index->find(std::string_view(reinterpret_cast<const char*>(key.data()), key.size()));
-    return it == s->index->end() ? nullptr : s->items[it->second].get();
+    const auto& table = s->index;
+    const size_t mask = table.size() - 1;
+    for (size_t at = HashKey(key) & mask; table[at]; at = (at + 1) & mask) {
+        const ByteView other = KeyView(*s, table[at] - 1);
+        if (std::memcmp(other.data(), key.data(), key.size()) == 0) return s->items[table[at] - 1].get();
+    }
+    return nullptr;
 }
 
 Object* Object::FindInSet(uint16_t pid, const AUID& key) const {

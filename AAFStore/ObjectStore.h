@@ -241,6 +241,8 @@ private:
     Slot& NewSlot(Prop& p);
     void Adopt(Object& child, uint16_t pid);
     Bytes KeyOf(const Slot& s, size_t i) const;
+    static ByteView KeyView(const Slot& s, size_t i); // KeyOf without a copy
+    static void IndexAdd(const Slot& s, uint32_t i);   // into a valid index
 
     // Buffers from the small-block pool: a file's objects are freed without heap churn.
     template <class T> using PoolVector = std::vector<T, pool::Allocator<T>>;

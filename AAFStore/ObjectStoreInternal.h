@@ -11,12 +11,6 @@ namespace aafstore {
 
 constexpr uint32_t kNoSlot = 0xFFFFFFFF;
 
-// Hash of set keys, looked up by string_view without a copy.
-struct KeyHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view k) const noexcept { return std::hash<std::string_view>{}(k); }
-};
-
 // What a strong reference, collection or data stream property owns.
 struct Object::Slot {
     AAFSTORE_POOLED
@@ -24,8 +18,11 @@ struct Object::Slot {
     uint16_t keyPid = 0;                       // sets
     uint8_t keySize = 0;
     PoolVector<uint8_t> fileKeys;              // keys as read (keySize each), fallback for keyless elements
-    using Index = std::unordered_map<std::string, uint32_t, KeyHash, std::equal_to<>>;
-    mutable std::unique_ptr<Index> index; // built on the first look-up
+    // A set's look-up, built on the first one: element positions + 1 (0: free) in an open-addressed
+    // table by a hash of their keys, compared with the elements' own keys; the first of equal
+    // keys is the one found.
+    mutable PoolVector<uint32_t> index;
+    mutable uint32_t indexed = 0;
     mutable bool indexValid = false;
     std::unique_ptr<DataStream> stream;
 };

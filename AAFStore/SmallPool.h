@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <new>
 
 namespace aafstore::pool {
@@ -45,6 +46,8 @@ size_t ReleaseFreeChunks();
 // The same on a helper thread, with this thread's free blocks handed to the shared reserve first:
 // the caller does not wait for it.
 void ReleaseFreeChunksLater();
+// Runs drop (freeing a file's objects) on that helper thread before it hands chunks back.
+void FreeLater(std::function<void()> drop);
 
 inline void* Allocate(size_t size) {
 #ifdef AAFSTORE_POOL_OFF

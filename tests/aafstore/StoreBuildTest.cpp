@@ -399,6 +399,17 @@ TEST(StoreBuild, SetLookupFollowsChanges) {
     EXPECT_EQ(content->FindInSet(pids::kContentMobs, TestMobId(0)), nullptr);
     EXPECT_EQ(content->FindInSet(pids::kContentMobs, TestMobId(1)), content->ElementAt(pids::kContentMobs, 0));
     EXPECT_EQ(content->ElementAt(pids::kContentMobs, 49), nullptr);
+    // Of two elements with one key, the first is found, while the index grows and once rebuilt.
+    Object* first = content->FindInSet(pids::kContentMobs, TestMobId(5));
+    for (int k = 0; k < 300; ++k) {
+        auto twin = s->NewObject(kCompositionMob);
+        twin->SetMobID(0x4401, TestMobId(5));
+        content->Append(pids::kContentMobs, std::move(twin));
+        ASSERT_EQ(content->FindInSet(pids::kContentMobs, TestMobId(5)), first);
+    }
+    (void)content->RemoveAt(pids::kContentMobs, 0);
+    EXPECT_EQ(content->FindInSet(pids::kContentMobs, TestMobId(5)), first);
+    EXPECT_EQ(content->FindInSet(pids::kContentMobs, TestMobId(200)), m7);
 }
 
 TEST(StoreBuild, TypedValues) {

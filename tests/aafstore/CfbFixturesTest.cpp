@@ -2,31 +2,13 @@
 // read, and re-written through the writer gives the same tree, class ids and stream bytes.
 // The damaged fixtures fail to open where the container is broken.
 #include "CfbTestHelpers.h"
+#include "support/FixtureFiles.h"
 
 #include <gtest/gtest.h>
 
 using namespace cfbtest;
 
 namespace {
-
-std::vector<std::string> AafFiles(const std::string& folder)
-{
-    std::vector<std::string> files;
-    const fs::path dir = fs::path(TESS_SHARED_FIXTURES) / "aaf" / folder;
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) return files;
-    for (const auto& e : fs::directory_iterator(dir, ec))
-        if (e.path().extension() == ".aaf") files.push_back(e.path().string());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-std::vector<std::string> GoodFixtures()
-{
-    auto files = AafFiles("real");
-    for (auto& f : AafFiles("synthetic")) files.push_back(f);
-    return files;
-}
 
 // Copies every entry of a reader into a writer, siblings in reverse order to show that the
 // writer sorts them itself.
@@ -46,48 +28,47 @@ void Copy(const Reader& r, uint32_t from, Writer& w, uint32_t to)
     }
 }
 
-TEST(CfbFixtures, OpenMatchAndRewrite)
-{
-    const auto files = GoodFixtures();
-    if (files.empty()) GTEST_SKIP() << "no fixtures under " << TESS_SHARED_FIXTURES;
-    TempDir tmp;
-    std::vector<std::string> copies;
-    std::map<std::string, std::vector<std::string>> ours;
-    for (const auto& f : files) {
-        SCOPED_TRACE(f);
-        std::string err;
-        auto r = Reader::Open(U16(f), &err);
-        ASSERT_TRUE(r) << err;
-        const bool small = fs::path(f).filename().string().rfind("PT_", 0) == 0;
-        if (fs::path(f).parent_path().filename() == "real") {
-            EXPECT_EQ(r->SectorSize(), small ? 512u : 4096u);
-        }
-        ours[f] = DumpTree(*r);
+// One case per fixture file, so a failure names the file and ctest runs them side by side.
+class CfbFixture : public ::testing::TestWithParam<fs::path> {};
 
-        Writer w(r->SectorSize());
-        w.SetHeaderClassId(r->HeaderClassId());
-        w.SetClassId(0, r->At(0).clsid);
-        Copy(*r, 0, w, 0);
-        const std::string copy = tmp.File(fs::path(f).filename().string());
-        ASSERT_TRUE(w.Save(U16(copy), &err)) << err;
-        auto back = Reader::Open(U16(copy), &err);
-        ASSERT_TRUE(back) << err;
-        EXPECT_EQ(back->SectorSize(), r->SectorSize());
-        EXPECT_EQ(back->HeaderClassId(), r->HeaderClassId());
-        EXPECT_EQ(DumpTree(*back), ours[f]);
-        ours[copy] = ours[f];
-        copies.push_back(copy);
-        if (HaveGsf() && copies.size() <= 3) {
-            EXPECT_EQ(GsfList(copy), OurList(*back));
-        }
+TEST_P(CfbFixture, OpenMatchAndRewrite)
+{
+    const std::string f = GetParam().string();
+    TempDir tmp;
+    std::string err;
+    auto r = Reader::Open(U16(f), &err);
+    ASSERT_TRUE(r) << err;
+    const bool small = fs::path(f).filename().string().rfind("PT_", 0) == 0;
+    if (fs::path(f).parent_path().filename() == "real") {
+        EXPECT_EQ(r->SectorSize(), small ? 512u : 4096u);
+    }
+    const std::vector<std::string> ours = DumpTree(*r);
+
+    Writer w(r->SectorSize());
+    w.SetHeaderClassId(r->HeaderClassId());
+    w.SetClassId(0, r->At(0).clsid);
+    Copy(*r, 0, w, 0);
+    const std::string copy = tmp.File(fs::path(f).filename().string());
+    ASSERT_TRUE(w.Save(U16(copy), &err)) << err;
+    auto back = Reader::Open(U16(copy), &err);
+    ASSERT_TRUE(back) << err;
+    EXPECT_EQ(back->SectorSize(), r->SectorSize());
+    EXPECT_EQ(back->HeaderClassId(), r->HeaderClassId());
+    EXPECT_EQ(DumpTree(*back), ours);
+    if (HaveGsf()) {
+        EXPECT_EQ(GsfList(copy), OurList(*back));
     }
     if (!HaveOlefile()) GTEST_SKIP() << "python3-olefile is not installed";
-    std::vector<std::string> all = files;
-    all.insert(all.end(), copies.begin(), copies.end());
-    auto dumps = OlefileDumps(all, tmp);
+    auto dumps = OlefileDumps({f, copy}, tmp);
     ASSERT_EQ(dumps.count("<error>"), 0u) << dumps["<error>"][0];
-    for (const auto& f : all) EXPECT_EQ(dumps[f], ours[f]) << f;
+    EXPECT_EQ(dumps[f], ours);
+    EXPECT_EQ(dumps[copy], ours) << copy;
 }
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, CfbFixture, ::testing::ValuesIn(testsupport::FixtureFiles({"real", "synthetic"})),
+                         testsupport::FixtureCaseName);
+// Without the shared fixtures there is nothing to instantiate.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CfbFixture);
 
 TEST(CfbFixtures, TruncatedFixturesFailOrLoseNothing)
 {

@@ -1,5 +1,6 @@
 // aafdump and aafcopy as programs: output, exit status, one-line messages.
 #include "StoreTestHelpers.h"
+#include "support/FixtureFiles.h"
 #include "support/TestFiles.h"
 #include <cstdio>
 #include <fstream>
@@ -40,24 +41,28 @@ std::string Bin(const char* tool) { return std::string(TESS_BIN_DIR) + "/" + too
 
 using testsupport::TempDir;
 
-TEST(ToolAaf, DumpAndCopyEveryFixture) {
-    auto files = GoodFixtures();
-    if (files.empty()) GTEST_SKIP() << "fixtures absent";
+// One case per fixture file, so a failure names the file and ctest runs them side by side.
+class ToolAafFixture : public ::testing::TestWithParam<fs::path> {};
+
+TEST_P(ToolAafFixture, DumpAndCopy) {
+    const fs::path f = GetParam();
     TempDir tmp;
-    for (const auto& f : files) {
-        ToolRun dump = Exec(Bin("aafdump") + " '" + f.string() + "'");
-        ASSERT_EQ(dump.status, 0) << f << dump.err;
-        EXPECT_EQ(dump.out.rfind("Root\n", 0), 0u);
-        EXPECT_NE(dump.out.find("\n    Header\n"), std::string::npos);
-        EXPECT_NE(dump.out.find("0x4401 MobID = urn:smpte:umid:"), std::string::npos);
-        fs::path out = tmp.path / f.filename();
-        ToolRun copy = Exec(Bin("aafcopy") + " '" + f.string() + "' '" + out.string() + "'");
-        ASSERT_EQ(copy.status, 0) << f << copy.err;
-        ToolRun again = Exec(Bin("aafdump") + " '" + out.string() + "'");
-        ASSERT_EQ(again.status, 0);
-        EXPECT_EQ(again.out, dump.out) << f; // the stable order makes the dumps comparable
-    }
+    ToolRun dump = Exec(Bin("aafdump") + " " + testsupport::Quote(f));
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    EXPECT_EQ(dump.out.rfind("Root\n", 0), 0u);
+    EXPECT_NE(dump.out.find("\n    Header\n"), std::string::npos);
+    EXPECT_NE(dump.out.find("0x4401 MobID = urn:smpte:umid:"), std::string::npos);
+    fs::path out = tmp.path / f.filename();
+    ToolRun copy = Exec(Bin("aafcopy") + " " + testsupport::Quote(f) + " " + testsupport::Quote(out));
+    ASSERT_EQ(copy.status, 0) << copy.err;
+    ToolRun again = Exec(Bin("aafdump") + " " + testsupport::Quote(out));
+    ASSERT_EQ(again.status, 0);
+    EXPECT_EQ(again.out, dump.out); // the stable order makes the dumps comparable
 }
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ToolAafFixture, ::testing::ValuesIn(GoodFixtures()), testsupport::FixtureCaseName);
+// Without the shared fixtures there is nothing to instantiate.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ToolAafFixture);
 
 TEST(ToolAaf, UnreadableFilesGiveOneLineAndNonZero) {
     TempDir tmp;

@@ -8,6 +8,7 @@
 #include "Import/Run/ProjectDocument.h"
 #include "import/Objects/ReadBack.h"
 #include "import/Objects/SequenceChecker.h"
+#include "support/FixtureFiles.h"
 
 namespace fs = std::filesystem;
 using namespace ReadBack;
@@ -16,20 +17,6 @@ namespace {
 
 const fs::path kFixtures = fs::path(TESS_SHARED_FIXTURES) / "aaf";
 
-std::vector<fs::path> Fixtures()
-{
-    std::vector<fs::path> out;
-    for (const char* folder : {"real", "synthetic"}) {
-        if (!fs::is_directory(kFixtures / folder))
-            continue;
-        for (const auto& e : fs::directory_iterator(kFixtures / folder))
-            if (e.path().extension() == ".aaf")
-                out.push_back(e.path());
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 // Host channel type of a channel count: 2 stereo, 6 5.1, any other count mono (as the sequence
 // import counts them).
 int ChannelTypeOf(size_t channels)
@@ -37,51 +24,76 @@ int ChannelTypeOf(size_t channels)
     return channels == 2 ? 1 : channels == 6 ? 2 : 0;
 }
 
+// Checks one imported project: its structure faults, its sequences' structure faults and that
+// every audio track carries the channel type of its clips (the type of the channel count of the
+// first clip that plays media); adds its sequence counts and track types to the totals.
+void CheckStructure(const fs::path& aaf, SequenceCounts& total, std::map<int, int>& trackTypes)
+{
+    SCOPED_TRACE(aaf.filename().string());
+    ImportedProject project(aaf);
+    ASSERT_EQ(project.Status(), 0);
+    ASSERT_NE(project.Doc(), nullptr);
+    TessAAFImport::ProjectDocument& doc = *project.Doc();
+    EXPECT_EQ(StructureFaults(doc), std::vector<std::string>{});
+    SequenceCounts counts;
+    EXPECT_EQ(SequenceStructureFaults(doc, &counts), std::vector<std::string>{});
+    total.sequences += counts.sequences;
+    total.audioItems += counts.audioItems;
+    total.videoItems += counts.videoItems;
+    total.transitions += counts.transitions;
+
+    for (XmlUtils::Element* track : Objects(doc, "AudioClipTrack")) {
+        const int type = std::stoi(TextAt(track, "AudioTrack/ChannelType"));
+        ++trackTypes[type];
+        for (XmlUtils::Element* item : FollowList(doc, track, "ClipTrack/ClipItems/TrackItems")) {
+            XmlUtils::Element* clip = Follow(doc, Follow(doc, item, "ClipTrackItem/SubClip"), "Clip");
+            XmlUtils::Element* source = clip ? Follow(doc, clip, "Clip/Source") : nullptr;
+            if (!source || U8(XmlUtils::ToText(source->getNodeName())) != "AudioMediaSource")
+                continue;
+            const size_t channels = FollowList(doc, clip, "SecondaryContents").size();
+            EXPECT_EQ(type, ChannelTypeOf(channels)) << "track " << Attr(track, u"ObjectID") << " clip with "
+                                                     << channels << " channels";
+            break;
+        }
+    }
+}
+
 } // namespace
 
-// Every audio track carries the channel type of its clips: the type of the channel count of the
-// first clip that plays media.
-TEST(FixtureStructure, EverySequenceHoldsTheWritersStructure)
+// One case per fixture file, so a failure names the file and ctest runs them side by side.
+class FixtureStructureOf : public ::testing::TestWithParam<fs::path> {};
+
+TEST_P(FixtureStructureOf, EverySequenceHoldsTheWritersStructure)
 {
-    const std::vector<fs::path> fixtures = Fixtures();
-    if (fixtures.empty())
+    SequenceCounts total;
+    std::map<int, int> trackTypes;
+    CheckStructure(GetParam(), total, trackTypes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureStructureOf,
+                         ::testing::ValuesIn(testsupport::FixtureFiles({"real", "synthetic"})),
+                         testsupport::FixtureCaseName);
+// Without the shared fixtures there is nothing to instantiate.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FixtureStructureOf);
+
+// The checks above see every kind: sequences with audio and video items and transitions, and
+// mono, stereo and 5.1 tracks.
+TEST(FixtureStructure, FixturesHoldEveryKind)
+{
+    const fs::path multichannel = kFixtures / "real/PT_Multichannel_5.1_multi_source.aaf";
+    const fs::path stereo = kFixtures / "real/DR_Stereo_Clip_Positioning.aaf";
+    const fs::path transitions = kFixtures / "synthetic/c_transitions.aaf";
+    if (!fs::exists(multichannel) || !fs::exists(stereo) || !fs::exists(transitions))
         GTEST_SKIP() << "no fixtures in " << kFixtures;
     SequenceCounts total;
     std::map<int, int> trackTypes;
-    for (const fs::path& aaf : fixtures) {
-        SCOPED_TRACE(aaf.filename().string());
-        ImportedProject project(aaf);
-        ASSERT_EQ(project.Status(), 0);
-        ASSERT_NE(project.Doc(), nullptr);
-        TessAAFImport::ProjectDocument& doc = *project.Doc();
-        EXPECT_EQ(StructureFaults(doc), std::vector<std::string>{});
-        SequenceCounts counts;
-        EXPECT_EQ(SequenceStructureFaults(doc, &counts), std::vector<std::string>{});
-        total.sequences += counts.sequences;
-        total.audioItems += counts.audioItems;
-        total.videoItems += counts.videoItems;
-        total.transitions += counts.transitions;
-
-        for (XmlUtils::Element* track : Objects(doc, "AudioClipTrack")) {
-            const int type = std::stoi(TextAt(track, "AudioTrack/ChannelType"));
-            ++trackTypes[type];
-            for (XmlUtils::Element* item : FollowList(doc, track, "ClipTrack/ClipItems/TrackItems")) {
-                XmlUtils::Element* clip = Follow(doc, Follow(doc, item, "ClipTrackItem/SubClip"), "Clip");
-                XmlUtils::Element* source = clip ? Follow(doc, clip, "Clip/Source") : nullptr;
-                if (!source || U8(XmlUtils::ToText(source->getNodeName())) != "AudioMediaSource")
-                    continue;
-                const size_t channels = FollowList(doc, clip, "SecondaryContents").size();
-                EXPECT_EQ(type, ChannelTypeOf(channels)) << "track " << Attr(track, u"ObjectID") << " clip with "
-                                                         << channels << " channels";
-                break;
-            }
-        }
-    }
+    CheckStructure(multichannel, total, trackTypes);
+    CheckStructure(stereo, total, trackTypes);
+    CheckStructure(transitions, total, trackTypes);
     EXPECT_GT(total.sequences, 0);
     EXPECT_GT(total.audioItems, 0);
     EXPECT_GT(total.videoItems, 0);
     EXPECT_GT(total.transitions, 0);
-    // The fixtures hold mono, stereo and 5.1 tracks.
     EXPECT_GT(trackTypes[0], 0);
     EXPECT_GT(trackTypes[1], 0);
     EXPECT_GT(trackTypes[2], 0);

@@ -13,6 +13,7 @@
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
+#include "support/FixtureFiles.h"
 #include "support/TestFiles.h"
 
 #include "AAFStore/AAF.h"
@@ -25,7 +26,6 @@ using boost::property_tree::ptree;
 
 namespace {
 
-const fs::path kFixtures = fs::path(TESS_SHARED_FIXTURES) / "aaf";
 const fs::path kTemplate = fs::path(TESS_SOURCE_DIR) / "Resources/tessaron_template.xml";
 
 struct HostRun {
@@ -48,18 +48,6 @@ HostRun Import(const fs::path& in, const fs::path& out, const fs::path& temp, co
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.log = ImportTest::ReadFile(log);
     return r;
-}
-
-std::vector<fs::path> Fixtures(const char* folder)
-{
-    std::vector<fs::path> out;
-    if (!fs::is_directory(kFixtures / folder))
-        return out;
-    for (const auto& e : fs::directory_iterator(kFixtures / folder))
-        if (e.path().extension() == ".aaf")
-            out.push_back(e.path());
-    std::sort(out.begin(), out.end());
-    return out;
 }
 
 // Texts of the named child of every root element with the given name.
@@ -245,27 +233,24 @@ protected:
 
 } // namespace
 
-TEST_F(ImportEndToEnd, RealFixtures)
+// One case per fixture file, so a failure names the file and ctest runs them side by side.
+class ImportFixture : public ImportEndToEnd, public ::testing::WithParamInterface<fs::path> {};
+
+TEST_P(ImportFixture, ImportsAndChecks)
 {
-    const auto files = Fixtures("real");
-    if (files.empty())
-        GTEST_SKIP() << "no fixtures";
-    for (const auto& f : files)
-        ImportAndCheck(f);
+    ImportAndCheck(GetParam());
 }
 
-TEST_F(ImportEndToEnd, SyntheticFixtures)
-{
-    const auto files = Fixtures("synthetic");
-    if (files.empty())
-        GTEST_SKIP() << "no fixtures";
-    for (const auto& f : files)
-        ImportAndCheck(f);
-}
+INSTANTIATE_TEST_SUITE_P(Real, ImportFixture, ::testing::ValuesIn(testsupport::FixtureFiles("real")),
+                         testsupport::FixtureCaseName);
+INSTANTIATE_TEST_SUITE_P(Synthetic, ImportFixture, ::testing::ValuesIn(testsupport::FixtureFiles("synthetic")),
+                         testsupport::FixtureCaseName);
+// Without the shared fixtures there is nothing to instantiate.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ImportFixture);
 
 TEST_F(ImportEndToEnd, DamagedFixturesFailCleanlyOrImport)
 {
-    const auto files = Fixtures("damaged");
+    const auto files = testsupport::FixtureFiles("damaged");
     if (files.empty())
         GTEST_SKIP() << "no fixtures";
     for (const auto& f : files) {

@@ -31,7 +31,6 @@ public:
     double GetFrameRate() const { return mFrameRate; }
     void SetFrameRate(double rate) { mFrameRate = rate; }
     Ratio GetPixelAspectRatio() const { return mPixelAspectRatio; }
-    void SetPixelAspectRatio(Ratio ratio) { mPixelAspectRatio = ratio; }
 
 private:
     int64_t mDurationTicks = 0;

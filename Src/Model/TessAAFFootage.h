@@ -22,11 +22,9 @@ public:
     int64_t GetDurationTicks() const { return mDurationTicks; }
     void SetDurationTicks(int64_t t) { mDurationTicks = t; }
     int64_t GetMediaDurationTicks() const { return mMediaDurationTicks; }
-    void SetMediaDurationTicks(int64_t t) { mMediaDurationTicks = t; }
     int64_t GetTimecodeStartTicks() const { return mTimecodeStartTicks; }
     void SetTimecodeStartTicks(int64_t t) { mTimecodeStartTicks = t; }
     int64_t GetTimecodeEndTicks() const { return mTimecodeEndTicks; }
-    void SetTimecodeEndTicks(int64_t t) { mTimecodeEndTicks = t; }
 
     int64_t GetAudioSampleDuration() const { return mTicksPerAudioSample; }
     void SetAudioSampleDuration(int64_t t) { mTicksPerAudioSample = t; }

@@ -51,8 +51,6 @@ public:
 
     double GetSpeed() const { return mSpeed; }
     void SetSpeed(double speed) { mSpeed = speed; }
-    bool IsReverse() const { return mReverse; }
-    void SetReverse(bool reverse) { mReverse = reverse; }
 
 private:
     int64_t mSourceInTicks = 0;
@@ -60,7 +58,6 @@ private:
     int64_t mStartTicks = 0;
     int64_t mLengthTicks = 0;
     double mSpeed = 1.0;
-    bool mReverse = false;
     kvocore::UTF16String mClipName;
     std::unique_ptr<KeyframeList> mScaleX;
     std::unique_ptr<KeyframeList> mScaleY;

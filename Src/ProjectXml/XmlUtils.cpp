@@ -365,23 +365,13 @@ bool WriteFile(const Document* document, TextView path, int* systemError)
     return written;
 }
 
-bool ParseBool(TextView text) { return StreamRead<bool>(kvocore::utility::UTF16ToUTF8(text), true); }
 int32_t ParseInt(TextView text) { return StreamRead<int32_t>(kvocore::utility::UTF16ToUTF8(text)); }
-int64_t ParseInt64(TextView text) { return StreamRead<int64_t>(kvocore::utility::UTF16ToUTF8(text)); }
-float ParseFloat(TextView text) { return StreamRead<float>(kvocore::utility::UTF16ToUTF8(text)); }
 
 void GetAttribute(const Node* node, TextView name, Text& out)
 {
     if (!node || node->getNodeType() != Node::ELEMENT_NODE)
         return;
     static_cast<const Element*>(node)->getAttribute(name, out);
-}
-
-void GetAttributeInt(const Node* node, TextView name, int32_t& out)
-{
-    Text value;
-    if (node && node->getNodeType() == Node::ELEMENT_NODE && static_cast<const Element*>(node)->getAttribute(name, value))
-        out = ParseInt(value);
 }
 
 uint32_t CountChildElements(const Node* node)
@@ -405,8 +395,6 @@ Element* FindChild(const Node* node, TextView name)
     }
     return nullptr;
 }
-
-Element* FindChildElement(const Node* node, TextView name) { return FindChild(node, name); }
 
 void GetChildBool(const Node* node, TextView name, bool& out)
 {

@@ -54,21 +54,16 @@ bool ParseBufferWithXerces(std::string_view xml, std::unique_ptr<Document>& outD
 // holds the system's error number, 0 when the failure was not the system's.
 bool WriteFile(const Document* document, TextView path, int* systemError = nullptr);
 
-// Stream reads: the leading number (or word) of the text; 0 / false when the read fails.
-bool ParseBool(TextView text);
+// A stream read: the leading number of the text; 0 when the read fails.
 int32_t ParseInt(TextView text);
-int64_t ParseInt64(TextView text);
-float ParseFloat(TextView text);
 
 // Attributes. The out value stays unchanged when the node, the attribute or its value is missing.
 void GetAttribute(const Node* node, TextView name, Text& out);
-void GetAttributeInt(const Node* node, TextView name, int32_t& out);
 
 // Children.
 uint32_t CountChildElements(const Node* node);
 // First element child with exactly this name, or null (also for a null node).
 Element* FindChild(const Node* node, TextView name);
-Element* FindChildElement(const Node* node, TextView name);
 
 // Values of named children: the text of the first child with that name. A child without a
 // text node as its first child counts as missing; a missing child leaves numbers and bools as

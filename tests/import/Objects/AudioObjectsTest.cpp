@@ -1,7 +1,6 @@
 #include <functional>
 
 #include "Import/Sequence/AudioClipTrackObject.h"
-#include "Import/Objects/AudioSettingsObject.h"
 #include "Import/Objects/AudioStreamObject.h"
 #include "Import/Sequence/AudioTrackGroupObject.h"
 #include "Import/Objects/ImportObjectHelpers.h"
@@ -351,31 +350,6 @@ TEST_F(ImportObjectsTest, AudioTrackGroupMixTrackAndInlet)
     EXPECT_EQ(FollowList(*importer, g, "TrackGroup/Tracks").size(), 3u);
     EXPECT_EQ(FollowList(*importer, g, "TrackGroup/Node/Children").size(), 4u);
     EXPECT_TRUE(StructureFaults(*importer).empty());
-}
-
-TEST_F(ImportObjectsTest, AudioSettingsFrameRate)
-{
-    struct Case {
-        int32_t num, den;
-        int32_t sampleRate;
-        const char* frameRate;
-    };
-    const Case cases[] = {
-        {30000, 1001, 48000, "5292000"},
-        {48000, 1, 48000, "5292000"},
-        {30000, 1001, 44100, "5760000"},
-        {48000, 1, 44100, "5292000"},  // the composition's own audio rate
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.num) + "/" + std::to_string(c.den) + " at " + std::to_string(c.sampleRate));
-        Reset();
-        importer->SetAudioSampleRate(Rational{c.sampleRate, 1});
-        SetEditRate(c.num, c.den);
-        TessAAFImport::AudioSettingsObject settings(*importer, composition);
-        XmlUtils::Element* e = Object(settings.GetObjectID());
-        EXPECT_EQ(TextAt(e, "FrameRate"), c.frameRate);
-        EXPECT_EQ(TextAt(e, "ChannelType"), "1");
-    }
 }
 
 TEST_F(ImportObjectsTest, AudioStreamChannels)

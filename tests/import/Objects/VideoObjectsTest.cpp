@@ -4,6 +4,7 @@
 #include "Import/Sequence/VideoClipTrackObject.h"
 #include "Import/Chains/VideoComponentChain.h"
 #include "Import/Chains/VideoFilterObject.h"
+#include "Import/Objects/AudioSettingsObject.h"
 #include "Import/Objects/VideoSettingsObject.h"
 #include "Import/Objects/VideoStreamObject.h"
 #include "Import/Sequence/VideoTrackGroupObject.h"
@@ -62,30 +63,47 @@ TEST_F(ImportObjectsTest, VideoClipTrackLayoutAndTrackEffects)
                      "Time: 00;00;00;00) because it is not supported. Effect was ignored.\r\n\r\n");
 }
 
-// A composition at an audio rate gives the importer's video rate, never a sample duration, in
-// both the settings and the track group.
-TEST_F(ImportObjectsTest, VideoFrameRateAtVideoAndAudioRates)
+// The frame rate of the settings objects, in ticks. Video: a composition at an audio rate gives
+// the importer's video rate, never a sample duration, in both the settings and the track group.
+// Audio: the settings count in samples of the importer's rate, or of the composition's own audio rate.
+TEST_F(ImportObjectsTest, SettingsFrameRates)
 {
     struct Case {
+        bool video;
         int32_t num, den;
-        double projectRate;
+        double projectRate;  // video: the importer's frame rate
+        int32_t sampleRate;  // audio: the importer's sample rate
         const char* frameTicks;
     };
     const Case cases[] = {
-        {30000, 1001, 29.97002997002997, "8475667200"},
-        {25, 1, 29.97002997002997, "10160640000"},
-        {48000, 1, 29.97002997002997, "8475667200"},
-        {48000, 1, 25.0, "10160640000"},
+        {true, 30000, 1001, 29.97002997002997, 0, "8475667200"},
+        {true, 25, 1, 29.97002997002997, 0, "10160640000"},
+        {true, 48000, 1, 29.97002997002997, 0, "8475667200"},
+        {true, 48000, 1, 25.0, 0, "10160640000"},
+        {false, 30000, 1001, 0, 48000, "5292000"},
+        {false, 48000, 1, 0, 48000, "5292000"},
+        {false, 30000, 1001, 0, 44100, "5760000"},
+        {false, 48000, 1, 0, 44100, "5292000"}, // the composition's own audio rate
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.num) + "/" + std::to_string(c.den));
+        SCOPED_TRACE(std::string(c.video ? "video " : "audio ") + std::to_string(c.num) + "/" + std::to_string(c.den) +
+                     " at " + (c.video ? std::to_string(c.projectRate) : std::to_string(c.sampleRate)));
         Reset();
-        ASSERT_TRUE(importer->SetFrameRate(c.projectRate));
-        SetEditRate(c.num, c.den);
-        TessAAFImport::VideoTrackGroupObject group(*importer, composition);
-        TessAAFImport::VideoSettingsObject settings(*importer, composition);
-        EXPECT_EQ(TextAt(Object(group.GetObjectID()), "TrackGroup/FrameRate"), c.frameTicks);
-        EXPECT_EQ(TextAt(Object(settings.GetObjectID()), "FrameRate"), c.frameTicks);
+        if (c.video) {
+            ASSERT_TRUE(importer->SetFrameRate(c.projectRate));
+            SetEditRate(c.num, c.den);
+            TessAAFImport::VideoTrackGroupObject group(*importer, composition);
+            TessAAFImport::VideoSettingsObject settings(*importer, composition);
+            EXPECT_EQ(TextAt(Object(group.GetObjectID()), "TrackGroup/FrameRate"), c.frameTicks);
+            EXPECT_EQ(TextAt(Object(settings.GetObjectID()), "FrameRate"), c.frameTicks);
+        } else {
+            importer->SetAudioSampleRate(Rational{c.sampleRate, 1});
+            SetEditRate(c.num, c.den);
+            TessAAFImport::AudioSettingsObject settings(*importer, composition);
+            XmlUtils::Element* e = Object(settings.GetObjectID());
+            EXPECT_EQ(TextAt(e, "FrameRate"), c.frameTicks);
+            EXPECT_EQ(TextAt(e, "ChannelType"), "1");
+        }
     }
 }
 

@@ -110,6 +110,30 @@ void* NewChunkBlock()
 
 bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// The character references of the serializer, by byte.
+struct Escapes {
+    const char* reference[256] = {};
+};
+
+constexpr Escapes MakeEscapes(bool attribute)
+{
+    Escapes e;
+    e.reference[uint8_t('&')] = "&amp;";
+    e.reference[uint8_t('<')] = "&lt;";
+    e.reference[uint8_t('\r')] = "&#xD;";
+    if (attribute) {
+        e.reference[uint8_t('"')] = "&quot;";
+        e.reference[uint8_t('\t')] = "&#x9;";
+        e.reference[uint8_t('\n')] = "&#xA;";
+    } else {
+        e.reference[uint8_t('>')] = "&gt;";
+    }
+    return e;
+}
+
+constexpr Escapes kTextEscapes = MakeEscapes(false);
+constexpr Escapes kAttrEscapes = MakeEscapes(true);
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -1116,39 +1140,18 @@ public:
                 mLastWhiteSpace = uint32_t(t.size() - pos);
             }
         }
-        PutEscaped(t, [](char c) -> const char* {
-            switch (c) {
-            case '&': return "&amp;";
-            case '<': return "&lt;";
-            case '>': return "&gt;";
-            case '\r': return "&#xD;";
-            default: return nullptr;
-            }
-        });
+        PutEscaped(t, kTextEscapes);
     }
 
-    void AttrValue(std::string_view v)
-    {
-        PutEscaped(v, [](char c) -> const char* {
-            switch (c) {
-            case '&': return "&amp;";
-            case '<': return "&lt;";
-            case '"': return "&quot;";
-            case '\t': return "&#x9;";
-            case '\n': return "&#xA;";
-            case '\r': return "&#xD;";
-            default: return nullptr;
-            }
-        });
-    }
+    void AttrValue(std::string_view v) { PutEscaped(v, kAttrEscapes); }
 
-    // Puts the text with each character that the replacement names written as its reference.
-    template <class Replacement>
-    void PutEscaped(std::string_view v, Replacement replacement)
+    // Puts the text with each character that has a reference in the table written as that.
+    void PutEscaped(std::string_view v, const Escapes& escapes)
     {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(v.data());
         size_t from = 0;
         for (size_t i = 0; i < v.size(); ++i) {
-            if (const char* rep = replacement(v[i])) {
+            if (const char* rep = escapes.reference[bytes[i]]) {
                 Put(v.substr(from, i - from));
                 Put(std::string_view(rep));
                 from = i + 1;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 
 #include "Model/AAFClip.h"
 #include "Model/AAFConstantParam.h"
@@ -51,22 +52,22 @@ struct LinkEntryIndex::List {
     struct Key {
         MobID mob;
         int64_t time;
-        bool operator<(const Key& o) const
+        bool operator==(const Key& o) const { return time == o.time && MobIDEquals(mob, o.mob); }
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const
         {
-            if (MobIDLess(mob, o.mob))
-                return true;
-            if (MobIDLess(o.mob, mob))
-                return false;
-            return time < o.time;
+            return MobIDHash()(k.mob) ^ (std::hash<int64_t>()(k.time) * 0x9E3779B97F4A7C15ull);
         }
     };
     struct Bucket {
         std::vector<size_t> entries; // ascending positions in the list
         size_t head = 0;             // entries before it are used
     };
+    using Map = std::unordered_map<Key, Bucket, KeyHash>;
     std::vector<int64_t> prefixMaxStart; // scanning stops at the first entry starting after a time
-    std::map<Key, Bucket> byStart;
-    std::map<Key, Bucket> byEnd;
+    Map byStart;
+    Map byEnd;
 };
 
 LinkEntryIndex::LinkEntryIndex(std::vector<std::vector<LinkEntry>>& lists) : mLists(lists), mIndex(lists.size())
@@ -74,6 +75,9 @@ LinkEntryIndex::LinkEntryIndex(std::vector<std::vector<LinkEntry>>& lists) : mLi
     for (size_t l = 0; l < lists.size(); ++l) {
         List& index = mIndex[l];
         int64_t max = INT64_MIN;
+        index.prefixMaxStart.reserve(lists[l].size());
+        index.byStart.reserve(lists[l].size());
+        index.byEnd.reserve(lists[l].size());
         for (size_t i = 0; i < lists[l].size(); ++i) {
             const LinkEntry& e = lists[l][i];
             max = std::max(max, e.start);
@@ -94,7 +98,7 @@ bool LinkEntryIndex::ClaimMatchingEntry(const MobID& sourceMobID, int64_t start,
         const size_t cutoff = static_cast<size_t>(
             std::upper_bound(index.prefixMaxStart.begin(), index.prefixMaxStart.end(), end) -
             index.prefixMaxStart.begin());
-        auto firstUnused = [&](std::map<List::Key, List::Bucket>& map, int64_t time) -> size_t {
+        auto firstUnused = [&](List::Map& map, int64_t time) -> size_t {
             auto it = map.find({sourceMobID, time});
             if (it == map.end())
                 return SIZE_MAX;

@@ -385,7 +385,7 @@ Element* Document::createElementWithName(uint32_t id)
     const uint32_t index = NewNode(kElementPool);
     auto* e = new (NodeAt(index)) Element();
     e->mName = id;
-    if (!mNotedNames.empty() && std::find(mNotedNames.begin(), mNotedNames.end(), id) != mNotedNames.end())
+    if (id == mNotedNames[0] || id == mNotedNames[1])
         mNoted.push_back(e);
     return e;
 }

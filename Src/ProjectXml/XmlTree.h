@@ -164,7 +164,7 @@ public:
     // Elements made from now on with one of these names (ids of NameId or InternNameUTF8) are
     // noted in the order made, whether they are attached or not: a writer that changes every such
     // element finds them without walking the tree.
-    void NoteElementsNamed(std::vector<uint32_t> nameIds) { mNotedNames = std::move(nameIds); }
+    void NoteElementsNamed(uint32_t first, uint32_t second = kNoName) { mNotedNames[0] = first, mNotedNames[1] = second; }
     const std::vector<Element*>& NotedElements() const { return mNoted; }
 
     // Pretty-printed UTF-8 with the declaration, in the layout of the host's XML library;
@@ -298,7 +298,7 @@ private:
     std::mutex mNameLock; // held by sections while they intern names
     uint32_t mRoot = 0;
     std::unordered_map<const Node*, ListCount> mListCounts;
-    std::vector<uint32_t> mNotedNames;
+    uint32_t mNotedNames[2] = {kNoName, kNoName};
     std::vector<Element*> mNoted;
 };
 

@@ -72,7 +72,7 @@ ProjectDocument::ProjectDocument(const Text& modulePath)
             pending.pop_back();
         }
     }
-    mDocument->NoteElementsNamed({mAudioSettingsName, mVideoSettingsName});
+    mDocument->NoteElementsNamed(mAudioSettingsName, mVideoSettingsName);
 }
 
 void ProjectDocument::GetSettingsElements(std::vector<Element*>& audio, std::vector<Element*>& video) const

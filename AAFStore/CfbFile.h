@@ -92,7 +92,7 @@ public:
     explicit Writer(unsigned sectorSize = 4096); // 4096 (version 4) or 512 (version 3)
     ~Writer();
 
-    uint32_t RootId() const { return 0; }
+    uint32_t RootId() const; // of a window: the storage its top entries go below
     uint32_t AddStorage(uint32_t parent, std::u16string_view name, const ClassId& clsid = {});
     uint32_t AddStream(uint32_t parent, std::u16string_view name);
     void SetClassId(uint32_t entry, const ClassId& clsid);
@@ -110,6 +110,17 @@ public:
     void SetStreamSource(uint32_t stream, uint64_t size, StreamSource source);
     uint64_t StreamSize(uint32_t stream) const;
 
+    // Entries built apart, e.g. on other threads. Reserve makes room for the next count entries
+    // and returns the first one's id. Window gives a writer that fills count of them from first
+    // (windows of one writer may be filled at once, each by one thread), its RootId() standing
+    // for the storage its top entries go below. Adopt then makes those the last children of
+    // parent, as if they had been added here one by one; a window left short, or a misuse in it,
+    // is a misuse here. WindowsLeft: how many more windows this writer can take.
+    uint32_t Reserve(size_t count);
+    std::unique_ptr<Writer> Window(uint32_t first, size_t count);
+    void Adopt(uint32_t parent, std::unique_ptr<Writer> window);
+    size_t WindowsLeft() const;
+
     // The first recorded misuse, empty when there is none.
     const std::string& Error() const;
 
@@ -119,6 +130,8 @@ public:
     bool SaveToMemory(std::vector<uint8_t>& out, std::string* error);
 
 private:
+    struct WindowTag {};
+    explicit Writer(WindowTag);
     struct Impl;
     std::unique_ptr<Impl> mImpl;
 };

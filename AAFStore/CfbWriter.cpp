@@ -29,12 +29,14 @@ namespace {
 
 constexpr ClassId kZeroClsid{};
 constexpr uint32_t kNotOwned = 0xFFFFFFFFu;
+constexpr uint32_t kWindowRoot = 0xFFFFFFFDu; // the root id of a window
 
 struct Node {
     uint32_t nameAt = 0; // into Impl::names
     uint8_t nameLength = 0;
     EntryType type = EntryType::Storage;
     uint8_t colour = 1;  // 0 red, 1 black
+    uint8_t part = 0;    // whose names, class ids and bytes nameAt, clsid, owned and source index (Impl::T)
     uint32_t clsid = 0;  // into Impl::clsids
     // Children of a storage, last added first: firstKid, then each one's nextSibling.
     uint32_t firstKid = kNoStream, nextSibling = kNoStream;
@@ -54,10 +56,12 @@ struct Node {
 // them. The first stays with the allocator, so small files map nothing.
 class Memory {
 public:
-    Memory(size_t size, bool map) : mSize(size)
+    // populate: the pages made present now (else on first use).
+    Memory(size_t size, bool map, bool populate = true) : mSize(size)
     {
         if (map) {
-            void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+            void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | (populate ? MAP_POPULATE : 0),
+                           -1, 0);
             if (p != MAP_FAILED) {
                 mData = static_cast<uint8_t*>(p);
                 mMapped = true;
@@ -96,6 +100,16 @@ public:
             mNodes.push_back(reinterpret_cast<Node*>(mChunks.back()->Data()));
         }
         return *new (&(*this)[mCount++]) Node();
+    }
+    // count more entries, made by the caller in place (their pages made present as they are).
+    void Grow(size_t count)
+    {
+        const size_t end = mCount + count;
+        while ((mChunks.size() << kShift) < end) {
+            mChunks.push_back(std::make_unique<Memory>(sizeof(Node) << kShift, true, false));
+            mNodes.push_back(reinterpret_cast<Node*>(mChunks.back()->Data()));
+        }
+        mCount = end;
     }
 
 private:
@@ -291,10 +305,22 @@ void UpperInto(std::u16string_view name, char16_t* out)
 } // namespace
 
 struct Writer::Impl {
+    explicit Impl(Impl* windowOf = nullptr) : nodes(windowOf ? windowOf->nodes : ownNodes), host(windowOf) {}
     unsigned sectorSize = 4096;
     unsigned sectorShift = 12;
     ClassId headerClsid{};
-    Nodes nodes;
+    Nodes ownNodes;
+    Nodes& nodes; // a window's are its host's
+    // A window: the host entries [windowFirst, windowEnd) it fills, windowNext the next one; a
+    // root of its own; its tables' number among the host's parts.
+    Impl* host = nullptr;
+    uint32_t windowFirst = 0, windowNext = 0, windowEnd = 0;
+    Node windowRoot;
+    uint8_t table = 0;
+    // The windows adopted: part k's tables at parts[k - 1] (0 is this writer's own).
+    std::vector<std::unique_ptr<Impl>> parts;
+    Impl& T(const Node& n) { return n.part == table ? *this : *parts[n.part - 1]; }
+    const Impl& T(const Node& n) const { return n.part == table ? *this : *parts[n.part - 1]; }
     std::vector<char16_t> names;
     // Names seen lately, by a hash of the name: where they are in names, so repeats share.
     struct Seen {
@@ -314,14 +340,15 @@ struct Writer::Impl {
     {
         if (error.empty()) error = std::move(message);
     }
-    bool IsStream(uint32_t id) const { return id < nodes.size() && nodes[id].type == EntryType::Stream; }
-    std::u16string_view Name(const Node& n) const { return {names.data() + n.nameAt, n.nameLength}; }
+    bool Holds(uint32_t id) const { return host ? id >= windowFirst && id < windowNext : id < nodes.size(); }
+    bool IsStream(uint32_t id) const { return Holds(id) && nodes[id].type == EntryType::Stream; }
+    std::u16string_view Name(const Node& n) const { return {T(n).names.data() + n.nameAt, n.nameLength}; }
     uint32_t KeepName(std::u16string_view name);
     uint32_t KeepName(std::u16string_view name, uint32_t hash); // hash: FNV-1a of the units
     uint32_t ClsidIndex(const ClassId& clsid);
     uint32_t Add(uint32_t parent, std::u16string_view name, EntryType type, const ClassId& clsid);
     std::vector<uint8_t>& Own(Node& n);
-    const uint8_t* Data(const Node& n) const { return n.owned != kNotOwned ? owned[n.owned].data() : n.bytes; }
+    const uint8_t* Data(const Node& n) const { return n.owned != kNotOwned ? T(n).owned[n.owned].data() : n.bytes; }
     // Scratch of LinkChildren.
     struct Key {
         char16_t upper[kMaxNameLength];
@@ -367,8 +394,12 @@ uint32_t Writer::Impl::ClsidIndex(const ClassId& clsid)
 
 uint32_t Writer::Impl::Add(uint32_t parent, std::u16string_view name, EntryType type, const ClassId& clsid)
 {
-    const uint32_t id = uint32_t(nodes.size());
-    const bool parentOk = parent < nodes.size() && nodes[parent].type != EntryType::Stream;
+    const uint32_t id = host ? windowNext : uint32_t(nodes.size());
+    if (host && windowNext == windowEnd) {
+        Misuse("entry " + NameForMessage(std::u16string(name)) + ": more entries than the window holds");
+        return kNoEntry;
+    }
+    const bool parentOk = (host && parent == kWindowRoot) || (Holds(parent) && nodes[parent].type != EntryType::Stream);
     if (!parentOk)
         Misuse("entry " + NameForMessage(std::u16string(name)) + ": parent " + std::to_string(parent) + " is not a storage");
     if (name.empty() || name.size() > kMaxNameLength)
@@ -383,13 +414,14 @@ uint32_t Writer::Impl::Add(uint32_t parent, std::u16string_view name, EntryType 
     }
     if (forbidden)
         Misuse("entry " + NameForMessage(std::u16string(name)) + ": the name holds '/', '\\', ':', '!' or NUL");
-    Node& n = nodes.Add();
+    Node& n = host ? *new (&nodes[windowNext++]) Node() : nodes.Add();
+    n.part = table;
     n.nameAt = KeepName(name, h);
     n.nameLength = uint8_t(name.size());
     n.type = type;
     n.clsid = ClsidIndex(clsid);
     if (parentOk) {
-        Node& p = nodes[parent];
+        Node& p = parent == kWindowRoot ? windowRoot : nodes[parent];
         n.nextSibling = p.firstKid;
         p.firstKid = id;
     }
@@ -398,6 +430,7 @@ uint32_t Writer::Impl::Add(uint32_t parent, std::u16string_view name, EntryType 
 
 std::vector<uint8_t>& Writer::Impl::Own(Node& n)
 {
+    auto& owned = T(n).owned;
     if (n.owned == kNotOwned) {
         n.owned = uint32_t(owned.size());
         owned.emplace_back(n.bytes, n.bytes + n.size);
@@ -431,6 +464,14 @@ bool Writer::Impl::LinkChildren(uint32_t storage, Scratch& s, std::string* probl
     for (uint32_t k = parent.firstKid; k != kNoStream; k = nodes[k].nextSibling) kids.push_back(k);
     const size_t m = kids.size();
     if (m == 0) return true;
+    if (m == 1) {
+        // A leaf object's storage: its properties stream alone.
+        Node& only = nodes[kids[0]];
+        only.left = only.right = kNoStream;
+        only.colour = 1;
+        parent.child = kids[0];
+        return true;
+    }
     std::reverse(kids.begin(), kids.end()); // the order they were added in
     // Sort on upper-cased copies of the names, made once per child.
     auto& keys = s.keys;
@@ -632,7 +673,7 @@ bool Writer::Impl::Emit(Sink& sink)
         uint8_t* e = sink.Space(dir::kSize);
         std::memset(e, 0, dir::kSize);
         const bool root = i == 0;
-        const char16_t* name = names.data() + n.nameAt;
+        const char16_t* name = T(n).names.data() + n.nameAt;
         if constexpr (std::endian::native == std::endian::little)
             std::memcpy(e + dir::kName, name, 2 * size_t(n.nameLength));
         else
@@ -643,7 +684,7 @@ bool Writer::Impl::Emit(Sink& sink)
         Put32(e + dir::kLeft, n.left);
         Put32(e + dir::kRight, n.right);
         Put32(e + dir::kChild, n.child);
-        std::memcpy(e + dir::kClassId, (n.type == EntryType::Stream ? kZeroClsid : clsids[n.clsid]).data(), 16);
+        std::memcpy(e + dir::kClassId, (n.type == EntryType::Stream ? kZeroClsid : T(n).clsids[n.clsid]).data(), 16);
         if (root) {
             Put32(e + dir::kStartSector, n.start);
             Put64(e + dir::kStreamSize, miniStreamBytes);
@@ -680,7 +721,7 @@ bool Writer::Impl::Emit(Sink& sink)
             constexpr uint64_t kPiece = uint64_t(1) << 18;
             for (uint64_t at = 0; at < n.size;) {
                 const size_t piece = size_t(std::min(kPiece, n.size - at));
-                if (!sources[n.source](at, sink.Space(piece), piece)) {
+                if (!T(n).sources[n.source](at, sink.Space(piece), piece)) {
                     Misuse("stream " + Utf16ToUtf8(std::u16string(Name(n))) + " could not be read");
                     return false;
                 }
@@ -724,11 +765,12 @@ uint32_t Writer::AddStream(uint32_t parent, std::u16string_view name)
 
 void Writer::SetClassId(uint32_t entry, const ClassId& clsid)
 {
-    if (entry >= mImpl->nodes.size() || mImpl->nodes[entry].type == EntryType::Stream) {
+    if (!mImpl->Holds(entry) || mImpl->nodes[entry].type == EntryType::Stream) {
         mImpl->Misuse("SetClassId: entry " + std::to_string(entry) + " is not a storage");
         return;
     }
-    mImpl->nodes[entry].clsid = mImpl->ClsidIndex(clsid);
+    Node& n = mImpl->nodes[entry];
+    n.clsid = mImpl->T(n).ClsidIndex(clsid);
 }
 
 void Writer::SetHeaderClassId(const ClassId& clsid) { mImpl->headerClsid = clsid; }
@@ -755,14 +797,15 @@ void Writer::SetStream(uint32_t stream, std::vector<uint8_t> data)
         return;
     }
     Node& n = mImpl->nodes[stream];
+    auto& owned = mImpl->T(n).owned;
     n.source = kNotOwned;
     n.bytes = nullptr;
     n.size = data.size();
     if (n.owned == kNotOwned) {
-        n.owned = uint32_t(mImpl->owned.size());
-        mImpl->owned.push_back(std::move(data));
+        n.owned = uint32_t(owned.size());
+        owned.push_back(std::move(data));
     } else {
-        mImpl->owned[n.owned] = std::move(data);
+        owned[n.owned] = std::move(data);
     }
 }
 
@@ -778,15 +821,16 @@ uint8_t* Writer::SetStreamSpace(uint32_t stream, size_t size)
         return nullptr;
     }
     Node& n = mImpl->nodes[stream];
+    Impl& t = mImpl->T(n);
     n.source = kNotOwned;
     if (n.owned != kNotOwned) {
-        std::vector<uint8_t>().swap(mImpl->owned[n.owned]);
+        std::vector<uint8_t>().swap(t.owned[n.owned]);
         n.owned = kNotOwned;
     }
     n.size = size;
     n.bytes = nullptr;
     if (size == 0) return nullptr;
-    uint8_t* space = mImpl->blocks.Take(size);
+    uint8_t* space = t.blocks.Take(size);
     n.bytes = space;
     return space;
 }
@@ -808,16 +852,75 @@ void Writer::SetStreamSource(uint32_t stream, uint64_t size, StreamSource source
         return;
     }
     Node& n = mImpl->nodes[stream];
+    Impl& t = mImpl->T(n);
     n.source = kNotOwned;
     if (n.owned != kNotOwned) {
-        std::vector<uint8_t>().swap(mImpl->owned[n.owned]);
+        std::vector<uint8_t>().swap(t.owned[n.owned]);
         n.owned = kNotOwned;
     }
     n.bytes = nullptr;
     n.size = size;
-    n.source = uint32_t(mImpl->sources.size());
-    mImpl->sources.push_back(std::move(source));
+    n.source = uint32_t(t.sources.size());
+    t.sources.push_back(std::move(source));
 }
+
+uint32_t Writer::RootId() const { return mImpl->host ? kWindowRoot : 0; }
+
+uint32_t Writer::Reserve(size_t count)
+{
+    const uint32_t first = uint32_t(mImpl->nodes.size());
+    if (mImpl->host || uint64_t(first) + count >= kWindowRoot) {
+        mImpl->Misuse("Reserve: no room for " + std::to_string(count) + " entries");
+        return first;
+    }
+    mImpl->nodes.Grow(count);
+    return first;
+}
+
+size_t Writer::WindowsLeft() const { return mImpl->host ? 0 : 255 - mImpl->parts.size(); }
+
+std::unique_ptr<Writer> Writer::Window(uint32_t first, size_t count)
+{
+    std::unique_ptr<Writer> w(new Writer(WindowTag{}));
+    w->mImpl = std::make_unique<Impl>(mImpl.get());
+    Impl& win = *w->mImpl;
+    win.windowFirst = win.windowNext = first;
+    win.windowEnd = uint32_t(first + count);
+    if (mImpl->host || WindowsLeft() == 0 || uint64_t(first) + count > mImpl->nodes.size()) {
+        mImpl->Misuse("Window: entries " + std::to_string(first) + " to " + std::to_string(first + count) +
+                      " cannot be given");
+        win.windowEnd = first; // fills nothing
+        return w;
+    }
+    mImpl->parts.emplace_back();
+    win.table = uint8_t(mImpl->parts.size());
+    return w;
+}
+
+void Writer::Adopt(uint32_t parent, std::unique_ptr<Writer> window)
+{
+    Impl& win = *window->mImpl;
+    if (win.host != mImpl.get() || !win.table || mImpl->parts[win.table - 1]) {
+        mImpl->Misuse("Adopt: not a window of this writer");
+        return;
+    }
+    if (!win.error.empty()) mImpl->Misuse(win.error);
+    if (win.windowNext != win.windowEnd)
+        mImpl->Misuse("Adopt: " + std::to_string(win.windowEnd - win.windowNext) + " entries of the window left unfilled");
+    if (parent >= mImpl->nodes.size() || mImpl->nodes[parent].type == EntryType::Stream) {
+        mImpl->Misuse("Adopt: parent " + std::to_string(parent) + " is not a storage");
+    } else if (win.windowRoot.firstKid != kNoStream) {
+        // Its top entries, last added first, go in front of parent's.
+        Node& p = mImpl->nodes[parent];
+        uint32_t last = win.windowRoot.firstKid;
+        while (mImpl->nodes[last].nextSibling != kNoStream) last = mImpl->nodes[last].nextSibling;
+        mImpl->nodes[last].nextSibling = p.firstKid;
+        p.firstKid = win.windowRoot.firstKid;
+    }
+    mImpl->parts[win.table - 1] = std::move(window->mImpl);
+}
+
+Writer::Writer(WindowTag) {}
 
 uint64_t Writer::StreamSize(uint32_t stream) const
 {

@@ -260,6 +260,9 @@ struct SaveOptions {
     // Before writing, add to the MetaDictionary every class, property and type the stored
     // objects need that it lacks, down to the built-in ones. Off only for damage tests.
     bool completeMetaDictionary = true;
+    // Threads that lay out the objects of a large collection (a file's mobs) side by side:
+    // 0 for a few, as the machine has cores; 1 for this thread alone. The bytes are the same.
+    unsigned threads = 0;
 };
 
 class Store {

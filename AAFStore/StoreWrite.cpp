@@ -2,8 +2,12 @@
 #include "AAFStore/CfbFile.h"
 #include "AAFStore/ObjectStore.h"
 #include "AAFStore/ObjectStoreInternal.h"
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 namespace aafstore {
@@ -71,13 +75,18 @@ bool Owning(uint16_t form) {
 }
 
 const uint8_t kZeroKey[256] = {};
+
+// Collections with at least this many elements are laid out by several threads.
+constexpr size_t kElementsApart = 512;
 } // namespace
 
 struct Store::Writing {
-    Writing(Store& s, cfb::Writer& writer) : store(s), w(writer) {}
+    Writing(Store& s, cfb::Writer* writer) : store(s), w(writer) {}
     Store& store;
-    cfb::Writer& w;
+    cfb::Writer* w; // where the entries go
     std::string error;
+    unsigned threads = 1;              // for the elements of large collections
+    std::mutex* streamMutex = nullptr; // data streams are read one at a time while threads work
 
     // Scratch buffers of one level of the object tree, kept for the next object at that level.
     struct Level {
@@ -143,7 +152,7 @@ struct Store::Writing {
     }
 
     bool WriteObject(const Object& o, uint32_t storage, size_t depth) {
-        if (levels.size() <= depth) levels.push_back(std::make_unique<Level>());
+        while (levels.size() <= depth) levels.push_back(std::make_unique<Level>());
         Level& L = *levels[depth];
         const size_t n = o.mProps.size();
         L.values.clear();
@@ -177,7 +186,7 @@ struct Store::Writing {
                 }
                 const std::u16string& name = NameFor(p.pid, 32);
                 const Object& child = *slot->items[0];
-                uint32_t id = w.AddStorage(storage, name, ClassIdOf(child.ClassId()));
+                uint32_t id = w->AddStorage(storage, name, ClassIdOf(child.ClassId()));
                 if (!WriteObject(child, id, depth + 1)) return false;
                 PutString(L.values, name);
                 L.where[i] = {uint32_t(at), uint32_t(L.values.size() - at)};
@@ -211,14 +220,18 @@ struct Store::Writing {
                         q += 4 + keySize;
                     }
                 }
-                for (size_t k = 0; k < count; ++k) {
-                    const Object& child = *slot->items[k];
-                    ElementName(L.element, base, uint32_t(k));
-                    uint32_t id = w.AddStorage(storage, L.element, ClassIdOf(child.ClassId()));
-                    if (!WriteObject(child, id, depth + 1)) return false;
+                if (threads > 1 && count >= kElementsApart && w->WindowsLeft() >= threads * 8u) {
+                    if (!WriteElementsApart(*slot, storage, base, depth)) return false;
+                } else {
+                    for (size_t k = 0; k < count; ++k) {
+                        const Object& child = *slot->items[k];
+                        ElementName(L.element, base, uint32_t(k));
+                        uint32_t id = w->AddStorage(storage, L.element, ClassIdOf(child.ClassId()));
+                        if (!WriteObject(child, id, depth + 1)) return false;
+                    }
                 }
                 L.element.assign(base).append(u" index");
-                w.SetStream(w.AddStream(storage, L.element), index.data(), index.size());
+                w->SetStream(w->AddStream(storage, L.element), index.data(), index.size());
                 PutString(L.values, base);
                 L.where[i] = {uint32_t(at), uint32_t(L.values.size() - at)};
                 break;
@@ -227,7 +240,7 @@ struct Store::Writing {
             case StoredForm::WeakRefSet: {
                 const std::u16string& base = NameFor(p.pid, 22);
                 L.element.assign(base).append(u" index");
-                w.SetStream(w.AddStream(storage, L.element), o.mBytes.data() + p.offset, p.size);
+                w->SetStream(w->AddStream(storage, L.element), o.mBytes.data() + p.offset, p.size);
                 PutString(L.values, base);
                 L.where[i] = {uint32_t(at), uint32_t(L.values.size() - at)};
                 break;
@@ -237,18 +250,20 @@ struct Store::Writing {
                 const DataStream* stream = slot ? slot->stream.get() : nullptr;
                 if (stream && stream->Size() >= DataStream::kSpillSize) {
                     // Large streams are read piece by piece while the file is written.
-                    w.SetStreamSource(w.AddStream(storage, name), stream->Size(),
+                    w->SetStreamSource(w->AddStream(storage, name), stream->Size(),
                                       [stream](uint64_t at, void* buffer, size_t size) {
                                           size_t got = 0;
                                           return stream->Read(at, buffer, size, &got) && got == size;
                                       });
                 } else {
                     Bytes data;
+                    std::unique_lock<std::mutex> one;
+                    if (streamMutex) one = std::unique_lock<std::mutex>(*streamMutex);
                     if (stream && !stream->ReadAll(data)) {
                         error = "data stream " + ToUtf8(name) + " could not be read";
                         return false;
                     }
-                    w.SetStream(w.AddStream(storage, name), std::move(data));
+                    w->SetStream(w->AddStream(storage, name), std::move(data));
                 }
                 L.values.push_back(slot && slot->stream ? slot->stream->byteOrder : 0x55);
                 PutString(L.values, name);
@@ -273,9 +288,9 @@ struct Store::Writing {
             total += size;
         }
         // Laid out straight into the writer's copy of the stream.
-        uint8_t* q = w.SetStreamSpace(w.AddStream(storage, u"properties"), total);
+        uint8_t* q = w->SetStreamSpace(w->AddStream(storage, u"properties"), total);
         if (!q) {
-            error = w.Error();
+            error = w->Error();
             return false;
         }
         q[0] = 0x4C;
@@ -303,6 +318,124 @@ struct Store::Writing {
         }
         return true;
     }
+
+    // The entries WriteObject makes below an object's storage.
+    static size_t EntriesBelow(const Object& o) {
+        size_t n = 1; // its properties
+        for (const Object::Prop& p : o.mProps) {
+            const Object::Slot* slot = p.slot != kNoSlot ? o.mSlots[p.slot].get() : nullptr;
+            if (Owning(p.form) && !slot) continue; // written as data
+            switch (StoredForm(p.form)) {
+            case StoredForm::StrongRef:
+                if (!slot->items.empty()) n += 1 + EntriesBelow(*slot->items[0]);
+                break;
+            case StoredForm::StrongRefVector:
+            case StoredForm::StrongRefSet:
+                for (const auto& e : slot->items) n += 1 + EntriesBelow(*e);
+                n += 1; // the index
+                break;
+            case StoredForm::WeakRefVector:
+            case StoredForm::WeakRefSet:
+            case StoredForm::DataStream:
+                n += 1;
+                break;
+            default:
+                break;
+            }
+        }
+        return n;
+    }
+
+    // The elements of a large collection, in pieces that several threads lay out at once, each
+    // into a window of the entries: counted first, so that each piece's entries have their
+    // places, then written there. The entries are the ones of one pass.
+    bool WriteElementsApart(const Object::Slot& slot, uint32_t storage, const std::u16string& base, size_t depth) {
+        const size_t count = slot.items.size();
+        struct Piece {
+            size_t from = 0, to = 0, entries = 0;
+            std::unique_ptr<cfb::Writer> window;
+            std::string error;
+            bool ok = true;
+        };
+        std::vector<Piece> pieces(std::min<size_t>(count, size_t(threads) * 8));
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            pieces[i].from = count * i / pieces.size();
+            pieces[i].to = count * (i + 1) / pieces.size();
+        }
+        // Runs job(piece, thread) for every piece on this thread (0) and the helpers there are.
+        auto share = [&](auto job) {
+            std::atomic<size_t> next{0};
+            auto work = [&](unsigned t) {
+                for (size_t i; (i = next.fetch_add(1)) < pieces.size();) job(pieces[i], t);
+            };
+            std::vector<std::thread> helpers;
+            for (unsigned t = 1; t < threads; ++t) {
+                try {
+                    helpers.emplace_back(work, t);
+                } catch (...) {
+                    break; // fewer threads: the pieces are shared among those there are
+                }
+            }
+            work(0);
+            for (auto& h : helpers) h.join();
+        };
+        share([&](Piece& piece, unsigned) {
+            for (size_t k = piece.from; k < piece.to; ++k) piece.entries += 1 + EntriesBelow(*slot.items[k]);
+        });
+        size_t total = 0;
+        for (const Piece& piece : pieces) total += piece.entries;
+        uint32_t first = w->Reserve(total);
+        for (Piece& piece : pieces) {
+            piece.window = w->Window(first, piece.entries);
+            first += uint32_t(piece.entries);
+        }
+        // One writing per thread, for its scratch and what it collects.
+        std::mutex streams;
+        std::vector<std::unique_ptr<Writing>> workers(threads);
+        share([&](Piece& piece, unsigned t) {
+            try {
+                if (!workers[t]) {
+                    auto made = std::make_unique<Writing>(store, nullptr);
+                    made->streamMutex = &streams;
+                    made->collecting = collecting;
+                    if (collecting) made->pidsSeen.assign(0x10000, 0);
+                    workers[t] = std::move(made);
+                }
+                Writing* sub = workers[t].get();
+                sub->w = piece.window.get();
+                std::u16string name;
+                for (size_t k = piece.from; k < piece.to; ++k) {
+                    const Object& child = *slot.items[k];
+                    ElementName(name, base, uint32_t(k));
+                    const uint32_t id = sub->w->AddStorage(sub->w->RootId(), name, ClassIdOf(child.ClassId()));
+                    if (!sub->WriteObject(child, id, depth + 1)) {
+                        piece.ok = false;
+                        piece.error = std::move(sub->error);
+                        sub->error.clear();
+                        break;
+                    }
+                }
+            } catch (const std::exception& e) {
+                // Kept for the save to fail with, as on one thread.
+                piece.ok = false;
+                piece.error = e.what();
+            }
+        });
+        for (const auto& sub : workers) {
+            if (!sub || !collecting) continue;
+            for (size_t pid = 0; pid < sub->pidsSeen.size(); ++pid)
+                if (sub->pidsSeen[pid]) pidsSeen[pid] = 1;
+            used.classes.insert(sub->used.classes.begin(), sub->used.classes.end());
+        }
+        for (Piece& piece : pieces) {
+            if (!piece.ok) {
+                error = piece.error;
+                return false;
+            }
+            w->Adopt(storage, std::move(piece.window));
+        }
+        return true;
+    }
 };
 
 bool Store::Build(cfb::Writer& w, std::string* error, const SaveOptions& options) {
@@ -310,7 +443,8 @@ bool Store::Build(cfb::Writer& w, std::string* error, const SaveOptions& options
     w.SetClassId(w.RootId(), ClassIdOf(ids::kRoot));
     // Its bytes come last: completing the metadictionary may add paths.
     const uint32_t refsStream = w.AddStream(w.RootId(), u"referenced properties");
-    Writing wr(*this, w);
+    Writing wr(*this, &w);
+    wr.threads = options.threads ? options.threads : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
     if (options.completeMetaDictionary) {
         if (MetaDictionaryObject()) {
             wr.collecting = true;

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
 #include <csignal>
 #include <sys/resource.h>
+#include <thread>
 
 using namespace cfbtest;
 using aafstore::cfb::CompareNames;
@@ -376,6 +378,76 @@ TEST(CfbWriter, ManyStoragesEachGetAValidTreeAndTheFirstDuplicateIsReported)
 }
 
 // A write that fails part way (here the file size limit) fails the save and leaves no file.
+// Windows of entries filled on threads of their own and adopted in order give the bytes of
+// adding the same entries one by one; a window left short or overfilled fails the save.
+TEST(CfbWriter, WindowsFilledApartGiveTheBytesOfOnePass)
+{
+    constexpr int kElements = 90;
+    constexpr size_t kPerElement = 4;
+    auto fill = [](Writer& w, uint32_t parent, int k) {
+        const uint32_t e = w.AddStorage(parent, U16("E{" + std::to_string(k) + "}"), MakeClsid(uint8_t(k % 3)));
+        const uint32_t c = w.AddStorage(e, u"Child", MakeClsid(7));
+        w.SetStream(w.AddStream(c, u"properties"), Pattern(size_t(20 + k), uint32_t(k)));
+        // Every tenth element's stream is past the mini-stream cutoff, one is read from a source.
+        const uint32_t s = w.AddStream(e, u"properties");
+        if (k % 10 == 3) {
+            w.SetStreamSource(s, 5000, [k](uint64_t at, void* buffer, size_t size) {
+                const auto all = Pattern(5000, uint32_t(1000 + k));
+                std::memcpy(buffer, all.data() + at, size);
+                return true;
+            });
+        } else {
+            w.SetStream(s, Pattern(k % 10 == 0 ? 4100 : 30, uint32_t(100 + k)));
+        }
+    };
+    auto frame = [](Writer& w) { return w.AddStorage(0, u"Mobs", MakeClsid(9)); };
+    std::vector<uint8_t> one, apart;
+    std::string err;
+    {
+        Writer w;
+        const uint32_t top = frame(w);
+        for (int k = 0; k < kElements; ++k) fill(w, top, k);
+        w.AddStream(top, u"index");
+        w.SetClassId(top, MakeClsid(5));
+        ASSERT_TRUE(w.SaveToMemory(one, &err)) << err;
+    }
+    {
+        Writer w;
+        const uint32_t top = frame(w);
+        const int cuts[] = {0, 7, 50, kElements};
+        uint32_t first = w.Reserve(kElements * kPerElement);
+        std::vector<std::unique_ptr<Writer>> windows;
+        for (int i = 0; i < 3; ++i) {
+            windows.push_back(w.Window(first, size_t(cuts[i + 1] - cuts[i]) * kPerElement));
+            first += uint32_t(cuts[i + 1] - cuts[i]) * kPerElement;
+        }
+        std::vector<std::thread> threads;
+        for (int i = 2; i >= 0; --i)
+            threads.emplace_back([&, i] {
+                for (int k = cuts[i]; k < cuts[i + 1]; ++k) fill(*windows[i], windows[i]->RootId(), k);
+            });
+        for (auto& t : threads) t.join();
+        for (auto& win : windows) w.Adopt(top, std::move(win));
+        w.AddStream(top, u"index");
+        w.SetClassId(top, MakeClsid(5));
+        ASSERT_TRUE(w.SaveToMemory(apart, &err)) << err;
+    }
+    EXPECT_EQ(apart, one);
+
+    for (int fault = 0; fault < 2; ++fault) {
+        SCOPED_TRACE(fault);
+        Writer w;
+        const uint32_t top = frame(w);
+        const uint32_t first = w.Reserve(2 * kPerElement);
+        auto win = w.Window(first, 2 * kPerElement);
+        for (int k = 0; k < 1 + 2 * fault; ++k) fill(*win, win->RootId(), k); // one short, one over
+        w.Adopt(top, std::move(win));
+        std::vector<uint8_t> bytes;
+        EXPECT_FALSE(w.SaveToMemory(bytes, &err));
+        EXPECT_NE(err.find(fault ? "more entries than the window holds" : "left unfilled"), std::string::npos) << err;
+    }
+}
+
 TEST(CfbWriter, FailedWriteFailsTheSaveAndLeavesNothing)
 {
     TempDir tmp;

@@ -412,6 +412,58 @@ TEST(StoreBuild, SetLookupFollowsChanges) {
     EXPECT_EQ(content->FindInSet(pids::kContentMobs, TestMobId(200)), m7);
 }
 
+// A file with more mobs than one thread lays out: the bytes are those of one thread, with data
+// streams among the mobs, and a property too large in one of them fails both saves alike.
+TEST(StoreBuild, ThreadsLayOutTheBytesOfOneThread) {
+    auto make = [](bool tooLarge) {
+        auto s = Store::Create();
+        Object* content = s->Content();
+        for (int i = 0; i < 1500; ++i) {
+            auto m = s->NewObject(kCompositionMob);
+            MobID id = TestMobId(uint8_t(i));
+            id.material.Data1 = uint32_t(i);
+            m->SetMobID(0x4401, id);
+            m->SetString(0x4402, u"Mob " + std::u16string(size_t(i % 7 + 1), u'x'));
+            auto slot = s->NewObject(kTimelineMobSlot);
+            slot->SetUInt32(0x4801, uint32_t(i));
+            auto seq = s->NewObject(kSequence);
+            seq->SetInt64(0x0202, i);
+            slot->SetChild(0x4803, std::move(seq));
+            m->Append(0x4403, std::move(slot));
+            if (i % 100 == 7) {
+                const Bytes essence(7 + size_t(i) * 40, uint8_t(i));
+                m->CreateStream(0x7F01)->Write(0, essence.data(), essence.size());
+            }
+            if (tooLarge && i == 1234) m->SetData(0x7F02, Bytes(70000, 1));
+            content->Append(pids::kContentMobs, std::move(m));
+        }
+        return s;
+    };
+    for (bool tooLarge : {false, true}) {
+        SCOPED_TRACE(tooLarge);
+        auto s = make(tooLarge);
+        Bytes one, apart;
+        std::string errOne, errApart;
+        SaveOptions single;
+        single.threads = 1;
+        SaveOptions four;
+        four.threads = 4;
+        const bool okOne = s->SaveToMemory(one, &errOne, single);
+        const bool okApart = s->SaveToMemory(apart, &errApart, four);
+        EXPECT_EQ(okOne, !tooLarge);
+        EXPECT_EQ(okApart, okOne);
+        EXPECT_EQ(errApart, errOne);
+        if (!tooLarge) {
+            ASSERT_FALSE(one.empty());
+            EXPECT_TRUE(apart == one);
+            std::string err;
+            auto back = Store::OpenMemory(apart, &err);
+            ASSERT_TRUE(back) << err;
+            EXPECT_EQ(back->Content()->Count(pids::kContentMobs), 1500u);
+        }
+    }
+}
+
 TEST(StoreBuild, TypedValues) {
     MetaDict m;
     struct Case { const char* type; Bytes bytes; std::optional<int64_t> value; };

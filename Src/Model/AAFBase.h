@@ -25,7 +25,6 @@ public:
     double GetFrameRate() const { return mFrameRate; }
     Rational GetFrameRateRational() const { return mFrameRateRational; }
     double GetAudioSampleRate() const { return mAudioSampleRate; }
-    Rational GetAudioSampleRateRational() const { return mAudioSampleRateRational; }
     uint32_t GetFrameWidth() const { return mFrameWidth; }
     uint32_t GetFrameHeight() const { return mFrameHeight; }
     Ratio GetPixelAspectRatio() const { return mPixelAspectRatio; }

@@ -14,12 +14,4 @@ void Effect::AddParam(Param* param)
         mParams.push_back(param);
 }
 
-Param* Effect::FindParam(const AUID& parameterDefID) const
-{
-    for (Param* p : mParams)
-        if (p->GetParameterDefID() == parameterDefID)
-            return p;
-    return nullptr;
-}
-
 } // namespace AAF

@@ -26,7 +26,6 @@ public:
     // Takes ownership; null is ignored.
     void AddParam(Param* param);
     // The first parameter with that definition id, or null.
-    Param* FindParam(const AUID& parameterDefID) const;
 
     // 1 for filters, 2 for transitions.
     uint32_t GetNumberInputs() const { return mNumberInputs; }

@@ -120,8 +120,6 @@ public:
 
     // The volume map of OpenFile (volume name -> mount point); replaceable, for hosts that know
     // their volumes otherwise.
-    const DriveMap& GetDriveMap() const { return mDriveMap; }
-    void SetDriveMap(DriveMap drives) { mDriveMap = std::move(drives); }
     // Audio channel count of every master mob and clip composition read.
     const std::map<MobID, uint32_t, MobIDOrder>& GetChannelCountMap() const { return mChannelCounts; }
     // Installs the question answerer (not owned); null restores the dialog bridge.

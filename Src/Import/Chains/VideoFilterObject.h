@@ -29,7 +29,6 @@ public:
 
     const kvocore::UTF16String& GetDisplayName() const { return mDisplayName; }
     const kvocore::UTF16String& GetMatchName() const { return mMatchName; }
-    const std::vector<kvocore::UTF16String>& GetParamIDs() const { return mParamIDs; }
 
 private:
     kvocore::UTF16String mDisplayName;

@@ -20,7 +20,6 @@ public:
 
     int64_t GetMediaInPoint() const { return mMediaInPoint; }
     int64_t GetMediaOutPoint() const { return mMediaOutPoint; }
-    int64_t GetMediaFrameRate() const { return mMediaFrameRate; }
     int32_t GetTimecodeFormat() const { return mTimecodeFormat; }
 
 private:

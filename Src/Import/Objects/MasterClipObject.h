@@ -34,7 +34,6 @@ public:
 
     const Text& GetName() const { return mName; }
     VideoClip* GetVideoClip() const { return mVideoClip.get(); }
-    const std::vector<std::shared_ptr<AudioClip>>& GetAudioClips() const { return mAudioClips; }
     const std::vector<std::shared_ptr<MediaObject>>& GetMedia() const { return mMedia; }
 
 protected:

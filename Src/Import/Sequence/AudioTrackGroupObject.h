@@ -16,7 +16,6 @@ public:
     void AddChild(ObjectXml::TextView id);
     // A "Track" entry in TrackGroup/Tracks.
     void AddTrack(ObjectXml::TextView id);
-    AudioMixTrackObject& GetMixTrack() { return *mMixTrack; }
     // A "Source" entry in the mix-track inlet's Sources.
     void AddInletSource(ObjectXml::TextView trackID) { mMixTrack->GetInlet().AddSource(trackID); }
 

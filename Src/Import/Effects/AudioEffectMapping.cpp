@@ -111,23 +111,4 @@ void ApplyAudioClipEffects(ProjectDocument& importer, TessAAF::Layer& layer, Tes
     layer.GetLevelKeyframes()->SortKeyframesByTime();
 }
 
-void ConvertAmplitudeToLevel(ProjectDocument&, TessAAF::Composition& composition, TessAAF::Layer& layer,
-                             const AAF::Param* amplitude)
-{
-    GainProduct product;
-    product.Multiply(ReadCurveSide(amplitude, 1.0, GainValue));
-    AddGainKeyframes(*layer.GetLevelKeyframes(), product, false, layer, composition);
-}
-
-void ConvertAudioGain(ProjectDocument&, TessAAF::Composition& composition, TessAAF::Layer& layer,
-                      const AAF::Param* baseGain, const AAF::Param* gainCurve)
-{
-    GainProduct product;
-    if (AsConstant(baseGain))
-        product.Multiply(ReadCurveSide(baseGain, 1.0, GainValue));
-    if (AsVarying(gainCurve))
-        product.Multiply(ReadCurveSide(gainCurve, 1.0, GainValue));
-    AddGainKeyframes(*layer.GetLevelKeyframes(), product, true, layer, composition);
-}
-
 } // namespace TessAAFImport

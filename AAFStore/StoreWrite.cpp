@@ -74,8 +74,6 @@ bool Owning(uint16_t form) {
            form == uint16_t(StoredForm::StrongRefSet) || form == uint16_t(StoredForm::DataStream);
 }
 
-const uint8_t kZeroKey[256] = {};
-
 // Collections with at least this many elements are laid out by several threads.
 constexpr size_t kElementsApart = 512;
 } // namespace
@@ -110,21 +108,6 @@ struct Store::Writing {
             it->second = MangledName(name, pid, budget);
         }
         return it->second;
-    }
-
-    // The key a set element is stored under, as Object::KeyOf gives it, without a copy.
-    static ByteView KeyView(const Object::Slot& s, size_t i) {
-        const Object& e = *s.items[i];
-        if (s.keyPid) {
-            auto d = e.Data(s.keyPid);
-            if (d && d->size() == s.keySize) return *d;
-            if (s.keyPid == pids::kDefIdentification) {
-                auto q = e.Data(pids::kParameterDefinition);
-                if (q && q->size() == s.keySize) return *q;
-            }
-        }
-        if (s.keySize && s.fileKeys.size() >= (i + 1) * s.keySize) return ByteView(s.fileKeys.data() + i * s.keySize, s.keySize);
-        return ByteView(kZeroKey, s.keySize);
     }
 
     // While collecting: the classes and pids of the objects written, for the metadictionary.
@@ -215,7 +198,7 @@ struct Store::Writing {
                     q += 4;
                     if (isSet) {
                         Put32At(q, 1);
-                        ByteView key = KeyView(*slot, k);
+                        ByteView key = Object::KeyView(*slot, k);
                         if (!key.empty()) std::memcpy(q + 4, key.data(), key.size());
                         q += 4 + keySize;
                     }

@@ -68,7 +68,7 @@ bool Exporter::ConvertClipGain(TessAAF::Composition& composition, const AudioFil
 {
     try {
         const HostParam level = ParamAt(component.GetParams(), ClipVolume::kLevel, 0.5, project);
-        if (level.value == 0.5 && level.keyframes.empty())
+        if (level.IsNeutral(0.5))
             return true;
         AAF::Effect* effect = layer.AddEffect(MakeEffect(ClipVolume::kOperation, 1, 0));
         effect->AddParam(MakeValueParam(
@@ -85,7 +85,7 @@ bool Exporter::ConvertTrackGain(TessAAF::Composition& composition, const AudioCo
 {
     try {
         const HostParam volume = ParamAt(params.GetParams(), TrackVolume::kVolume, 1.0, project);
-        if (volume.value == 1.0 && volume.keyframes.empty())
+        if (volume.IsNeutral(1.0))
             return true;
         // An empty track has no times for its keyframes.
         if (volume.keyframes.size() > 1 && TicksToUnits(track.GetEndPosition(), composition.GetEditRate()) <= 0)
@@ -105,7 +105,7 @@ bool Exporter::ConvertTrackPan(TessAAF::Composition& composition, const ParamRec
 {
     try {
         const HostParam pan = FromRecord(param);
-        if (pan.value == 0.5 && pan.keyframes.empty())
+        if (pan.IsNeutral(0.5))
             return true;
         if (pan.keyframes.size() > 1 && TicksToUnits(track.GetEndPosition(), composition.GetEditRate()) <= 0)
             return true;

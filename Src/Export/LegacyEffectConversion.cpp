@@ -109,8 +109,6 @@ Rational UnitsTime(double units, int64_t length)
     return Rational{static_cast<int32_t>(t), static_cast<int32_t>(length)};
 }
 
-bool IsNeutral(const HostParam& param, double neutral) { return param.value == neutral && param.keyframes.empty(); }
-
 } // namespace
 
 void LegacyExporter::DroppedEffectWarning(const char* key, const Text& name, const TessAAF::Composition& composition,
@@ -181,7 +179,7 @@ bool LegacyExporter::ConvertScale(TessAAF::Composition& composition, const Video
 {
     try {
         const auto [height, horizontal] = ScaleAt(component.GetParams(), project);
-        if (IsNeutral(height, 100.0) && IsNeutral(horizontal, 100.0))
+        if (height.IsNeutral(100.0) && horizontal.IsNeutral(100.0))
             return true;
         GetPictureInPictureEffect(layer);
         layer.SetPictureScaleSet(true);
@@ -265,7 +263,7 @@ bool LegacyExporter::ConvertOpacity(TessAAF::Composition& composition, const Vid
 {
     try {
         const HostParam opacity = ParamAt(component.GetParams(), Opacity::kOpacity, 100.0, project);
-        if (IsNeutral(opacity, 100.0))
+        if (opacity.IsNeutral(100.0))
             return true;
         AAF::Effect* effect = layer.AddEffect(MakeEffect(Legacy::kSuperimposeOperation, 2, 0));
         effect->AddParam(MakeConstantBoolean(Legacy::kFixedAspect, true));
@@ -329,7 +327,7 @@ bool LegacyExporter::ConvertRotation(TessAAF::Composition& composition, const Vi
                                      TessAAF::Layer& layer, ExportProject& project, bool&)
 {
     try {
-        if (!IsNeutral(ParamAt(component.GetParams(), Motion::kRotation, 0.0, project), 0.0))
+        if (!ParamAt(component.GetParams(), Motion::kRotation, 0.0, project).IsNeutral(0.0))
             DroppedEffectWarning(TessAAF::Msg::CantExportLegacyRotation, component.GetMatchName(), composition, layer);
         return true;
     } catch (...) {
@@ -356,7 +354,7 @@ bool LegacyExporter::ConvertClipGain(TessAAF::Composition& composition, const Au
 {
     try {
         const HostParam level = ParamAt(component.GetParams(), ClipVolume::kLevel, 0.5, project);
-        if (IsNeutral(level, 0.5))
+        if (level.IsNeutral(0.5))
             return true;
         auto curve = MakeVarying(Legacy::kClipRatio, kRationalType);
         const auto add = [&](double value, int64_t ticks) {
@@ -387,7 +385,7 @@ bool LegacyExporter::ConvertTrackGain(TessAAF::Composition& composition, const A
                                       TessAAF::Track& track, ExportProject& project)
 {
     try {
-        if (!IsNeutral(ParamAt(params.GetParams(), TrackVolume::kVolume, 1.0, project), 1.0))
+        if (!ParamAt(params.GetParams(), TrackVolume::kVolume, 1.0, project).IsNeutral(1.0))
             TessAAF::AppendExportTimelineWarning(TessAAF::Msg::CantExportLegacyTrackVolume, {},
                                                  composition.GetSequenceName(), track.GetName(),
                                                  mWarningTrackIndex + 1, 0, {});

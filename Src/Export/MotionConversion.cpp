@@ -106,8 +106,7 @@ bool Exporter::ConvertScale(TessAAF::Composition& composition, const VideoFilter
 {
     try {
         const auto [height, horizontal] = ScaleAt(component.GetParams(), project);
-        if (height.value == 100.0 && horizontal.value == 100.0 && height.keyframes.empty() &&
-            horizontal.keyframes.empty())
+        if (height.IsNeutral(100.0) && horizontal.IsNeutral(100.0))
             return true;
         AAF::Effect* effect = layer.AddEffect(MakeEffect(Motion::kScaleOperation, 1, 0));
         const auto time = [&](int64_t ticks) { return ClipKeyframeTime(ticks, composition, layer); };
@@ -125,7 +124,7 @@ bool Exporter::ConvertRotation(TessAAF::Composition& composition, const VideoFil
 {
     try {
         const HostParam rotation = ParamAt(component.GetParams(), Motion::kRotation, 0.0, project);
-        if (rotation.value == 0.0 && rotation.keyframes.empty())
+        if (rotation.IsNeutral(0.0))
             return true;
         AAF::Effect* effect = layer.AddEffect(MakeEffect(Motion::kRotateOperation, 1, 0));
         effect->AddParam(MakeValueParam(

@@ -38,6 +38,9 @@ struct HostParam {
     Text text;
     double value = 0.0;
     std::vector<KeyframeRecord> keyframes;
+
+    // A constant at the effect's neutral value: nothing to write.
+    bool IsNeutral(double neutral) const { return value == neutral && keyframes.empty(); }
 };
 
 class Exporter : public AAF::Exporter {

@@ -258,7 +258,7 @@ bool Exporter::ConvertOpacity(TessAAF::Composition& composition, const VideoFilt
 {
     try {
         const HostParam opacity = ParamAt(component.GetParams(), Opacity::kOpacity, 100.0, project);
-        if (opacity.value == 100.0 && opacity.keyframes.empty())
+        if (opacity.IsNeutral(100.0))
             return true;
         AAF::Effect* effect = layer.AddEffect(MakeEffect(Opacity::kOperation, 2, 0));
         effect->AddParam(MakeValueParam(

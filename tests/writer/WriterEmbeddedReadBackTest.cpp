@@ -39,7 +39,11 @@ void Put16(std::vector<uint8_t>& v, uint16_t x)
     v.push_back(uint8_t(x >> 8));
     v.push_back(uint8_t(x));
 }
-void PutText(std::vector<uint8_t>& v, const char* t) { v.insert(v.end(), t, t + 4); }
+void PutText(std::vector<uint8_t>& v, const char* t)
+{
+    for (int i = 0; i < 4; ++i)
+        v.push_back(uint8_t(t[i]));
+}
 
 // An uncompressed AIFC file: FVER, COMM ("NONE"), SSND.
 std::vector<uint8_t> AIFCFile(uint16_t channels, uint32_t rate, uint16_t bits, uint32_t dataBytes)

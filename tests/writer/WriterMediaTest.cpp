@@ -297,7 +297,8 @@ TEST(WriterWAVE, SummaryFromTheOmfiChunkWhenItFits)
 {
     std::vector<uint8_t> riff(12, 0xEE);
     const uint8_t header[8] = {'R', 'I', 'F', 'F', 40, 0, 0, 0};
-    riff.insert(riff.end(), header, header + 8);
+    for (uint8_t b : header)
+        riff.push_back(b);
     riff.resize(riff.size() + 40, 0x11);
     struct Case {
         const char* what;

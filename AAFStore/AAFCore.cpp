@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <typeinfo>
 #include "AAFStore/AAFImpl.h"
 
 namespace aafstore {
@@ -387,22 +388,46 @@ AAFRESULT IUnknown::QueryInterface(const aafIID_t& iid, void** ppv) {
     return AAFRESULT_SUCCESS;
 }
 
-void* IUnknown::CastTo(const aafIID_t& iid) {
+namespace {
+void* CastByTable(IUnknown* self, const aafIID_t& iid) {
     // Callers mostly pass the id constants themselves: found by address first, then by value.
     static const std::unordered_map<const aafIID_t*, void* (*)(IUnknown*)> kByAddress = [] {
         std::unordered_map<const aafIID_t*, void* (*)(IUnknown*)> m;
         for (const Caster& c : kCasters) m.emplace(c.iid, c.cast);
         return m;
     }();
-    if (auto it = kByAddress.find(&iid); it != kByAddress.end()) return it->second(this);
-    if (iid == IID_IUnknown) return this;
+    if (auto it = kByAddress.find(&iid); it != kByAddress.end()) return it->second(self);
+    if (iid == IID_IUnknown) return self;
     static const std::unordered_map<AUID, void* (*)(IUnknown*)> kByIID = [] {
         std::unordered_map<AUID, void* (*)(IUnknown*)> m;
         for (const Caster& c : kCasters) m.emplace(*c.iid, c.cast);
         return m;
     }();
     auto it = kByIID.find(iid);
-    return it == kByIID.end() ? nullptr : it->second(this);
+    return it == kByIID.end() ? nullptr : it->second(self);
+}
+
+// The outcome of a cast depends only on the object's C++ class and the id: a thread's recent
+// outcomes, as the offset of the interface from the object (or none), by class and id address.
+struct CastMemo {
+    const std::type_info* type = nullptr;
+    const aafIID_t* iid = nullptr;
+    ptrdiff_t offset = 0;
+    bool found = false;
+};
+constexpr size_t kCastMemos = 256;
+thread_local CastMemo tCastMemos[kCastMemos];
+} // namespace
+
+void* IUnknown::CastTo(const aafIID_t& iid) {
+    const std::type_info* type = &typeid(*this);
+    const size_t slot = ((reinterpret_cast<uintptr_t>(type) >> 4) ^ (reinterpret_cast<uintptr_t>(&iid) >> 3)) % kCastMemos;
+    CastMemo& memo = tCastMemos[slot];
+    char* self = reinterpret_cast<char*>(this);
+    if (memo.type == type && memo.iid == &iid) return memo.found ? self + memo.offset : nullptr;
+    void* p = CastByTable(this, iid);
+    memo = CastMemo{type, &iid, p ? static_cast<char*>(p) - self : 0, p != nullptr};
+    return p;
 }
 void* IAAFFile::CastTo(const aafIID_t& iid) { return IUnknown::CastTo(iid); }
 void* IAAFPluginManager::CastTo(const aafIID_t& iid) { return IUnknown::CastTo(iid); }

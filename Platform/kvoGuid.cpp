@@ -1,5 +1,4 @@
 #include "Platform/kvoGuid.h"
-#include <cstdio>
 #include <mutex>
 #include <random>
 
@@ -25,13 +24,16 @@ Guid Guid::CreateUnique()
 
 UTF16String Guid::AsString() const
 {
-    char text[40];
-    const auto& b = mBytes;
-    std::snprintf(text, sizeof text,
-                  "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
-                  b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14],
-                  b[15]);
-    return AsciiToUTF16(text);
+    static constexpr char16_t kDigits[] = u"0123456789abcdef";
+    UTF16String text(36, u'-');
+    size_t at = 0;
+    for (size_t i = 0; i < mBytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            ++at; // past a dash
+        text[at++] = kDigits[mBytes[i] >> 4];
+        text[at++] = kDigits[mBytes[i] & 15];
+    }
+    return text;
 }
 
 } // namespace kvocore::utility

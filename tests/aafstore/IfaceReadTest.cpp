@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "IfaceTestHelpers.h"
 
@@ -393,6 +394,58 @@ TEST(IfaceRead, TypeTestsFollowTheClassHierarchy) {
     }
     EXPECT_EQ(markers, 2); // the third marker of the file sits in a timeline slot
     EXPECT_EQ(fileDescs, 1);
+}
+
+// The outcome of a type test is remembered by class and id: it must stay that of the C++ class
+// when asked again, for objects of other classes in between, and on another thread.
+TEST(IfaceRead, TypeTestsAnswerTheSameWhenAskedAgain) {
+    Ptr<IAAFFile> file;
+    auto h = HeaderOf("real/MC_Markers.aaf", file);
+    NEED_FIXTURE(h);
+    struct Case {
+        const aafIID_t* iid;
+        void* (*cast)(IUnknown*);
+    };
+#define CASE(I) Case{&IID_##I, [](IUnknown* u) -> void* { return dynamic_cast<I*>(u); }}
+    const Case kCases[] = {CASE(IAAFMob),         CASE(IAAFSourceMob),    CASE(IAAFMasterMob),
+                           CASE(IAAFCompositionMob), CASE(IAAFMobSlot),   CASE(IAAFEventMobSlot),
+                           CASE(IAAFTimelineMobSlot), CASE(IAAFSegment),  CASE(IAAFSequence),
+                           CASE(IAAFSourceClip),   CASE(IAAFCommentMarker)};
+#undef CASE
+    // Counts the answers that differ from the class's own cast.
+    auto wrongAnswers = [&] {
+        int wrong = 0, asked = 0;
+        auto ask = [&](IUnknown* u) {
+            for (const Case& c : kCases) {
+                void* p = nullptr;
+                const bool found = u->QueryInterface(*c.iid, &p) == AAFRESULT_SUCCESS;
+                wrong += p != c.cast(u) || found != (p != nullptr);
+                ++asked;
+                if (found) static_cast<IUnknown*>(static_cast<IAAFObject*>(p))->Release();
+            }
+        };
+        Ptr<IEnumAAFMobs> mobs;
+        EXPECT_EQ(h->GetMobs(nullptr, &mobs), AAFRESULT_SUCCESS);
+        Ptr<IAAFMob> m;
+        while (mobs && mobs->NextOne(&m) == AAFRESULT_SUCCESS) {
+            ask(m.get());
+            Ptr<IEnumAAFMobSlots> slots;
+            m->GetSlots(&slots);
+            Ptr<IAAFMobSlot> s;
+            while (slots && slots->NextOne(&s) == AAFRESULT_SUCCESS) {
+                ask(s.get());
+                Ptr<IAAFSegment> seg;
+                if (s->GetSegment(&seg) == AAFRESULT_SUCCESS) ask(seg.get());
+            }
+        }
+        EXPECT_GT(asked, 50);
+        return wrong;
+    };
+    EXPECT_EQ(wrongAnswers(), 0);
+    EXPECT_EQ(wrongAnswers(), 0);
+    int other = -1;
+    std::thread([&] { other = wrongAnswers(); }).join();
+    EXPECT_EQ(other, 0);
 }
 
 TEST(IfaceRead, TextRulesAndAbsentProperties) {

@@ -8,6 +8,7 @@
 #include "Platform/kvoMediaTypes.h"
 #include "Platform/kvoStringStream.h"
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 
@@ -185,8 +186,14 @@ TEST(Guid, UniqueLowerCaseText)
 {
     std::set<std::u16string> seen;
     for (int i = 0; i < 100; ++i) {
-        auto t = kvocore::utility::Guid::CreateUnique().AsString();
+        const auto g = kvocore::utility::Guid::CreateUnique();
+        const auto t = g.AsString();
         ASSERT_EQ(t.size(), 36u);
+        const auto& b = g.Bytes();
+        char expected[40];
+        std::snprintf(expected, sizeof expected, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0],
+                      b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+        EXPECT_EQ(t, kvocore::utility::AsciiToUTF16(expected)) << "the bytes in their order";
         EXPECT_EQ(t[8], u'-');
         EXPECT_EQ(t[14], u'4');
         for (char16_t c : t)

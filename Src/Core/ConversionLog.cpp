@@ -5,10 +5,21 @@
 
 namespace TessAAF {
 
+namespace {
+thread_local UTF16String* tRedirect = nullptr;
+}
+
 UTF16String& ConversionLog()
 {
     static UTF16String log;
-    return log;
+    return tRedirect ? *tRedirect : log;
+}
+
+UTF16String* RedirectConversionLog(UTF16String* to)
+{
+    UTF16String* before = tRedirect;
+    tRedirect = to;
+    return before;
 }
 
 void ClearConversionLog()

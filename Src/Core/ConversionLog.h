@@ -16,6 +16,10 @@ using kvocore::UTF16String;
 // appended to by the conversion (on the worker thread), read by the drivers after the operation
 // ended. One conversion runs at a time, so no lock.
 UTF16String& ConversionLog();
+// Until called again with null, the calling thread's log is the given text instead: work done
+// apart keeps its messages there, to be added to the log in their order later. Returns the
+// text the thread had before (null for the log itself).
+UTF16String* RedirectConversionLog(UTF16String* to);
 void ClearConversionLog();
 bool ConversionLogIsEmpty();
 

@@ -97,15 +97,37 @@ std::string ToUTF8(TextView text)
 
 // A node chunk: aligned to its size, and asked to be one huge page, so that walking a large tree
 // does not miss the address cache at every few nodes.
-void* NewChunkBlock()
+// Mapped on its own rather than taken from the heap: an aligned heap block leaves free memory of
+// its size beside it, which on a thread's own heap stays taken after the thread is done.
+void* NewChunkBlock(bool large = true)
 {
-    void* block = std::aligned_alloc(kChunkBytes, kChunkBytes);
-    if (!block)
+    void* mapped = mmap(nullptr, 2 * kChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
         throw std::bad_alloc();
+    const auto at = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t aligned = (at + kChunkBytes - 1) & ~(uintptr_t(kChunkBytes) - 1);
+    if (aligned > at)
+        munmap(mapped, aligned - at);
+    if (aligned + kChunkBytes < at + 2 * kChunkBytes)
+        munmap(reinterpret_cast<void*>(aligned + kChunkBytes), at + 2 * kChunkBytes - aligned - kChunkBytes);
+    void* block = reinterpret_cast<void*>(aligned);
 #ifdef MADV_HUGEPAGE
-    madvise(block, kChunkBytes, MADV_HUGEPAGE);
+    if (large)
+        madvise(block, kChunkBytes, MADV_HUGEPAGE);
+#else
+    (void)large;
 #endif
     return block;
+}
+
+// Hands the pages of a node chunk from its first unused slot on back to the system; nothing is
+// made there any more.
+void ReleaseChunkTail(void* chunk, size_t usedBytes)
+{
+    const size_t page = 4096;
+    const size_t from = (usedBytes + page - 1) / page * page;
+    if (from < kChunkBytes)
+        madvise(static_cast<char*>(chunk) + from, kChunkBytes - from, MADV_DONTNEED);
 }
 
 bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -148,7 +170,8 @@ Document::~Document()
 {
     for (Pool& pool : mPools)
         for (Chunk* c : pool.chunks)
-            std::free(c);
+            if (c)
+                munmap(c, kChunkBytes);
 }
 
 uint32_t Document::NewNode(PoolKind kind)
@@ -157,7 +180,7 @@ uint32_t Document::NewNode(PoolKind kind)
     if (pool.chunks.empty() || pool.used == kSlotsPerChunk[kind]) {
         if (pool.chunks.size() >= (size_t(kTextBit) / kSlotsPerChunk[kind]) - 1)
             throw std::length_error("XML document too large");
-        void* block = NewChunkBlock();
+        void* block = NewChunkBlock(mLargePages);
         auto* chunk = static_cast<Chunk*>(block);
         chunk->document = this;
         chunk->index = uint32_t(pool.chunks.size());
@@ -463,6 +486,140 @@ Document::Stats Document::GetStats() const
         s.bytesReserved += c ? sizeof(Attr) << kAttrChunkBits : 0;
     s.bytesReserved += size_t(std::count_if(mArena.begin(), mArena.end(), [](const auto& c) { return bool(c); })) * kArenaChunkBytes;
     return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Adopting a document built apart
+
+void Document::AdoptStorage(Document& part, Element* from, Element* parent, const std::vector<TextView>& renumbered,
+                            const void* renumber, uint32_t (*call)(const void*, uint32_t))
+{
+    if (!from || DocumentOf(from) != &part || !parent || DocumentOf(parent) != this || &part == this)
+        throw std::invalid_argument("adopting nodes of the wrong documents");
+    uint32_t nodeBase[2];
+    for (uint32_t kind : {kElementPool, kTextPool}) {
+        const size_t total = mPools[kind].chunks.size() + part.mPools[kind].chunks.size();
+        if (total >= (size_t(kTextBit) / kSlotsPerChunk[kind]) - 1)
+            throw std::length_error("XML document too large");
+        nodeBase[kind] = uint32_t(mPools[kind].chunks.size()) * kSlotsPerChunk[kind];
+    }
+    if (mAttrChunks.size() + part.mAttrChunks.size() >= (size_t(1) << (32 - kAttrChunkBits)) ||
+        mArena.size() + part.mArena.size() > kMaxArenaChunks || part.mSectionValues.size())
+        throw std::length_error("XML document too large");
+    const uint32_t attrBase = uint32_t(mAttrChunks.size()) << kAttrChunkBits;
+    const uint32_t arenaBase = uint32_t(mArena.size()) << kArenaChunkBits;
+
+    // Names and values as this document knows them.
+    std::vector<uint32_t> names(part.mNames.size());
+    for (size_t i = 0; i < part.mNames.size(); ++i) {
+        const Name& n = part.mNames[i];
+        auto it = mNameIds.find(TextView(n.utf16));
+        names[i] = it != mNameIds.end() ? it->second : AddName(n.utf16, n.utf8);
+    }
+    std::vector<uint32_t> values(part.mValues.size());
+    for (size_t i = 0; i < part.mValues.size(); ++i) {
+        const Name& v = part.mValues[i];
+        values[i] = v.utf16.empty() && !v.utf8.empty() ? InternValueUTF8(v.utf8) : InternValue(v.utf16);
+    }
+    std::vector<uint32_t> numbered;
+    for (TextView name : renumbered)
+        if (uint32_t id = part.FindName(name); id != kNoName)
+            numbered.push_back(id);
+
+    const auto node = [&](uint32_t index) -> uint32_t {
+        if (!index)
+            return 0;
+        if (index & kTextBit)
+            return ((index & ~kTextBit) + nodeBase[kTextPool]) | kTextBit;
+        return index + nodeBase[kElementPool];
+    };
+    const auto attr = [&](uint32_t index) { return index ? index + attrBase : 0; };
+
+    // The nodes, in place.
+    for (uint32_t kind : {kElementPool, kTextPool}) {
+        const Pool& pool = part.mPools[kind];
+        for (size_t c = 0; c < pool.chunks.size(); ++c) {
+            char* base = reinterpret_cast<char*>(pool.chunks[c]);
+            const uint32_t used = c + 1 == pool.chunks.size() ? pool.used : kSlotsPerChunk[kind];
+            for (uint32_t slot = kFirstSlot[kind]; slot < used; ++slot) {
+                auto* n = reinterpret_cast<Node*>(base + size_t(slot) * kSlotBytes[kind]);
+                n->mNext = node(n->mNext);
+                if (kind == kElementPool) {
+                    auto* e = static_cast<Element*>(n);
+                    n->mA = node(n->mA);
+                    n->mB = node(n->mB);
+                    const uint32_t id = e->mName & ~Node::kAttachedBit;
+                    e->mName = (e->mName & Node::kAttachedBit) | (id < names.size() ? names[id] : id);
+                    e->mAttrs = attr(e->mAttrs);
+                } else {
+                    n->mA += arenaBase;
+                }
+            }
+            pool.chunks[c]->document = this;
+            pool.chunks[c]->index += uint32_t(mPools[kind].chunks.size());
+        }
+    }
+    // The attributes.
+    for (uint32_t a = 1; a < part.mAttrCount; ++a) {
+        Attr& at = part.AttrAt(a);
+        at.next = attr(at.next);
+        if (at.value & kNumberBit) {
+            if (std::find(numbered.begin(), numbered.end(), at.name) != numbered.end())
+                at.value = kNumberBit | (call(renumber, at.value & ~kNumberBit) & ~kNumberBit);
+        } else if (at.value < values.size()) {
+            at.value = values[at.value];
+        }
+        if (at.name < names.size())
+            at.name = names[at.name];
+    }
+
+    // The chunks change hands; this document goes on filling the part's last ones.
+    for (uint32_t kind : {kElementPool, kTextPool}) {
+        Pool& pool = mPools[kind];
+        Pool& other = part.mPools[kind];
+        if (other.chunks.empty())
+            continue;
+        if (!pool.chunks.empty() && pool.used < kSlotsPerChunk[kind])
+            ReleaseChunkTail(pool.chunks.back(), size_t(pool.used) * kSlotBytes[kind]);
+        pool.chunks.insert(pool.chunks.end(), other.chunks.begin(), other.chunks.end());
+        pool.used = other.used;
+        other.chunks.clear();
+    }
+    for (auto& chunk : part.mAttrChunks)
+        mAttrChunks.push_back(std::move(chunk));
+    mAttrCount = part.mAttrCount + attrBase;
+    part.mAttrChunks.clear();
+    part.mAttrCount = 0;
+    if (part.mArenaCurrent != 0xFFFFFFFFu) {
+        mArenaCurrent = part.mArenaCurrent + (arenaBase >> kArenaChunkBits);
+        mArenaUsed = part.mArenaUsed;
+    }
+    for (auto& chunk : part.mArena)
+        mArena.push_back(std::move(chunk));
+    part.mArena.clear();
+    part.mArenaCurrent = 0xFFFFFFFFu;
+
+    mNodeCount += part.mNodeCount;
+    mTextBytes += part.mTextBytes;
+    mAttrTotal += part.mAttrTotal;
+    for (auto& [list, count] : part.mListCounts)
+        mListCounts.emplace(list, count);
+    for (Element* e : part.mNoted)
+        if (e->getNameId() == mNotedNames[0] || e->getNameId() == mNotedNames[1])
+            mNoted.push_back(e);
+    part.mListCounts.clear();
+    part.mNoted.clear();
+    part.mRoot = 0;
+
+    // from's children follow parent's.
+    if (from->mA) {
+        if (parent->mB)
+            NodeAt(parent->mB)->mNext = from->mA;
+        else
+            parent->mA = from->mA;
+        parent->mB = from->mB;
+        from->mA = from->mB = 0;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -185,6 +185,24 @@ public:
     // document then holds no usable tree) when the first section made no document element.
     bool EndSections(std::vector<std::unique_ptr<Section>>& sections);
 
+    // Node chunks of a document that is built apart and then adopted (Adopt) are not asked to be
+    // huge pages, so that the unused end of its last chunks takes no memory. On by default.
+    void SetLargePages(bool large) { mLargePages = large; }
+
+    // Moves every node, attribute and text of part (a document built on another thread) into this
+    // document, without copying them, and appends the children of from (an element of part) to
+    // parent (an element of this document) in their order. Number values of the attributes named
+    // in renumbered pass through renumber. part is left empty and is not used again. Throws
+    // std::length_error, having changed nothing, when this document cannot take that much.
+    // Neither document may be used by another thread meanwhile.
+    template <typename Renumber>
+    void Adopt(Document& part, Element* from, Element* parent, const std::vector<TextView>& renumbered,
+               const Renumber& renumber)
+    {
+        AdoptStorage(part, from, parent, renumbered, &renumber,
+                     [](const void* f, uint32_t n) { return (*static_cast<const Renumber*>(f))(n); });
+    }
+
     // What the tree holds, for measurements.
     struct Stats {
         size_t nodes = 0;
@@ -234,6 +252,8 @@ private:
     template <typename NameOf, typename MakeAttr>
     bool InsertAttr(uint32_t& first, uint32_t nameId, uint32_t value, bool replace, const NameOf& nameOf,
                     const MakeAttr& makeAttr);
+    void AdoptStorage(Document& part, Element* from, Element* parent, const std::vector<TextView>& renumbered,
+                      const void* renumber, uint32_t (*call)(const void*, uint32_t));
     Text ValueText(uint32_t value) const;
     std::string_view ValueUTF8(uint32_t value, char (&digits)[16]) const;
     uint32_t NewAttr();
@@ -300,6 +320,7 @@ private:
     std::unordered_map<const Node*, ListCount> mListCounts;
     uint32_t mNotedNames[2] = {kNoName, kNoName};
     std::vector<Element*> mNoted;
+    bool mLargePages = true;
 };
 
 class Document::Section {

@@ -563,3 +563,96 @@ TEST(XmlTree, LargeFilesParseInStretches)
     }
     std::filesystem::remove_all(dir);
 }
+
+namespace {
+
+// Objects first..last of a test project into parent: each with an ObjectID, a ClassID of a few
+// texts, an Index that only looks like an id, a reference to the object before, names made on the
+// fly, texts, and now and then a text too large for the shared text chunks. ids gives each
+// object's ObjectID text.
+template <typename Ids> void AppendObjects(Document& doc, Element* parent, int first, int last, const Ids& ids)
+{
+    const Text big(300000, u'x');
+    for (int i = first; i < last; ++i) {
+        Element* e = doc.createElement(i % 3 ? Text(u"Clip") : u"Kind" + Text(1, char16_t(u'A' + i % 7)));
+        e->setAttribute(u"ObjectID", ids(i));
+        e->setAttribute(u"ClassID", u"class-" + Text(1, char16_t(u'0' + i % 5)));
+        e->setAttribute(u"Index", i % 2 ? u"900000001" : u"3");
+        parent->appendChild(e);
+        if (i > 0) {
+            Element* ref = doc.createElement(u"Previous");
+            ref->setAttribute(u"ObjectRef", ids(i - 1));
+            e->appendChild(ref);
+        }
+        Element* name = doc.createElement(u"Name");
+        name->appendChild(doc.createTextNode(i % 4000 == 17 ? big : u"item " + Text(1, char16_t(u'a' + i % 26))));
+        e->appendChild(name);
+        e->appendChild(doc.createElement(i % 2 ? u"VideoSettings" : u"Empty"));
+    }
+}
+
+Text Decimal(int n)
+{
+    const std::string s = std::to_string(n);
+    return Text(s.begin(), s.end());
+}
+
+} // namespace
+
+// Objects built apart in documents of their own and adopted in order, with their provisional
+// ObjectIDs renumbered, give the tree and the bytes of objects built in place; the document goes
+// on growing after each adoption. One part spans several node chunks.
+TEST(XmlTree, AdoptedPartsGiveTheTreeBuiltInPlace)
+{
+    const auto real = [](int i) { return Decimal(41 + i); };
+    const int cuts[] = {0, 10, 30000, 30001, 30001, 32000, 32500};
+    Document whole;
+    Element* wholeRoot = whole.createElement(u"Project");
+    whole.setDocumentElement(wholeRoot);
+    whole.NoteElementsNamed(whole.InternNameUTF8("VideoSettings"));
+    AppendObjects(whole, wholeRoot, 0, cuts[6], real);
+
+    Document doc;
+    Element* root = doc.createElement(u"Project");
+    doc.setDocumentElement(root);
+    doc.NoteElementsNamed(doc.InternNameUTF8("VideoSettings"));
+    const std::vector<XmlUtils::TextView> numbered = {u"ObjectID", u"ObjectRef"};
+    // Pieces 1, 3 and 5 are built apart (3 is empty); the others in place.
+    for (int piece = 0; piece < 6; ++piece) {
+        const int from = cuts[piece], to = cuts[piece + 1];
+        if (piece % 2 == 0) {
+            AppendObjects(doc, root, from, to, real);
+            continue;
+        }
+        Document part;
+        part.SetLargePages(false);
+        Element* holder = part.createElement(u"Part");
+        part.setDocumentElement(holder);
+        part.NoteElementsNamed(part.InternNameUTF8("VideoSettings"));
+        AppendObjects(part, holder, from, to, [&](int i) { return i < from ? real(i) : Decimal(900000000 + i - from); });
+        doc.Adopt(part, holder, root, numbered, [&](uint32_t n) {
+            return n >= 900000000u && n < 900000000u + uint32_t(to - from) ? uint32_t(41 + from) + (n - 900000000u) : n;
+        });
+        EXPECT_EQ(holder->getFirstChild(), nullptr);
+    }
+    EXPECT_EQ(doc.GetStats().nodes, whole.GetStats().nodes + 3); // the parts' holders
+    EXPECT_EQ(doc.NotedElements().size(), whole.NotedElements().size());
+    Element* last = root->getLastElementChild();
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->getAttribute(u"ObjectID"), real(cuts[6] - 1));
+    Element* adopted = static_cast<Element*>(root->getFirstChild());
+    for (int i = 0; i < 21; ++i)
+        adopted = adopted->getNextElementSibling();
+    EXPECT_EQ(adopted->getAttribute(u"ObjectID"), u"62");
+    EXPECT_EQ(adopted->findChildElement(u"Previous")->getAttribute(u"ObjectRef"), u"61");
+    EXPECT_EQ(adopted->getAttribute(u"Index"), u"900000001");
+    EXPECT_EQ(adopted->getOwnerDocument(), &doc);
+    EXPECT_TRUE(Serialized(doc) == Serialized(whole));
+
+    // Adopting from the wrong documents changes nothing.
+    Document other;
+    Element* stray = other.createElement(u"Part");
+    EXPECT_THROW(doc.Adopt(other, root, root, numbered, [](uint32_t n) { return n; }), std::invalid_argument);
+    EXPECT_THROW(doc.Adopt(other, stray, stray, numbered, [](uint32_t n) { return n; }), std::invalid_argument);
+    EXPECT_TRUE(Serialized(doc) == Serialized(whole));
+}

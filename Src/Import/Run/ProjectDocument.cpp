@@ -4,6 +4,7 @@
 #include <string>
 
 
+#include "Core/ConversionLog.h"
 #include "Model/TextFormat.h"
 #include "Platform/KSLPathUtils.h"
 
@@ -15,6 +16,134 @@ namespace TessAAFImport {
 
 namespace {
 constexpr char16_t kPathSeparator = KSL::PathUtils::kPathSeparator;
+
+thread_local ProjectPart* tPart = nullptr;
+
+// The number of a plain decimal text, or -1.
+int64_t DecimalOf(const Text& text)
+{
+    if (text.empty() || text.size() > 10)
+        return -1;
+    int64_t n = 0;
+    for (char16_t c : text) {
+        if (c < u'0' || c > u'9')
+            return -1;
+        n = n * 10 + (c - u'0');
+    }
+    return n;
+}
+
+// The index of a part's provisional ObjectID, or -1.
+int64_t PartIndexOf(int32_t count, const Text& id)
+{
+    const int64_t n = DecimalOf(id);
+    return n >= ProjectPart::kFirstID && n < int64_t(ProjectPart::kFirstID) + count ? n - ProjectPart::kFirstID : -1;
+}
+} // namespace
+
+ProjectPart::ProjectPart(ProjectDocument& owner) : mOwner(owner), mDocument(std::make_unique<XmlUtils::Document>())
+{
+    mDocument->SetLargePages(false);
+    mHolder = mDocument->createElement(u"Part");
+    mDocument->setDocumentElement(mHolder);
+    mDocument->NoteElementsNamed(mDocument->InternNameUTF8("AudioSettings"), mDocument->InternNameUTF8("VideoSettings"));
+}
+
+ProjectPart::~ProjectPart() = default;
+
+Text ProjectPart::FinalID(const Text& id) const
+{
+    const int64_t k = PartIndexOf(mCount, id);
+    return k < 0 || mBase < 0 ? id : IntToText(static_cast<int32_t>(mBase + 1 + k));
+}
+
+ProjectPartScope::ProjectPartScope(ProjectPart& part)
+    : mBefore(tPart), mLogBefore(TessAAF::RedirectConversionLog(&part.mLog))
+{
+    tPart = &part;
+}
+
+ProjectPartScope::~ProjectPartScope()
+{
+    tPart = mBefore;
+    TessAAF::RedirectConversionLog(mLogBefore);
+}
+
+ProjectPart* ProjectDocument::CurrentPart() const
+{
+    return tPart && &tPart->mOwner == this ? tPart : nullptr;
+}
+
+XmlUtils::Document* ProjectDocument::GetDocument() const
+{
+    if (ProjectPart* part = CurrentPart())
+        return part->mDocument.get();
+    return mDocument.get();
+}
+
+XmlUtils::Element* ProjectDocument::GetRootElement() const
+{
+    if (ProjectPart* part = CurrentPart())
+        return part->mHolder;
+    return mRoot;
+}
+
+void ProjectDocument::IndexObject(const Text& objectID, XmlUtils::Element* element)
+{
+    if (ProjectPart* part = CurrentPart()) {
+        const int64_t k = PartIndexOf(part->mCount, objectID);
+        if (k >= 0) {
+            if (part->mObjects.size() <= size_t(k))
+                part->mObjects.resize(size_t(k) + 1, nullptr);
+            if (!part->mObjects[size_t(k)])
+                part->mObjects[size_t(k)] = element;
+        }
+        return;
+    }
+    if (mObjectIndexBuilt)
+        mObjectIndex.Insert(objectID, element);
+}
+
+void ProjectDocument::AddChildClip(const Text& masterClipID, const Text& clipID)
+{
+    if (ProjectPart* part = CurrentPart()) {
+        part->mChildClips.emplace_back(masterClipID, clipID);
+        return;
+    }
+    if (XmlUtils::Element* masterClip = FindObjectElement(masterClipID))
+        if (XmlUtils::Element* childClips = XmlUtils::FindChild(masterClip, u"ChildClips"))
+            XmlUtils::AppendReference(childClips, u"ChildClip", clipID);
+}
+
+void ProjectDocument::Join(ProjectPart& part)
+{
+    if (CurrentPart() || &part.mOwner != this || part.mBase >= 0)
+        throw std::logic_error("a part joins its own project once, from outside any part");
+    if (int64_t(mObjectCounter) + part.mCount >= ProjectPart::kFirstID)
+        throw std::length_error("too many objects");
+    const int32_t base = mObjectCounter;
+    const int32_t count = part.mCount;
+    const auto renumber = [base, count](uint32_t n) -> uint32_t {
+        return n >= uint32_t(ProjectPart::kFirstID) && n < uint32_t(ProjectPart::kFirstID) + uint32_t(count)
+                   ? uint32_t(base) + 1 + (n - uint32_t(ProjectPart::kFirstID))
+                   : n;
+    };
+    static const std::vector<XmlUtils::TextView> kNumbered = {u"ObjectID", u"ObjectRef"};
+    mDocument->Adopt(*part.mDocument, part.mHolder, mRoot, kNumbered, renumber);
+    mObjectCounter += count;
+    part.mBase = base;
+    if (mObjectIndexBuilt)
+        for (size_t k = 0; k < part.mObjects.size(); ++k)
+            if (part.mObjects[k])
+                mObjectIndex.Insert(IntToText(base + 1 + static_cast<int32_t>(k)), part.mObjects[k]);
+    part.mObjects.clear();
+    for (const auto& [masterClip, clip] : part.mChildClips)
+        AddChildClip(part.FinalID(masterClip), part.FinalID(clip));
+    part.mChildClips.clear();
+    TessAAF::ConversionLog() += part.mLog;
+    part.mLog.clear();
+    if (!part.mLastGuidText.empty())
+        mLastGuidText = part.mLastGuidText;
 }
 
 void RootProjectItem::AddItem(const Text& objectID)
@@ -92,12 +221,22 @@ ProjectDocument::~ProjectDocument()
     mObjectIndex.clear();
 }
 
-Text ProjectDocument::NextObjectID() { return IntToText(++mObjectCounter); }
+Text ProjectDocument::NextObjectID()
+{
+    if (ProjectPart* part = CurrentPart()) {
+        // Provisional ids stay numbers of nine digits.
+        if (part->mCount >= 999999999 - ProjectPart::kFirstID)
+            throw std::length_error("too many objects in a part");
+        return IntToText(ProjectPart::kFirstID + part->mCount++);
+    }
+    return IntToText(++mObjectCounter);
+}
 
 Text ProjectDocument::NewGuidText()
 {
-    mLastGuidText = MakeGuidText();
-    return mLastGuidText;
+    Text& last = CurrentPart() ? CurrentPart()->mLastGuidText : mLastGuidText;
+    last = MakeGuidText();
+    return last;
 }
 
 const MasterClipInfo* ProjectDocument::FindMasterClip(const MobID& id) const
@@ -116,6 +255,18 @@ Element* ProjectDocument::FindObjectElement(const Text& id)
 {
     if (id.empty())
         return nullptr;
+    if (ProjectPart* part = CurrentPart()) {
+        const int64_t k = PartIndexOf(part->mCount, id);
+        if (k >= 0)
+            return size_t(k) < part->mObjects.size() ? part->mObjects[size_t(k)] : nullptr;
+        return mObjectIndexBuilt ? mObjectIndex.Find(id) : nullptr;
+    }
+    BuildObjectIndex();
+    return mObjectIndex.Find(id);
+}
+
+void ProjectDocument::BuildObjectIndex()
+{
     if (mObjectIndex.empty()) {
         mObjectIndexBuilt = true;
         for (Node* n = mRoot->getFirstChild(); n; n = n->getNextSibling()) {
@@ -130,7 +281,6 @@ Element* ProjectDocument::FindObjectElement(const Text& id)
                 mObjectIndex.Insert(key, e);
         }
     }
-    return mObjectIndex.Find(id);
 }
 
 } // namespace TessAAFImport

@@ -75,6 +75,50 @@ struct RootProjectItem {
     void AddItem(const Text& objectID);
 };
 
+class ProjectDocument;
+
+// The objects of one track built apart, on a thread of its own, into a document of their own
+// (ProjectPartScope), and then joined to the project in track order (ProjectDocument::Join).
+// Their ObjectIDs are drawn from kFirstID on and renumbered at the join; their log messages, and
+// the child clips they add to the project's master clips, wait for the join.
+class ProjectPart {
+public:
+    static constexpr int32_t kFirstID = 900000000;
+    explicit ProjectPart(ProjectDocument& owner);
+    ~ProjectPart();
+    ProjectPart(const ProjectPart&) = delete;
+    ProjectPart& operator=(const ProjectPart&) = delete;
+
+    // After the join: the ObjectID that a provisional one became (other texts stay as they are).
+    Text FinalID(const Text& id) const;
+
+private:
+    friend class ProjectDocument;
+    friend class ProjectPartScope;
+    ProjectDocument& mOwner;
+    std::unique_ptr<XmlUtils::Document> mDocument;
+    XmlUtils::Element* mHolder = nullptr; // the objects, in the order made
+    int32_t mCount = 0;                   // ObjectIDs drawn
+    int32_t mBase = -1;                   // at the join: the ObjectID before the first
+    std::vector<XmlUtils::Element*> mObjects; // by ObjectID - kFirstID
+    std::vector<std::pair<Text, Text>> mChildClips; // master clip, clip
+    Text mLog;
+    Text mLastGuidText;
+};
+
+// While it lives, the calling thread writes the owner's objects into the part.
+class ProjectPartScope {
+public:
+    explicit ProjectPartScope(ProjectPart& part);
+    ~ProjectPartScope();
+    ProjectPartScope(const ProjectPartScope&) = delete;
+    ProjectPartScope& operator=(const ProjectPartScope&) = delete;
+
+private:
+    ProjectPart* mBefore;
+    Text* mLogBefore;
+};
+
 class ProjectDocument {
 public:
     static constexpr const char16_t* kTemplateName = u"tessaron_template.xml";
@@ -88,12 +132,13 @@ public:
     ProjectDocument(const ProjectDocument&) = delete;
     ProjectDocument& operator=(const ProjectDocument&) = delete;
 
-    XmlUtils::Document* GetDocument() const { return mDocument.get(); }
+    // The document and root element that objects are written to: a part's on a thread writing one.
+    XmlUtils::Document* GetDocument() const;
     // Every "AudioSettings" and "VideoSettings" element the document may hold: the template's and
     // each one made since, without a walk of the tree. Some may not be in the tree (any more):
     // changing those changes nothing that is written.
     void GetSettingsElements(std::vector<XmlUtils::Element*>& audio, std::vector<XmlUtils::Element*>& video) const;
-    XmlUtils::Element* GetRootElement() const { return mRoot; }
+    XmlUtils::Element* GetRootElement() const;
 
     // The next ObjectID as decimal text: "41" first.
     Text NextObjectID();
@@ -103,6 +148,19 @@ public:
     // The object element whose ObjectID (or ObjectUID) is the id; null for an empty or
     // unknown id. The first look-up publishes the index and fills it from the root's children.
     XmlUtils::Element* FindObjectElement(const Text& id);
+    // Publishes the index now (parts look objects up in it, and may not build it).
+    void BuildObjectIndex();
+    // Adds a child clip to a master clip's ChildClips; a part adds it at its join.
+    void AddChildClip(const Text& masterClipID, const Text& clipID);
+
+    // Tracks of a composition built on threads of their own: 0 (the default) when the composition
+    // is large, 1 never, 2 and up always, on at most that many threads.
+    void SetTrackThreads(unsigned threads) { mTrackThreads = threads; }
+    unsigned GetTrackThreads() const { return mTrackThreads; }
+    // Adds what the part built to the project, as if it had been written here and now: its objects
+    // after the root's children, numbered on from the last ObjectID, their index entries, the
+    // child clips, the log messages. The part is then empty.
+    void Join(ProjectPart& part);
 
     // A fresh GUID text, also kept as the last one.
     Text NewGuidText();
@@ -121,13 +179,11 @@ public:
     // True once the first look-up built the document's object index; from then on every object
     // header written enters its element (IndexObject).
     bool HasObjectIndex() const { return mObjectIndexBuilt; }
-    void IndexObject(const Text& objectID, XmlUtils::Element* element)
-    {
-        if (mObjectIndexBuilt)
-            mObjectIndex.Insert(objectID, element);
-    }
+    void IndexObject(const Text& objectID, XmlUtils::Element* element);
 
 private:
+    ProjectPart* CurrentPart() const;
+    unsigned mTrackThreads = 0;
     int32_t mObjectCounter = 40;
     int32_t mSequenceCounter = 0;
     Text mLastGuidText;

@@ -47,9 +47,7 @@ void ClipTrackItem::Write(ProjectDocument& importer, uint32_t trackIndex, TessAA
     mSubClip = std::make_unique<SubClipObject>(project, subClipName, masterClipID, clipID);
     XmlUtils::AppendObjectRef(mClipTrackItem, u"SubClip", mSubClip->GetObjectID());
 
-    if (XmlUtils::Element* masterClip = project.FindObjectElement(masterClipID))
-        if (XmlUtils::Element* childClips = XmlUtils::FindChild(masterClip, u"ChildClips"))
-            XmlUtils::AppendReference(childClips, u"ChildClip", clipID);
+    project.AddChildClip(masterClipID, clipID);
 
     XmlUtils::Element* trackItem = XmlUtils::AppendVersionedChild(mClipTrackItem, u"TrackItem", u"3");
     XmlUtils::AppendChild(trackItem, u"End", Int64ToText(mEndTicks));

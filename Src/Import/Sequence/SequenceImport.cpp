@@ -1,5 +1,9 @@
 #include "Import/Sequence/SequenceImport.h"
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
 #include "Core/ConversionLog.h"
 #include "Import/Sequence/AudioClipTrackObject.h"
 #include "Import/Sequence/AudioTrackGroupObject.h"
@@ -20,6 +24,9 @@
 
 namespace TessAAFImport {
 namespace {
+
+// Compositions of fewer track items are built in line: threads would cost more than they save.
+constexpr size_t kItemsForTrackThreads = 400;
 
 Text TimecodeText(const TessAAF::Composition& c, int64_t ticks)
 {
@@ -44,7 +51,193 @@ public:
     }
 };
 
+// ---- the tracks -------------------------------------------------------------------------------
+
+// One video track with its items and transitions; its id.
+Text ImportVideoTrack(ProjectDocument& importer, TessAAF::Composition& composition, uint32_t t, AAF::Track* aafTrack,
+                      std::vector<LinkEntry>& entries)
+{
+    VideoClipTrackObject track(importer, t, composition, aafTrack);
+    const auto& items = aafTrack->GetItems();
+    for (size_t i = 0; i < items.size(); ++i) {
+        TessAAF::Layer* before = i > 0 ? AsLayer(items[i - 1]) : nullptr;
+        TessAAF::Layer* after = i + 1 < items.size() ? AsLayer(items[i + 1]) : nullptr;
+        if (TessAAF::Transition* transition = AsTransition(items[i])) {
+            transition->SetHasOutgoingClip(before != nullptr);
+            transition->SetHasIncomingClip(after != nullptr);
+            transition->SetTrackIndex(t);
+            if (!MapVideoTransition(*transition))
+                TessAAF::AppendImportTimelineWarning(TessAAF::Msg::CantImportTransition, transition->GetName(),
+                                                     composition.GetName(), static_cast<int32_t>(t + 1),
+                                                     CompositionFrames(composition, transition->GetStart()),
+                                                     TimecodeText(composition, transition->GetStart()));
+            ApplyTransitionLevel(*transition);
+            VideoTransitionObject object(importer, composition, *transition);
+            transition->SetObjectID(object.GetObjectID());
+            track.AddChild(object.GetObjectID());
+            track.AddTransitionItem(object.GetObjectID());
+            if (before) {
+                if (XmlUtils::Element* e = importer.FindObjectElement(before->GetObjectID())) {
+                    XmlUtils::Element* level = XmlUtils::FindChild(e, u"ClipTrackItem");
+                    XmlUtils::AppendObjectRef(level, u"TailTransition", object.GetObjectID());
+                    XmlUtils::AppendReference(
+                        XmlUtils::FindChild(XmlUtils::FindChild(XmlUtils::FindChild(level, u"TrackItem"), u"Node"),
+                                            u"Children"),
+                        u"Child", object.GetObjectID());
+                }
+            }
+        } else if (TessAAF::Layer* layer = AsLayer(items[i])) {
+            layer->CreateDefaultParams();
+            TessAAF::Transition* previous = i > 0 ? AsTransition(items[i - 1]) : nullptr;
+            if (previous && layer->GetStart() > previous->GetStart() + previous->GetLength())
+                previous = nullptr;
+            TessAAF::Transition* next = i + 1 < items.size() ? AsTransition(items[i + 1]) : nullptr;
+            if (next && layer->GetStart() + layer->GetLength() < next->GetStart())
+                next = nullptr;
+            if (IsLayerKnown(importer, *layer))
+                PlaceVideoLayer(importer, *layer, composition, track, previous, next);
+            AddLinkEntry(entries, *layer, t);
+        }
+    }
+    return track.GetObjectID();
+}
+
+// One audio track with its items; its id.
+Text ImportAudioTrack(ProjectDocument& importer, const ChannelCountMap& channelCounts,
+                      TessAAF::Composition& composition, uint32_t a, AAF::Track* aafTrack,
+                      std::vector<LinkEntry>& entries)
+{
+    const auto& items = aafTrack->GetItems();
+    uint32_t channelCount = 0;
+    for (AAF::TrackItem* it : items) {
+        const auto* clip = dynamic_cast<const AAF::Clip*>(it);
+        if (!clip)
+            continue;
+        auto known = channelCounts.find(clip->GetSourceMobID());
+        if (known == channelCounts.end() || known->second == 0)
+            continue;
+        channelCount = static_cast<uint32_t>(clip->GetChannelIDs().size());
+        if (channelCount != 0)
+            break;
+    }
+    if (channelCount == 0)
+        channelCount = 2;
+    const uint32_t channelType = ChannelCountToChannelType(channelCount);
+
+    AudioClipTrackObject track(importer, composition, a, channelType, aafTrack);
+    for (size_t j = 0; j < items.size(); ++j) {
+        if (TessAAF::Layer* layer = AsLayer(items[j])) {
+            layer->CreateDefaultParams();
+            layer->SetChannelCount(channelCount);
+            layer->SetChannelType(channelType);
+            std::vector<uint32_t> ids = layer->GetChannelIDs();
+            for (uint32_t c = static_cast<uint32_t>(ids.size()); c < channelCount; ++c)
+                ids.push_back(c);
+            layer->SetChannelIDs(ids);
+            TessAAF::Transition* previous = j > 0 ? AsTransition(items[j - 1]) : nullptr;
+            if (previous && previous->GetStart() != layer->GetStart())
+                previous = nullptr;
+            TessAAF::Transition* next = j + 1 < items.size() ? AsTransition(items[j + 1]) : nullptr;
+            if (next && next->GetStart() != layer->GetStart() + layer->GetSourceLength() - next->GetLength())
+                next = nullptr;
+            PlaceAudioLayer(importer, *layer, composition, track, previous, next);
+            AddLinkEntry(entries, *layer, a);
+        } else if (TessAAF::Transition* transition = AsTransition(items[j])) {
+            TessAAF::AppendImportTimelineWarning(TessAAF::Msg::CantImportAudioTransition, transition->GetName(),
+                                                 composition.GetName(), static_cast<int32_t>(a + 1),
+                                                 CompositionFrames(composition, transition->GetStart()),
+                                                 TimecodeText(composition, transition->GetStart()));
+        }
+    }
+    return track.GetObjectID();
+}
+
+// A track to build: which, and what came of it.
+struct TrackJob {
+    TrackJob(bool video, uint32_t index, AAF::Track* track) : video(video), index(index), track(track) {}
+    bool video = false;
+    uint32_t index = 0;
+    AAF::Track* track = nullptr;
+    std::vector<LinkEntry> entries;
+    Text id;
+    std::unique_ptr<ProjectPart> part;
+    bool failed = false;
+};
+
+// Whether the tracks are built apart, and on how many threads.
+unsigned TrackThreads(const ProjectDocument& importer, const std::vector<TrackJob>& jobs)
+{
+    const unsigned asked = importer.GetTrackThreads();
+    if (asked == 1 || jobs.size() < 2)
+        return 1;
+    if (asked >= 2)
+        return std::min<unsigned>(asked, static_cast<unsigned>(jobs.size()));
+    size_t items = 0;
+    for (const TrackJob& job : jobs)
+        items += job.track->GetItems().size();
+    if (items < kItemsForTrackThreads)
+        return 1;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::min({cores, 8u, static_cast<unsigned>(jobs.size())});
+}
+
+// The tracks, each into a part of its own, on up to threads threads (this one among them).
+void BuildTracksApart(ProjectDocument& importer, const ChannelCountMap& channelCounts,
+                      TessAAF::Composition& composition, std::vector<TrackJob>& jobs, unsigned threads)
+{
+    importer.BuildObjectIndex();
+    for (TrackJob& job : jobs)
+        job.part = std::make_unique<ProjectPart>(importer);
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t j; (j = next.fetch_add(1)) < jobs.size();) {
+            TrackJob& job = jobs[j];
+            ProjectPartScope scope(*job.part);
+            try {
+                job.id = job.video ? ImportVideoTrack(importer, composition, job.index, job.track, job.entries)
+                                   : ImportAudioTrack(importer, channelCounts, composition, job.index, job.track,
+                                                      job.entries);
+            } catch (...) {
+                job.failed = true;
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < threads; ++i) {
+        try {
+            helpers.emplace_back(work);
+        } catch (...) {
+            break; // fewer helpers
+        }
+    }
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+// The ObjectIDs that the model and the link entries of a joined track hold, as renumbered.
+void TakeFinalIDs(const ProjectPart& part, TrackJob& job)
+{
+    job.id = part.FinalID(job.id);
+    for (LinkEntry& e : job.entries)
+        e.id = part.FinalID(e.id);
+    for (AAF::TrackItem* item : job.track->GetItems()) {
+        if (TessAAF::Layer* layer = AsLayer(item); layer && !layer->GetObjectID().empty())
+            layer->SetObjectID(part.FinalID(layer->GetObjectID()));
+        else if (TessAAF::Transition* transition = AsTransition(item); transition && !transition->GetObjectID().empty())
+            transition->SetObjectID(part.FinalID(transition->GetObjectID()));
+    }
+}
+
 } // namespace
+
+void AddLinkEntry(std::vector<LinkEntry>& list, const TessAAF::Layer& layer, uint32_t track)
+{
+    if (layer.GetObjectID().empty())
+        return; // no track item, nothing to link
+    list.push_back({layer.GetObjectID(), layer.GetStart(), layer.GetStart() + layer.GetSourceLength(),
+                    layer.GetSourceMobID(), false, track});
+}
 
 // ---- the composition --------------------------------------------------------------------------
 
@@ -55,115 +248,42 @@ bool ImportSequence(ProjectDocument& importer, const ChannelCountMap& channelCou
         importer.AddItem(item.GetObjectID());
         SequenceObject& sequence = static_cast<ImportedSequence&>(item.GetMasterClip()).GetSequence();
 
-        std::vector<std::vector<LinkEntry>> videoEntries, audioEntries;
-        auto addEntry = [](std::vector<LinkEntry>& list, const TessAAF::Layer& layer, uint32_t track) {
-            if (layer.GetObjectID().empty())
-                return; // no track item, nothing to link
-            list.push_back({layer.GetObjectID(), layer.GetStart(), layer.GetStart() + layer.GetSourceLength(),
-                            layer.GetSourceMobID(), false, track});
-        };
-
+        std::vector<TrackJob> jobs;
         const auto& videoTracks = composition.GetVideoTracks();
-        for (uint32_t t = 0; t < videoTracks.size(); ++t) {
-            AAF::Track* aafTrack = videoTracks[t];
-            VideoClipTrackObject track(importer, t, composition, aafTrack);
-            videoEntries.emplace_back();
-            const auto& items = aafTrack->GetItems();
-            for (size_t i = 0; i < items.size(); ++i) {
-                TessAAF::Layer* before = i > 0 ? AsLayer(items[i - 1]) : nullptr;
-                TessAAF::Layer* after = i + 1 < items.size() ? AsLayer(items[i + 1]) : nullptr;
-                if (TessAAF::Transition* transition = AsTransition(items[i])) {
-                    transition->SetHasOutgoingClip(before != nullptr);
-                    transition->SetHasIncomingClip(after != nullptr);
-                    transition->SetTrackIndex(t);
-                    if (!MapVideoTransition(*transition))
-                        TessAAF::AppendImportTimelineWarning(TessAAF::Msg::CantImportTransition, transition->GetName(),
-                                                             composition.GetName(), static_cast<int32_t>(t + 1),
-                                                             CompositionFrames(composition, transition->GetStart()),
-                                                             TimecodeText(composition, transition->GetStart()));
-                    ApplyTransitionLevel(*transition);
-                    VideoTransitionObject object(importer, composition, *transition);
-                    transition->SetObjectID(object.GetObjectID());
-                    track.AddChild(object.GetObjectID());
-                    track.AddTransitionItem(object.GetObjectID());
-                    if (before) {
-                        if (XmlUtils::Element* e = importer.FindObjectElement(before->GetObjectID())) {
-                            XmlUtils::Element* level = XmlUtils::FindChild(e, u"ClipTrackItem");
-                            XmlUtils::AppendObjectRef(level, u"TailTransition", object.GetObjectID());
-                            XmlUtils::AppendReference(
-                                XmlUtils::FindChild(
-                                    XmlUtils::FindChild(XmlUtils::FindChild(level, u"TrackItem"), u"Node"), u"Children"),
-                                u"Child", object.GetObjectID());
-                        }
-                    }
-                } else if (TessAAF::Layer* layer = AsLayer(items[i])) {
-                    layer->CreateDefaultParams();
-                    TessAAF::Transition* previous = i > 0 ? AsTransition(items[i - 1]) : nullptr;
-                    if (previous && layer->GetStart() > previous->GetStart() + previous->GetLength())
-                        previous = nullptr;
-                    TessAAF::Transition* next = i + 1 < items.size() ? AsTransition(items[i + 1]) : nullptr;
-                    if (next && layer->GetStart() + layer->GetLength() < next->GetStart())
-                        next = nullptr;
-                    if (IsLayerKnown(importer, *layer))
-                        PlaceVideoLayer(importer, *layer, composition, track, previous, next);
-                    addEntry(videoEntries.back(), *layer, t);
-                }
-            }
-            sequence.GetVideoTrackGroup()->AddChild(track.GetObjectID());
-            sequence.GetVideoTrackGroup()->AddTrack(track.GetObjectID());
-        }
-
+        for (uint32_t t = 0; t < videoTracks.size(); ++t)
+            jobs.emplace_back(true, t, videoTracks[t]);
         const auto& audioTracks = composition.GetAudioTracks();
-        for (uint32_t a = 0; a < audioTracks.size(); ++a) {
-            AAF::Track* aafTrack = audioTracks[a];
-            const auto& items = aafTrack->GetItems();
-            uint32_t channelCount = 0;
-            for (AAF::TrackItem* it : items) {
-                const auto* clip = dynamic_cast<const AAF::Clip*>(it);
-                if (!clip)
-                    continue;
-                auto known = channelCounts.find(clip->GetSourceMobID());
-                if (known == channelCounts.end() || known->second == 0)
-                    continue;
-                channelCount = static_cast<uint32_t>(clip->GetChannelIDs().size());
-                if (channelCount != 0)
-                    break;
-            }
-            if (channelCount == 0)
-                channelCount = 2;
-            const uint32_t channelType = ChannelCountToChannelType(channelCount);
+        for (uint32_t a = 0; a < audioTracks.size(); ++a)
+            jobs.emplace_back(false, a, audioTracks[a]);
 
-            AudioClipTrackObject track(importer, composition, a, channelType, aafTrack);
-            audioEntries.emplace_back();
-            for (size_t j = 0; j < items.size(); ++j) {
-                if (TessAAF::Layer* layer = AsLayer(items[j])) {
-                    layer->CreateDefaultParams();
-                    layer->SetChannelCount(channelCount);
-                    layer->SetChannelType(channelType);
-                    std::vector<uint32_t> ids = layer->GetChannelIDs();
-                    for (uint32_t c = static_cast<uint32_t>(ids.size()); c < channelCount; ++c)
-                        ids.push_back(c);
-                    layer->SetChannelIDs(ids);
-                    TessAAF::Transition* previous = j > 0 ? AsTransition(items[j - 1]) : nullptr;
-                    if (previous && previous->GetStart() != layer->GetStart())
-                        previous = nullptr;
-                    TessAAF::Transition* next = j + 1 < items.size() ? AsTransition(items[j + 1]) : nullptr;
-                    if (next &&
-                        next->GetStart() != layer->GetStart() + layer->GetSourceLength() - next->GetLength())
-                        next = nullptr;
-                    PlaceAudioLayer(importer, *layer, composition, track, previous, next);
-                    addEntry(audioEntries.back(), *layer, a);
-                } else if (TessAAF::Transition* transition = AsTransition(items[j])) {
-                    TessAAF::AppendImportTimelineWarning(TessAAF::Msg::CantImportAudioTransition, transition->GetName(),
-                                                         composition.GetName(), static_cast<int32_t>(a + 1),
-                                                         CompositionFrames(composition, transition->GetStart()),
-                                                         TimecodeText(composition, transition->GetStart()));
-                }
+        const unsigned threads = TrackThreads(importer, jobs);
+        if (threads > 1)
+            BuildTracksApart(importer, channelCounts, composition, jobs, threads);
+
+        // In track order: each track (built here, or joined), then its place in its group.
+        std::vector<std::vector<LinkEntry>> videoEntries, audioEntries;
+        for (TrackJob& job : jobs) {
+            if (job.part) {
+                importer.Join(*job.part);
+                TakeFinalIDs(*job.part, job);
+                if (job.failed)
+                    return false;
+            } else {
+                job.id = job.video ? ImportVideoTrack(importer, composition, job.index, job.track, job.entries)
+                                   : ImportAudioTrack(importer, channelCounts, composition, job.index, job.track,
+                                                      job.entries);
             }
-            AudioTrackGroupObject& group = *sequence.GetAudioTrackGroup();
-            group.AddChild(track.GetObjectID());
-            group.AddTrack(track.GetObjectID());
-            group.AddInletSource(track.GetObjectID());
+            if (job.video) {
+                sequence.GetVideoTrackGroup()->AddChild(job.id);
+                sequence.GetVideoTrackGroup()->AddTrack(job.id);
+                videoEntries.push_back(std::move(job.entries));
+            } else {
+                AudioTrackGroupObject& group = *sequence.GetAudioTrackGroup();
+                group.AddChild(job.id);
+                group.AddTrack(job.id);
+                group.AddInletSource(job.id);
+                audioEntries.push_back(std::move(job.entries));
+            }
         }
 
         const auto groups = GroupLinks(videoEntries, audioEntries);

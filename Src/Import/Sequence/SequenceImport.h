@@ -11,6 +11,7 @@
 
 namespace TessAAF {
 class Composition;
+class Layer;
 class Transition;
 }
 
@@ -40,6 +41,9 @@ struct LinkEntry {
     bool used = false;
     uint32_t track = 0;
 };
+
+// The entry of a layer that has a track item.
+void AddLinkEntry(std::vector<LinkEntry>& list, const TessAAF::Layer& layer, uint32_t track);
 
 // One track item of a link.
 struct LinkMember {

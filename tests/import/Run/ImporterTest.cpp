@@ -265,6 +265,40 @@ template <class T> std::pair<std::string, std::string> Project(const fs::path& a
 
 } // namespace
 
+// The importer with the tracks of every composition built on threads of their own, however small.
+class TracksApartImporter : public Importer {
+public:
+    TracksApartImporter(const Text& module, const Text& aaf) : Importer(module, aaf) { SetTrackThreads(3); }
+};
+
+class TracksInLineImporter : public Importer {
+public:
+    TracksInLineImporter(const Text& module, const Text& aaf) : Importer(module, aaf) { SetTrackThreads(1); }
+};
+
+// Objects, ObjectIDs, references, child clips, links and log lines come out as built in line.
+TEST(Importer, TracksBuiltApartAsInLine)
+{
+    const fs::path dir = ImportTest::MakeTempDir("tracks");
+    size_t files = 0;
+    for (const fs::path& folder : {kReal, kSynthetic}) {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder, ec)) {
+            if (entry.path().extension() != ".aaf")
+                continue;
+            SCOPED_TRACE(entry.path().filename().string());
+            const auto apart = Project<TracksApartImporter>(entry.path(), dir / "apart.xml");
+            const auto inLine = Project<TracksInLineImporter>(entry.path(), dir / "inline.xml");
+            EXPECT_TRUE(apart.first == inLine.first) << "the projects differ";
+            EXPECT_EQ(apart.second, inLine.second);
+            ++files;
+        }
+    }
+    fs::remove_all(dir);
+    if (!files)
+        GTEST_SKIP() << "no fixtures";
+}
+
 TEST(Importer, MasterClipsWrittenOnTheHelperAsInLine)
 {
     const fs::path dir = ImportTest::MakeTempDir("apart");

@@ -198,6 +198,12 @@ Releaser& TheReleaser() {
 
 void ReleaseFreeChunksLater() { FreeLater({}); }
 
+void AwaitRelease() {
+    Releaser& releaser = TheReleaser();
+    std::lock_guard<std::mutex> lock(releaser.mutex);
+    if (releaser.thread.joinable()) releaser.thread.join();
+}
+
 void FreeLater(std::function<void()> drop) {
 #ifdef AAFSTORE_POOL_OFF
     const bool pooled = false;

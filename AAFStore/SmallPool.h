@@ -48,6 +48,8 @@ size_t ReleaseFreeChunks();
 void ReleaseFreeChunksLater();
 // Runs drop (freeing a file's objects) on that helper thread before it hands chunks back.
 void FreeLater(std::function<void()> drop);
+// Waits until the helper thread has handed back what it was given.
+void AwaitRelease();
 
 inline void* Allocate(size_t size) {
 #ifdef AAFSTORE_POOL_OFF

@@ -1,5 +1,7 @@
 #include "Reader/AAFImporter.h"
 
+#include "AAFStore/SmallPool.h"
+
 #include <cstdio>
 
 #include "Core/ConversionLog.h"
@@ -118,6 +120,8 @@ void Importer::CloseFile()
     ReleaseOpenFile(mFile, mHeader, mDictionary);
     (void)GetAAFLibraryLoader().Unload();
 }
+
+void Importer::AwaitFileRelease() { aafstore::pool::AwaitRelease(); }
 
 bool Importer::AskQuestion(const UTF16String& title, const UTF16String& text)
 {

@@ -110,6 +110,9 @@ public:
     int32_t ReadCompositions();
     // Releases the layer's interfaces and unloads the library; may be called more than once.
     void CloseFile();
+    // Waits until the memory of the closed file is handed back to the system (that goes on off
+    // this thread after CloseFile).
+    void AwaitFileRelease();
     // Frees the model that the reader built (sources, compositions) and its caches, once nothing
     // reads them any more; the format values stay. May be called more than once.
     void ReleaseModel();

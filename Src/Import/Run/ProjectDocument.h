@@ -161,6 +161,9 @@ public:
     // after the root's children, numbered on from the last ObjectID, their index entries, the
     // child clips, the log messages. The part is then empty.
     void Join(ProjectPart& part);
+    // Called before tracks are built apart: memory that is being handed back is awaited, so that
+    // the threads' fresh memory does not add to it (nothing to wait for here).
+    virtual void AwaitFreedMemory() {}
 
     // A fresh GUID text, also kept as the last one.
     Text NewGuidText();

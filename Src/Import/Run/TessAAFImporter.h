@@ -40,6 +40,8 @@ public:
     // Master clips are written from their sources and the project document alone, so the
     // master-mob pass may write them on its helper thread.
     bool AddSourcesMayRunApart() const override { return true; }
+    // The closed file's memory.
+    void AwaitFreedMemory() override { AwaitFileRelease(); }
     // A composition of the second pass: its duration, derived values and id text; it becomes a
     // sequence in ImportPendingCompositions.
     void AddComposition(AAF::Composition* composition) override;

@@ -186,6 +186,7 @@ void BuildTracksApart(ProjectDocument& importer, const ChannelCountMap& channelC
                       TessAAF::Composition& composition, std::vector<TrackJob>& jobs, unsigned threads)
 {
     importer.BuildObjectIndex();
+    importer.AwaitFreedMemory();
     for (TrackJob& job : jobs)
         job.part = std::make_unique<ProjectPart>(importer);
     std::atomic<size_t> next{0};

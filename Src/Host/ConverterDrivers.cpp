@@ -3,8 +3,10 @@
 #include "Host/AAFdialogs.h"
 #include "Core/ConversionLog.h"
 #include "Core/ExportSettings.h"
+#include "Core/ProjectHandOver.h"
 #include "Platform/KSLFile.h"
 #include "Platform/KSLPathUtils.h"
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -104,6 +106,62 @@ bool SendProject(const tess::ConverterImportRecord* record, const tess::ProjectC
     }
     AppendToConversionLog(Msg::CannotReadTemporaryProject, PathUtils::GetDirectoryPart(projectPath), KSL::ErrorText(r));
     return false;
+}
+
+// Streams the finished project to the host in chunks of the host's buffer, each filled whole
+// except the last, whose rest is zero; false when the project could not be written or the host
+// stopped the transfer.
+bool StreamProject(const tess::ConverterImportRecord* record, const tess::ProjectConverterSuite* suite,
+                   FinishedProject& project)
+{
+    class HostBuffer final : public ProjectBytesSink {
+    public:
+        HostBuffer(const tess::ConverterImportRecord* record, const tess::ProjectConverterSuite* suite)
+            : mRecord(record), mSuite(suite), mBuffer(static_cast<char*>(record->buffer)),
+              mSize(static_cast<uint32_t>(record->bufferSize))
+        {
+        }
+        bool Write(const char* data, size_t size) override
+        {
+            while (size) {
+                const size_t part = std::min<size_t>(size, mSize - mUsed);
+                std::memcpy(mBuffer + mUsed, data, part);
+                mUsed += static_cast<uint32_t>(part);
+                data += part;
+                size -= part;
+                if (mUsed == mSize && !Send())
+                    return false;
+            }
+            return true;
+        }
+        bool Finish()
+        {
+            if (!mUsed)
+                return true;
+            std::memset(mBuffer + mUsed, 0, mSize - mUsed);
+            return Send();
+        }
+
+    private:
+        bool Send()
+        {
+            const uint32_t count = mUsed;
+            mUsed = 0;
+            return mSuite->WriteProjectBytes && mSuite->WriteProjectBytes(mRecord->hostHandle, count, mBuffer) == 0;
+        }
+        const tess::ConverterImportRecord* mRecord;
+        const tess::ProjectConverterSuite* mSuite;
+        char* mBuffer;
+        uint32_t mSize;
+        uint32_t mUsed = 0;
+    } host(record, suite);
+    bool written = false;
+    try {
+        written = project.WriteTo(host);
+    } catch (...) {
+        written = false;
+    }
+    return written && host.Finish();
 }
 
 // Receives the project from the host into the file; false on any failure (the file's own logged).
@@ -208,9 +266,13 @@ int32_t Import(tess::ConverterImportRecord* record)
         AppendToConversionLog(Msg::CannotWriteTemporaryFolder, tempDir, KSL::ErrorText(r));
     } else {
         const UTF16String projectPath = folder.Path() + u"project_new.vqproj";
+        ProjectHandOver handOver(projectPath);
         result = Dialogs::Instance()->RunImportProgress(projectPath, aafPath);
-        if (result == kConversionDone && !SendProject(record, converter, projectPath))
-            result = kConversionFailed;
+        if (result == kConversionDone) {
+            std::unique_ptr<FinishedProject> project = handOver.Take();
+            if (project ? !StreamProject(record, converter, *project) : !SendProject(record, converter, projectPath))
+                result = kConversionFailed;
+        }
     }
     folder.Remove();
     if (result != kConversionCancelled && !ConversionLogIsEmpty())

@@ -285,13 +285,14 @@ TEST_F(SafeRun, FileSizeLimitIsReportedLikeAFullDisk)
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_NE(r.err.find("the file is larger than the system or the file-size limit allows"), std::string::npos)
         << r.err;
-    EXPECT_NE(r.err.find("temporary folder"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cannot write " + dir + "/out.xml"), std::string::npos) << r.err;
     EXPECT_EQ(Sorted(List(dir)), (std::vector<std::string>{"in.aaf", "stderr", "stdout", "tmp"}));
     EXPECT_TRUE(List(tmp).empty());
 }
 
 // A full disk, on a small file system of the run's own (skipped where none can be mounted): for
-// the output and for the temporary folder, the message names the place and the reason.
+// the output, the message names the place and the reason. A full temporary folder does not stop an
+// import, whose project goes to the host without a file on the way.
 TEST_F(SafeRun, FullDiskNamesThePlaceAndTheReason)
 {
     ASSERT_TRUE(Exists(kExample));
@@ -302,13 +303,16 @@ TEST_F(SafeRun, FullDiskNamesThePlaceAndTheReason)
     struct Case {
         const char* what;
         std::vector<std::string> args;
+        int status;
         std::string said;
+        std::vector<std::string> left; // in dir afterwards
     };
+    const std::vector<std::string> before{"full", "in.aaf", "stderr", "stdout", "tmp"};
     const Case cases[] = {
-        {"output", {"import", "--no", "--temp-dir", tmp, dir + "/in.aaf", full + "/out.xml"},
-         "cannot write " + full + "/out.xml: no space left on the device"},
-        {"temporary folder", {"import", "--no", "--temp-dir", full, dir + "/in.aaf", dir + "/out.xml"},
-         "Cannot write the imported project in the temporary folder \"" + full + "/tessaron-"},
+        {"output", {"import", "--no", "--temp-dir", tmp, dir + "/in.aaf", full + "/out.xml"}, 2,
+         "cannot write " + full + "/out.xml: no space left on the device", before},
+        {"temporary folder", {"import", "--no", "--temp-dir", full, dir + "/in.aaf", dir + "/out.xml"}, 0,
+         "progress: 90%", {"full", "in.aaf", "out.xml", "stderr", "stdout", "tmp"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -326,11 +330,15 @@ TEST_F(SafeRun, FullDiskNamesThePlaceAndTheReason)
         Result r = Wait(pid);
         if (r.status == 125)
             GTEST_SKIP() << "no file system can be mounted here";
-        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
         EXPECT_TRUE(List(full).size() == 1 && List(full)[0] == "tmp") << "nothing left on the full disk";
-        EXPECT_EQ(Sorted(List(dir)), (std::vector<std::string>{"full", "in.aaf", "stderr", "stdout", "tmp"}));
+        EXPECT_EQ(Sorted(List(dir)), c.left);
         EXPECT_TRUE(List(tmp).empty());
+        if (c.status == 0) {
+            EXPECT_NE(ReadFile(dir + "/out.xml").find("</TessaronProject>"), std::string::npos) << "a whole project";
+        }
+        std::remove((dir + "/out.xml").c_str());
     }
 }
 

@@ -5,6 +5,7 @@
 #include "Host/AAFdialogs.h"
 #include "Core/ConversionLog.h"
 #include "Core/ConversionRuns.h"
+#include "Core/ProjectHandOver.h"
 #include "Host/ConverterDrivers.h"
 #include "Host/HostTestHooks.h"
 #include "Host/ModuleEntry.h"
@@ -13,6 +14,8 @@
 #include "Platform/KSLPathUtils.h"
 #include "Platform/WinCompat.h"
 #include "Platform/KSLThreads.h"
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <gtest/gtest.h>
@@ -39,8 +42,37 @@ struct RunScript {
     int throwKind = 0; // the run ends by an exception: 1 an AAF result, 2 a standard error, 3 a text
     std::u16string projectPath, aafPath, modulePath;
     int calls = 0;
+    // The run hands its project to the driver instead of writing it: in pieces of this many bytes,
+    // stopping with false after failAfter bytes, or throwing after them.
+    bool handOver = false;
+    size_t piece = 13;
+    size_t failAfter = SIZE_MAX;
+    bool throwWhileWriting = false;
+    bool handedOver = false;
+    bool sinkRefused = false;
+    int projectsFreed = 0;
 };
 RunScript gRun;
+
+class ScriptedProject final : public TessAAF::FinishedProject {
+public:
+    ~ScriptedProject() override { ++gRun.projectsFreed; }
+    bool WriteTo(TessAAF::ProjectBytesSink& sink) override
+    {
+        for (size_t at = 0; at < gRun.project.size(); at += gRun.piece) {
+            if (at >= gRun.failAfter) {
+                if (gRun.throwWhileWriting)
+                    throw std::runtime_error("writing failed");
+                return false;
+            }
+            if (!sink.Write(gRun.project.data() + at, std::min(gRun.piece, gRun.project.size() - at))) {
+                gRun.sinkRefused = true;
+                return false;
+            }
+        }
+        return true;
+    }
+};
 
 void ThrowAs(int kind)
 {
@@ -80,8 +112,12 @@ int32_t ScriptedImport(const std::u16string& aafPath, const std::u16string& proj
         if (reporter->IsCancelled())
             return 1;
     }
-    if (gRun.writeProject)
+    if (gRun.handOver) {
+        std::unique_ptr<TessAAF::FinishedProject> project = std::make_unique<ScriptedProject>();
+        gRun.handedOver = TessAAF::HandOverProject(projectPath, project);
+    } else if (gRun.writeProject) {
         WriteFile(U8(projectPath), gRun.project);
+    }
     ThrowAs(gRun.throwKind);
     reporter->SetProgress(0.9f);
     return gRun.result;
@@ -156,6 +192,78 @@ TEST_F(ImportEntry, SucceedsAndHandsTheProjectOverInChunks)
     EXPECT_EQ(TheHost().operationTitle, u"Importing AAF File...");
     EXPECT_EQ(TheHost().Count(kAAFErrorLogDialogID), 0) << "empty log: no log dialog";
     EXPECT_EQ(TheHost().progress, (std::vector<float>{0.1f, 0.9f}));
+}
+
+// A project that the run hands over goes to the host as it is written, in chunks of the host's
+// buffer: each full but the last, whose rest is zero. No file is written on the way.
+TEST_F(ImportEntry, HandedOverProjectIsStreamedInChunks)
+{
+    const size_t size = 1000;
+    struct Case {
+        const char* what;
+        size_t buffer;
+        size_t piece; // bytes the project writes at a time
+        int calls;
+    };
+    const Case cases[] = {{"one byte at a time", 1, 13, 1000},   {"uneven chunks", 7, 13, 143},
+                          {"pieces larger than the buffer", 7, 300, 143}, {"buffer divides the size", 250, 13, 4},
+                          {"buffer of the whole size", 1000, 1000, 1}, {"buffer larger than the project", 4096, 64, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakehost::Reset();
+        gRun = RunScript();
+        gRun.handOver = true;
+        gRun.piece = c.piece;
+        gRun.project = Pattern(size);
+        buffer.assign(c.buffer, 0xEE);
+        EXPECT_EQ(Import(), 0);
+        EXPECT_TRUE(gRun.handedOver);
+        EXPECT_EQ(Received(), gRun.project);
+        EXPECT_EQ(TheHost().writeCalls, c.calls);
+        const size_t last = size % c.buffer ? size % c.buffer : std::min(c.buffer, size);
+        EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + last), gRun.project.substr(size - last));
+        EXPECT_EQ(std::count(buffer.begin() + last, buffer.end(), 0), std::ptrdiff_t(c.buffer - last))
+            << "the rest of the last chunk is zero";
+        EXPECT_EQ(gRun.projectsFreed, 1);
+        EXPECT_TRUE(List(dir / "tmp").empty()) << "nothing written in the temporary folder";
+    }
+}
+
+// A handed-over project that the host refuses, that cannot be written whole or that throws fails
+// the import; a cancelled run's project is dropped unsent.
+TEST_F(ImportEntry, HandedOverProjectFailuresFail)
+{
+    struct Case {
+        const char* what;
+        int failWriteAtCall;
+        size_t failAfter;
+        bool throws;
+        int32_t runResult;
+        int32_t result;
+        int writeCalls;
+    };
+    const Case cases[] = {{"host refuses the third chunk", 2, SIZE_MAX, false, 0, -100, 3},
+                          {"project stops after 130 bytes", -1, 130, false, 0, -100, 2},
+                          {"project throws after 130 bytes", -1, 130, true, 0, -100, 2},
+                          {"run cancelled after handing over", -1, SIZE_MAX, false, 1, 1, 0},
+                          {"run failed after handing over", -1, SIZE_MAX, false, -100, -100, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakehost::Reset();
+        gRun = RunScript();
+        gRun.handOver = true;
+        gRun.project = Pattern(300);
+        gRun.failAfter = c.failAfter;
+        gRun.throwWhileWriting = c.throws;
+        gRun.result = c.runResult;
+        buffer.assign(64, 0);
+        TheHost().failWriteAtCall = c.failWriteAtCall;
+        EXPECT_EQ(Import(), c.result);
+        EXPECT_EQ(TheHost().writeCalls, c.writeCalls);
+        EXPECT_EQ(gRun.sinkRefused, c.failWriteAtCall >= 0) << "writing stops at the refusal";
+        EXPECT_EQ(gRun.projectsFreed, 1);
+        EXPECT_TRUE(List(dir / "tmp").empty());
+    }
 }
 
 TEST_F(ImportEntry, ResultCodes)

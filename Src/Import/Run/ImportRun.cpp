@@ -8,6 +8,7 @@
 
 #include "Core/ConversionLog.h"
 #include "Core/ConversionRuns.h"
+#include "Core/ProjectHandOver.h"
 #include "Core/ProgressReporter.h"
 #include "Import/Run/ProjectSettings.h"
 #include "Import/Run/TessAAFImporter.h"
@@ -92,6 +93,35 @@ private:
     std::thread mThread;
 };
 
+// The finished import for the driver: the project is written from the document while the model
+// is freed beside it; the importer goes with this object.
+class FinishedImport final : public TessAAF::FinishedProject {
+public:
+    explicit FinishedImport(std::unique_ptr<Importer> importer) : mImporter(std::move(importer)) {}
+    ~FinishedImport() override
+    {
+        try {
+            mImporter.reset();
+        } catch (...) {
+        }
+    }
+    bool WriteTo(TessAAF::ProjectBytesSink& sink) override
+    {
+        struct Bytes final : XmlUtils::ByteSink {
+            explicit Bytes(TessAAF::ProjectBytesSink& to) : to(to) {}
+            bool Write(const char* data, size_t size) override { return to.Write(data, size); }
+            TessAAF::ProjectBytesSink& to;
+        } bytes(sink);
+        if (!mImporter || !mImporter->GetDocument())
+            return false;
+        ModelRelease release(*mImporter);
+        return mImporter->GetDocument()->Serialize(bytes);
+    }
+
+private:
+    std::unique_ptr<Importer> mImporter;
+};
+
 } // namespace
 
 namespace {
@@ -148,6 +178,15 @@ int32_t Run(const kvocore::UTF16String& aafPath, const kvocore::UTF16String& pro
                                    importer->GetPixelAspectRatio()))
             return kFailed;
         Progress(reporter, 0.7f);
+        // A driver that streams the project to the host takes it as it is: no file is written.
+        if (TessAAF::ProjectWanted(projectPath)) {
+            std::unique_ptr<TessAAF::FinishedProject> finished = std::make_unique<FinishedImport>(std::move(importer));
+            if (TessAAF::HandOverProject(projectPath, finished)) {
+                Progress(reporter, 0.9f);
+                return kImported;
+            }
+            return kFailed; // the offer went away during the run
+        }
         // The model is no longer read: it is freed while the project is written.
         ModelRelease release(*importer);
         if (int error = 0; !XmlUtils::WriteFile(importer->GetDocument(), projectPath, &error)) {

@@ -12,6 +12,10 @@
 
 #include <sys/mman.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace XmlUtils {
 
 // A block of node slots of one kind; the header sits in the first slots.
@@ -1179,23 +1183,99 @@ bool Element::getChildTextUTF8(TextView name, std::string_view& out) const
 
 // The serializer's output and layout state (declared in the header for the members that use it).
 
+namespace {
+
+// The bytes of the markup around each name: "<Name", "</Name>" and " Name=\"", side by side in
+// one text with room after the last, so that a short one is copied in one fixed-size move.
+class TagTable {
+public:
+    static constexpr size_t kShort = 32;
+    enum Kind { kOpen = 0, kClose = 1, kAttribute = 2 };
+    template <typename NameAt>
+    TagTable(size_t count, const NameAt& nameAt) : mPlaces(count * 3)
+    {
+        for (size_t i = 0; i < count; ++i) {
+            const std::string& name = nameAt(i);
+            Add(i, kOpen, {"<", name, ""});
+            Add(i, kClose, {"</", name, ">"});
+            Add(i, kAttribute, {" ", name, "=\""});
+        }
+        mBytes.append(kShort, '\0');
+    }
+    std::string_view Get(uint32_t nameId, Kind kind) const
+    {
+        const Place& p = mPlaces[size_t(nameId) * 3 + kind];
+        return std::string_view(mBytes.data() + p.offset, p.size);
+    }
+
+private:
+    struct Place {
+        size_t offset;
+        size_t size;
+    };
+    void Add(size_t id, Kind kind, std::initializer_list<std::string_view> parts)
+    {
+        Place& p = mPlaces[id * 3 + kind];
+        p.offset = mBytes.size();
+        for (std::string_view part : parts)
+            mBytes.append(part);
+        p.size = mBytes.size() - p.offset;
+    }
+    std::vector<Place> mPlaces;
+    std::string mBytes;
+};
+
+// Where the first character with a reference lies in the text, or its size: 16 bytes at a time.
+template <bool attribute>
+size_t FirstToEscape(const char* text, size_t size, size_t from)
+{
+    size_t i = from;
+#if defined(__SSE2__)
+    const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'), cr = _mm_set1_epi8('\r');
+    const __m128i x1 = _mm_set1_epi8(attribute ? '"' : '>');
+    const __m128i x2 = _mm_set1_epi8(attribute ? '\t' : '&');
+    const __m128i x3 = _mm_set1_epi8(attribute ? '\n' : '&');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, lt)),
+                                   _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, x1)));
+        hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(v, x2), _mm_cmpeq_epi8(v, x3)));
+        if (const int mask = _mm_movemask_epi8(hit))
+            return i + size_t(__builtin_ctz(unsigned(mask)));
+    }
+#endif
+    const Escapes& escapes = attribute ? kAttrEscapes : kTextEscapes;
+    for (; i < size; ++i)
+        if (escapes.reference[uint8_t(text[i])])
+            return i;
+    return size;
+}
+
+} // namespace
+
 class Writer {
 public:
     static constexpr size_t kBufferSize = 1 << 18;
     static constexpr size_t kPieceBuffer = 1 << 16;
-    explicit Writer(ByteSink& sink, size_t bufferSize = kBufferSize)
-        : mSink(sink), mBuffer(new char[bufferSize]), mBufferSize(bufferSize)
+    // Bytes past a buffer's end that a short copy may touch.
+    static constexpr size_t kSlack = TagTable::kShort;
+
+    Writer(ByteSink& sink, const TagTable& tags, size_t bufferSize = kBufferSize)
+        : mSink(sink), mTags(tags), mBufferSize(bufferSize)
     {
+        NewBuffer();
     }
     // Keeps what it writes in memory: each full buffer becomes a block of keep.
     struct Block {
         std::unique_ptr<char[]> data;
         size_t size;
     };
-    Writer(std::vector<Block>& keep, size_t bufferSize)
-        : mSink(NullSink()), mBuffer(new char[bufferSize]), mBufferSize(bufferSize), mKeep(&keep)
+    Writer(std::vector<Block>& keep, const TagTable& tags, size_t bufferSize)
+        : mSink(NullSink()), mTags(tags), mBufferSize(bufferSize), mKeep(&keep)
     {
+        NewBuffer();
     }
+    const TagTable& Tags() const { return mTags; }
 
     // What the layout of what follows depends on: the lines written and the last text's line feed.
     struct State {
@@ -1215,23 +1295,25 @@ public:
     bool ok() const { return mOk; }
     [[gnu::always_inline]] void Put(std::string_view s)
     {
-        if (s.empty())
+        if (s.size() <= size_t(mEnd - mAt)) {
+            std::memcpy(mAt, s.data(), s.size());
+            mAt += s.size();
             return;
-        if (s.size() > mBufferSize - mUsed) {
-            Flush();
-            if (s.size() > mBufferSize) {
-                if (mKeep) {
-                    Block b{std::unique_ptr<char[]>(new char[s.size()]), s.size()};
-                    std::memcpy(b.data.get(), s.data(), s.size());
-                    mKeep->push_back(std::move(b));
-                } else if (mOk) {
-                    mOk = mSink.Write(s.data(), s.size());
-                }
-                return;
-            }
         }
-        std::memcpy(mBuffer.get() + mUsed, s.data(), s.size());
-        mUsed += s.size();
+        PutLong(s);
+    }
+    // A name's markup from the tag table.
+    [[gnu::always_inline]] void PutTag(uint32_t nameId, TagTable::Kind kind)
+    {
+        const std::string_view tag = mTags.Get(nameId, kind);
+        if (tag.size() > TagTable::kShort) {
+            Put(tag);
+            return;
+        }
+        if (size_t(mEnd - mAt) < TagTable::kShort)
+            Flush();
+        std::memcpy(mAt, tag.data(), TagTable::kShort); // the table and the buffer have the room
+        mAt += tag.size();
     }
     // Bytes written out as they are, after what the buffer holds.
     void PutBlock(const char* data, size_t size)
@@ -1241,19 +1323,31 @@ public:
     }
     [[gnu::always_inline]] void Put(char c)
     {
-        if (mUsed == mBufferSize)
+        if (mAt == mEnd)
             Flush();
-        mBuffer[mUsed++] = c;
+        *mAt++ = c;
+    }
+    void PutNumber(uint32_t n)
+    {
+        char digits[16];
+        char* end = digits + sizeof digits;
+        char* p = end;
+        do {
+            *--p = char('0' + n % 10);
+            n /= 10;
+        } while (n);
+        Put(std::string_view(p, size_t(end - p)));
     }
     bool Flush()
     {
-        if (mKeep && mUsed) {
-            mKeep->push_back({std::move(mBuffer), mUsed});
-            mBuffer.reset(new char[mBufferSize]);
-        } else if (mOk && mUsed) {
-            mOk = mSink.Write(mBuffer.get(), mUsed);
+        const size_t used = size_t(mAt - mBuffer.get());
+        if (mKeep && used) {
+            mKeep->push_back({std::move(mBuffer), used});
+            NewBuffer();
+        } else if (mOk && used) {
+            mOk = mSink.Write(mBuffer.get(), used);
         }
-        mUsed = 0;
+        mAt = mBuffer.get();
         return mOk;
     }
 
@@ -1262,19 +1356,25 @@ public:
         ++mLine;
         Put('\n');
     }
-    void Indent(uint32_t level)
+    // Line feeds (0 to 2) and the indent of the level, in one move.
+    void Breaks(uint32_t feeds, uint32_t level)
     {
         if (mLastWhiteSpace) {
             const uint32_t levels = mLastWhiteSpace / 2;
             mLastWhiteSpace = 0;
             level = levels < level ? level - levels : 0;
         }
-        static constexpr char kSpaces[] = "                                                                ";
-        constexpr size_t kSpaceCount = sizeof kSpaces - 1;
-        for (size_t n = size_t(level) * 2; n;) {
-            const size_t part = n < kSpaceCount ? n : kSpaceCount;
-            Put(std::string_view(kSpaces, part));
-            n -= part;
+        mLine += feeds;
+        static constexpr char kBreaks[] = "\n\n                                                              "
+                                          "                                                                ";
+        constexpr size_t kSpaceCount = sizeof kBreaks - 3;
+        size_t spaces = size_t(level) * 2;
+        const size_t first = spaces < kSpaceCount ? spaces : kSpaceCount;
+        Put(std::string_view(kBreaks + 2 - feeds, feeds + first));
+        for (spaces -= first; spaces;) {
+            const size_t part = spaces < kSpaceCount ? spaces : kSpaceCount;
+            Put(std::string_view(kBreaks + 2, part));
+            spaces -= part;
         }
     }
 
@@ -1297,22 +1397,24 @@ public:
                 mLastWhiteSpace = uint32_t(t.size() - pos);
             }
         }
-        PutEscaped(t, kTextEscapes);
+        PutEscaped<false>(t);
     }
 
-    void AttrValue(std::string_view v) { PutEscaped(v, kAttrEscapes); }
+    void AttrValue(std::string_view v) { PutEscaped<true>(v); }
 
-    // Puts the text with each character that has a reference in the table written as that.
-    void PutEscaped(std::string_view v, const Escapes& escapes)
+    // Puts the text with each character that has a reference written as that.
+    template <bool attribute>
+    void PutEscaped(std::string_view v)
     {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(v.data());
+        if (v.empty())
+            return; // its characters may be null
+        const Escapes& escapes = attribute ? kAttrEscapes : kTextEscapes;
         size_t from = 0;
-        for (size_t i = 0; i < v.size(); ++i) {
-            if (const char* rep = escapes.reference[bytes[i]]) {
-                Put(v.substr(from, i - from));
-                Put(std::string_view(rep));
-                from = i + 1;
-            }
+        for (size_t i = FirstToEscape<attribute>(v.data(), v.size(), 0); i < v.size();
+             i = FirstToEscape<attribute>(v.data(), v.size(), from)) {
+            Put(v.substr(from, i - from));
+            Put(std::string_view(escapes.reference[uint8_t(v[i])]));
+            from = i + 1;
         }
         Put(v.substr(from));
     }
@@ -1320,27 +1422,26 @@ public:
     // Before an element's start tag.
     void BeforeElement(uint32_t level)
     {
-        if (!mLineFeedPrinted) {
-            if (level == 1)
-                NewLine();
-            NewLine();
-        } else {
+        uint32_t feeds = 0;
+        if (!mLineFeedPrinted)
+            feeds = level == 1 ? 2 : 1;
+        else
             mLineFeedPrinted = false;
-        }
-        Indent(level);
+        Breaks(feeds, level);
     }
     // Before the end tag of an element with children that started on line startLine.
     void BeforeEndTag(uint32_t level, uint64_t startLine)
     {
         if (startLine == mLine)
             return;
+        uint32_t feeds = 0;
         if (!mLineFeedPrinted)
-            NewLine();
+            feeds = 1;
         else
             mLineFeedPrinted = false;
         if (level == 0)
-            NewLine();
-        Indent(level);
+            ++feeds;
+        Breaks(feeds, level);
     }
     uint64_t Line() const { return mLine; }
 
@@ -1353,18 +1454,46 @@ private:
         static Null null;
         return null;
     }
+    void NewBuffer()
+    {
+        mBuffer.reset(new char[mBufferSize + kSlack]);
+        mAt = mBuffer.get();
+        mEnd = mAt + mBufferSize;
+    }
+    void PutLong(std::string_view s)
+    {
+        while (!s.empty()) {
+            if (mAt == mEnd)
+                Flush();
+            if (s.size() > mBufferSize && mAt == mBuffer.get()) {
+                // Larger than a buffer: as it is.
+                if (mKeep) {
+                    Block b{std::unique_ptr<char[]>(new char[s.size()]), s.size()};
+                    std::memcpy(b.data.get(), s.data(), s.size());
+                    mKeep->push_back(std::move(b));
+                } else if (mOk) {
+                    mOk = mSink.Write(s.data(), s.size());
+                }
+                return;
+            }
+            const size_t part = std::min(s.size(), size_t(mEnd - mAt));
+            std::memcpy(mAt, s.data(), part);
+            mAt += part;
+            s.remove_prefix(part);
+        }
+    }
     ByteSink& mSink;
+    const TagTable& mTags;
     std::unique_ptr<char[]> mBuffer;
+    char* mAt = nullptr;
+    char* mEnd = nullptr;
     size_t mBufferSize;
     std::vector<Block>* mKeep = nullptr;
-    size_t mUsed = 0;
     bool mOk = true;
     uint64_t mLine = 0;
     bool mLineFeedPrinted = false;
     uint32_t mLastWhiteSpace = 0;
 };
-
-
 
 namespace {
 
@@ -1375,13 +1504,15 @@ constexpr size_t kPieceChildren = 256;
 
 bool Document::StartTag(Writer& w, const Node* e, char (&digits)[16]) const
 {
-    w.Put('<');
-    w.Put(mNames[static_cast<const Element*>(e)->mName & (Node::kAttachedBit - 1)].utf8);
+    (void)digits;
+    w.PutTag(static_cast<const Element*>(e)->mName & (Node::kAttachedBit - 1), TagTable::kOpen);
     for (uint32_t a = static_cast<const Element*>(e)->mAttrs; a; a = AttrAt(a).next) {
-        w.Put(' ');
-        w.Put(mNames[AttrAt(a).name].utf8);
-        w.Put(std::string_view("=\""));
-        w.AttrValue(ValueUTF8(AttrAt(a).value, digits));
+        const Attr& attr = AttrAt(a);
+        w.PutTag(attr.name, TagTable::kAttribute);
+        if (attr.value & kNumberBit)
+            w.PutNumber(attr.value & ~kNumberBit);
+        else
+            w.AttrValue(ValueAt(attr.value).utf8);
         w.Put('"');
     }
     if (!e->mA) {
@@ -1423,9 +1554,7 @@ void Document::WriteSiblings(Writer& w, const Node* first, const Node* stop, uin
                 const uint64_t startLine = top.startLine;
                 stack.pop_back();
                 w.BeforeEndTag(level + uint32_t(stack.size()), startLine);
-                w.Put(std::string_view("</"));
-                w.Put(mNames[static_cast<const Element*>(e)->mName & (Node::kAttachedBit - 1)].utf8);
-                w.Put('>');
+                w.PutTag(static_cast<const Element*>(e)->mName & (Node::kAttachedBit - 1), TagTable::kClose);
                 continue;
             }
             top.next = NodeAt(child->mNext);
@@ -1444,7 +1573,8 @@ void Document::WriteSiblings(Writer& w, const Node* first, const Node* stop, uin
 // writes them out in document order, so the output is the same as a single pass.
 bool Document::Serialize(ByteSink& sink, unsigned threads) const
 {
-    Writer w(sink);
+    const TagTable tags(mNames.size(), [&](size_t i) -> const std::string& { return mNames[i].utf8; });
+    Writer w(sink, tags);
     w.Put(std::string_view("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>"));
     const Node* root = NodeAt(mRoot);
     char digits[16];
@@ -1470,9 +1600,7 @@ bool Document::Serialize(ByteSink& sink, unsigned threads) const
             if (!w.ok())
                 return false;
             w.BeforeEndTag(0, startLine);
-            w.Put(std::string_view("</"));
-            w.Put(mNames[static_cast<const Element*>(root)->mName & (Node::kAttachedBit - 1)].utf8);
-            w.Put('>');
+            w.PutTag(static_cast<const Element*>(root)->mName & (Node::kAttachedBit - 1), TagTable::kClose);
         }
     }
     w.NewLine();
@@ -1511,7 +1639,7 @@ bool Document::WritePieces(Writer& w, const std::vector<const Node*>& starts, un
             Writer::State end{};
             std::vector<Writer::Block> blocks;
             try {
-                Writer pw(blocks, Writer::kPieceBuffer);
+                Writer pw(blocks, w.Tags(), Writer::kPieceBuffer);
                 WriteSiblings(pw, starts[i], i + 1 < count ? starts[i + 1] : nullptr, 1, true);
                 ok = pw.Flush();
                 end = pw.GetState();

@@ -106,6 +106,69 @@ TEST(XmlTree, SerializesInTheLayoutOfTheXmlLibrary)
     }
 }
 
+// Every character with a reference, at every place of texts and values around the serializer's
+// 16-byte steps, in names of every length around its short-copy limit and in a text larger than
+// its buffer, against escaping written out character by character.
+TEST(XmlTree, EscapesAtEveryPlaceAndLongPiecesComeOutWhole)
+{
+    auto escaped = [](const std::string& text, bool attribute) {
+        std::string out;
+        for (char c : text) {
+            switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '\r': out += "&#xD;"; break;
+            case '>': out += attribute ? ">" : "&gt;"; break;
+            case '"': out += attribute ? "&quot;" : "\""; break;
+            case '\t': out += attribute ? "&#x9;" : "\t"; break;
+            case '\n': out += attribute ? "&#xA;" : "\n"; break;
+            default: out += c;
+            }
+        }
+        return out;
+    };
+    const std::string specials = "&<>\"\r\t\n";
+    Document doc;
+    Element* root = doc.createElement(u"R");
+    ASSERT_TRUE(doc.setDocumentElement(root));
+    std::string expected = std::string(kDecl) + "\n<R>";
+    for (size_t length : {1u, 15u, 16u, 17u, 31u, 32u, 33u, 40u}) {
+        for (size_t at = 0; at < length; ++at) {
+            for (char special : specials) {
+                std::string text(length, 'x');
+                text[at] = special;
+                text[length - 1 - at] = special; // a second one, or the same place
+                Element* e = doc.createElement(u"E");
+                e->setAttribute(u"a", kvocore::utility::UTF8ToUTF16(text));
+                // A text that is not only whitespace, so that the layout does not depend on it.
+                e->appendChild(doc.createTextNode(kvocore::utility::UTF8ToUTF16("y" + text)));
+                root->appendChild(e);
+                expected += "\n\n  <E a=\"" + escaped(text, true) + "\">" + escaped("y" + text, false) + "</E>";
+            }
+        }
+    }
+    for (size_t length : {28u, 29u, 30u, 31u, 32u, 33u, 200u}) {
+        const std::string name = "N" + std::string(length - 1, 'n');
+        Element* e = doc.createElement(kvocore::utility::UTF8ToUTF16(name));
+        e->setAttribute(kvocore::utility::UTF8ToUTF16(name), u"1");
+        e->appendChild(doc.createElement(kvocore::utility::UTF8ToUTF16(name)));
+        root->appendChild(e);
+        expected += "\n\n  <" + name + " " + name + "=\"1\">\n    <" + name + "/>\n  </" + name + ">";
+    }
+    std::string large(600000, 'z');
+    for (size_t i = 0; i < large.size(); i += 70001)
+        large[i] = '&';
+    Element* big = doc.createElement(u"Big");
+    big->appendChild(doc.createTextNode(kvocore::utility::UTF8ToUTF16(large)));
+    root->appendChild(big);
+    expected += "\n\n  <Big>" + escaped(large, false) + "</Big>\n\n</R>\n";
+    for (unsigned threads : {1u, 4u}) {
+        StringSink sink;
+        ASSERT_TRUE(doc.Serialize(sink, threads));
+        EXPECT_TRUE(sink.out == expected) << threads << " threads";
+    }
+}
+
 TEST(XmlTree, BuiltTreesEscapeAndOrderAsParsedOnes)
 {
     Document doc;

@@ -17,16 +17,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/sax/ErrorHandler.hpp>
-#include <xercesc/sax/SAXParseException.hpp>
-#include <xercesc/sax2/Attributes.hpp>
-#include <xercesc/sax2/DefaultHandler.hpp>
-#include <xercesc/sax2/SAX2XMLReader.hpp>
-#include <xercesc/sax2/XMLReaderFactory.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
-#include <xercesc/util/XMLException.hpp>
-#include <xercesc/util/XMLUni.hpp>
+#include <dlfcn.h>
+
+#include "ProjectXml/XercesPlugin.h"
 
 namespace XmlUtils {
 namespace {
@@ -102,52 +95,81 @@ bool IsCarriedByXml(char32_t c)
     return c != 0xFFFE && c != 0xFFFF;
 }
 
-// Keeps the XML library initialised while a parse runs (the library counts its users).
-class XmlLibraryUse {
-public:
-    XmlLibraryUse() { xercesc::XMLPlatformUtils::Initialize(); }
-    ~XmlLibraryUse() { xercesc::XMLPlatformUtils::Terminate(); }
-};
+// The Xerces parser's library, loaded on first use from beside this code's own file (the module,
+// or a program linked with the layers: then from the lib folder beside its bin folder), else by
+// name; null when it cannot be loaded.
+TessXmlParseFn XercesParser()
+{
+    static TessXmlParseFn parse = [] {
+        std::vector<std::string> places;
+        Dl_info self{};
+        if (dladdr(reinterpret_cast<void*>(&XercesParser), &self) && self.dli_fname) {
+            const std::filesystem::path dir = std::filesystem::path(self.dli_fname).parent_path();
+            places.push_back((dir / kXercesPluginName).string());
+            places.push_back((dir.parent_path() / "lib" / kXercesPluginName).string());
+        }
+        places.push_back(kXercesPluginName);
+        for (const std::string& place : places) {
+            if (void* library = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL))
+                if (void* symbol = dlsym(library, kXercesParseSymbol))
+                    return reinterpret_cast<TessXmlParseFn>(symbol);
+        }
+        return TessXmlParseFn(nullptr);
+    }();
+    return parse;
+}
 
-struct ParseError {};
-
-// Builds the tree from the parser's events. Any error or fatal error ends the parse; warnings
-// are ignored.
-class TreeBuilder final : public xercesc::DefaultHandler {
+// Builds the tree from the parser's events; a failure refuses the event, which ends the parse.
+class TreeBuilder {
 public:
     explicit TreeBuilder(Document& document) : mDocument(document) {}
-
-    void startElement(const XMLCh* const, const XMLCh* const, const XMLCh* const qname,
-                      const xercesc::Attributes& attributes) override
+    TessXmlHandler Handler()
     {
-        FlushText();
-        Element* e = mDocument.createElement(qname);
-        for (XMLSize_t i = 0; i < attributes.getLength(); ++i)
-            e->setAttribute(attributes.getQName(i), attributes.getValue(i));
-        if (mOpen.empty())
-            mDocument.setDocumentElement(e);
-        else
-            mOpen.back()->appendChild(e);
-        mOpen.push_back(e);
+        return {this, &StartElement, &EndElement, &Characters};
     }
-    void endElement(const XMLCh* const, const XMLCh* const, const XMLCh* const) override
-    {
-        FlushText();
-        if (!mOpen.empty())
-            mOpen.pop_back();
-    }
-    void characters(const XMLCh* const chars, const XMLSize_t length) override
-    {
-        if (!mOpen.empty())
-            mText.append(chars, length);
-    }
-    void ignorableWhitespace(const XMLCh* const chars, const XMLSize_t length) override { characters(chars, length); }
-
-    void warning(const xercesc::SAXParseException&) override {}
-    void error(const xercesc::SAXParseException&) override { throw ParseError{}; }
-    void fatalError(const xercesc::SAXParseException&) override { throw ParseError{}; }
 
 private:
+    static int StartElement(void* self, const char16_t* name, const TessXmlAttribute* attributes, size_t count)
+    {
+        auto& b = *static_cast<TreeBuilder*>(self);
+        try {
+            b.FlushText();
+            Element* e = b.mDocument.createElement(name);
+            for (size_t i = 0; i < count; ++i)
+                e->setAttribute(attributes[i].name, attributes[i].value);
+            if (b.mOpen.empty())
+                b.mDocument.setDocumentElement(e);
+            else
+                b.mOpen.back()->appendChild(e);
+            b.mOpen.push_back(e);
+            return 0;
+        } catch (...) {
+            return 1;
+        }
+    }
+    static int EndElement(void* self)
+    {
+        auto& b = *static_cast<TreeBuilder*>(self);
+        try {
+            b.FlushText();
+            if (!b.mOpen.empty())
+                b.mOpen.pop_back();
+            return 0;
+        } catch (...) {
+            return 1;
+        }
+    }
+    static int Characters(void* self, const char16_t* chars, size_t length)
+    {
+        auto& b = *static_cast<TreeBuilder*>(self);
+        try {
+            if (!b.mOpen.empty())
+                b.mText.append(chars, length);
+            return 0;
+        } catch (...) {
+            return 1;
+        }
+    }
     void FlushText()
     {
         if (mText.empty() || mOpen.empty())
@@ -161,27 +183,17 @@ private:
     Text mText;
 };
 
-// The caller keeps the library initialised: exceptions of the library must be gone before it ends.
-bool Parse(const xercesc::InputSource* source, const char* systemId, std::unique_ptr<Document>& outDocument)
+// Xerces's tree of the file at path, or of the bytes when path is null.
+bool Parse(const char* path, std::string_view bytes, std::unique_ptr<Document>& outDocument)
 {
     try {
+        const TessXmlParseFn parse = XercesParser();
+        if (!parse)
+            return false;
         auto document = std::make_unique<Document>();
-        {
-            std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
-            reader->setFeature(xercesc::XMLUni::fgSAX2CoreValidation, true);
-            reader->setFeature(xercesc::XMLUni::fgXercesDynamic, true);
-            reader->setFeature(xercesc::XMLUni::fgSAX2CoreNameSpaces, false);
-            reader->setFeature(xercesc::XMLUni::fgXercesSchema, false);
-            reader->setFeature(xercesc::XMLUni::fgXercesSchemaFullChecking, false);
-            TreeBuilder builder(*document);
-            reader->setContentHandler(&builder);
-            reader->setErrorHandler(&builder);
-            if (source)
-                reader->parse(*source);
-            else
-                reader->parse(systemId);
-        }
-        if (!document->getDocumentElement())
+        TreeBuilder builder(*document);
+        const TessXmlHandler handler = builder.Handler();
+        if (parse(path, bytes.data(), bytes.size(), &handler) != 0 || !document->getDocumentElement())
             return false;
         outDocument = std::move(document);
         return true;
@@ -296,12 +308,7 @@ bool ParseFile(TextView path, std::unique_ptr<Document>& outDocument)
         if (!mapped.Bytes().empty() && QuickParse(mapped.Bytes(), outDocument, &MappedFile::Release, &mapped))
             return true;
     }
-    try {
-        XmlLibraryUse library;
-        return Parse(nullptr, file.c_str(), outDocument);
-    } catch (...) {
-        return false;
-    }
+    return Parse(file.c_str(), {}, outDocument);
 }
 
 bool ParseBuffer(std::string_view xml, std::unique_ptr<Document>& outDocument)
@@ -313,17 +320,7 @@ bool ParseBuffer(std::string_view xml, std::unique_ptr<Document>& outDocument)
 
 bool ParseBufferWithXerces(std::string_view xml, std::unique_ptr<Document>& outDocument)
 {
-    try {
-        XmlLibraryUse library;
-        bool parsed = false;
-        {
-            xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(), "buffer");
-            parsed = Parse(&source, nullptr, outDocument);
-        }
-        return parsed;
-    } catch (...) {
-        return false;
-    }
+    return Parse(nullptr, xml, outDocument);
 }
 
 bool WriteFile(const Document* document, TextView path, int* systemError)

@@ -113,6 +113,32 @@ TEST_F(HostProgram, ImportHandsOverTheSameProjectAtEveryBufferSize)
     }
 }
 
+// A project that only the full XML parser reads (with comments, which the module's own scanner
+// leaves to it) exports: the module loads that parser when it needs it, with the same AAF file.
+TEST_F(HostProgram, ExportReadsAProjectThatNeedsTheFullParser)
+{
+    if (!Exists(kFixture))
+        GTEST_SKIP() << "fixtures not present";
+    Result imported = Run({"import", "--quiet", "--no", "--temp-dir", tmp, kFixture, dir + "/plain.xml"});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    std::string xml = ReadFile(dir + "/plain.xml");
+    const size_t declarationEnd = xml.find("?>");
+    const size_t name = xml.find("<Name>");
+    ASSERT_TRUE(declarationEnd != std::string::npos && name != std::string::npos);
+    xml.insert(name, "<!-- before a name -->");
+    xml.insert(declarationEnd + 2, "\n<!-- a project with comments -->");
+    std::ofstream(dir + "/commented.xml") << xml;
+    for (const char* in : {"plain", "commented"}) {
+        SCOPED_TRACE(in);
+        Result r = Run({"export", "--temp-dir", tmp, dir + "/" + in + ".xml", dir + "/" + in + ".aaf"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ReadFile(dir + "/" + in + ".aaf").substr(0, 4), std::string("\xD0\xCF\x11\xE0"));
+    }
+    // Both projects say the same, so the files differ only in their generated ids and times.
+    EXPECT_EQ(ReadFile(dir + "/commented.aaf").size(), ReadFile(dir + "/plain.aaf").size());
+    EXPECT_TRUE(List(tmp).empty());
+}
+
 // A question from the worker thread reaches the host's message box while the progress dialog
 // runs; the answer comes from the option, else (no terminal) the default No.
 TEST_F(HostProgram, QuestionsOfTheImportAreAnsweredByOptionOrDefault)

@@ -23,6 +23,19 @@ UTF16String* RedirectConversionLog(UTF16String* to);
 void ClearConversionLog();
 bool ConversionLogIsEmpty();
 
+// While it lives, the messages that its thread appends go to held instead of the log: a helper
+// thread's messages, which the worker appends to the log where they belong in its order.
+class ConversionLogHold {
+public:
+    explicit ConversionLogHold(UTF16String& held);
+    ~ConversionLogHold();
+    ConversionLogHold(const ConversionLogHold&) = delete;
+    ConversionLogHold& operator=(const ConversionLogHold&) = delete;
+
+private:
+    UTF16String* mOuter;
+};
+
 // The localised text of a key.
 UTF16String LocalizedText(const char* key);
 // The localised text of a key with the placeholders replaced (missing values are empty).

@@ -4,6 +4,7 @@
 
 #include "AAFStore/AAFTypes.h"
 #include "Export/LegacyExporter.h"
+#include "Export/SourceWriter.h"
 #include "Core/ConversionLog.h"
 #include "Core/ConversionRuns.h"
 #include "Core/ProgressReporter.h"
@@ -24,15 +25,9 @@ bool WriteStep(ProgressReporter* reporter, size_t i, size_t step)
     return !(reporter && reporter->IsCancelled());
 }
 
-bool WriteModel(Exporter& converter, ProgressReporter* reporter)
+bool WriteCompositions(Exporter& converter, ProgressReporter* reporter)
 {
     bool ok = true;
-    const auto& sources = converter.GetMediaSources();
-    for (size_t i = 0; ok && i < sources.size(); ++i) {
-        if (converter.WriteSource(*sources[i]) < 0)
-            TessAAF::AppendToConversionLog(TessAAF::Msg::CantWriteMediaSource, sources[i]->GetName());
-        ok = WriteStep(reporter, i, sources.size() / 10);
-    }
     const auto& compositions = converter.GetCompositions();
     const size_t step = compositions.size() / 10;
     for (bool subclips : {true, false}) {
@@ -69,11 +64,17 @@ bool RunExport(std::unique_ptr<Exporter> converter, const kvocore::UTF16String& 
             return false;
         created = true;
 
-        bool ok = converter->ConvertProjectFile(projectPath);
-        if (ok) {
-            (void)converter->RegisterSDKPlugins();
-            ok = WriteModel(*converter, reporter);
+        (void)converter->RegisterSDKPlugins();
+        bool ok = false;
+        {
+            // The media sources are written while the sequences are converted.
+            SourceWriter sources(*converter, reporter);
+            converter->SetSourceWriter(&sources);
+            ok = converter->ConvertProjectFile(projectPath);
+            converter->SetSourceWriter(nullptr);
+            ok = ok && sources.Finish();
         }
+        ok = ok && WriteCompositions(*converter, reporter);
         // Only a complete file replaces the output; a failed save fails the export. A file that
         // is not closed is discarded with the converter, the output path as it was.
         if (ok) {

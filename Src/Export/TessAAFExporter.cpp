@@ -5,6 +5,7 @@
 
 #include "Core/ConversionLog.h"
 #include "Core/ProgressReporter.h"
+#include "Export/SourceWriter.h"
 #include "ProjectXml/XmlUtils.h"
 #include "Model/TimeConversion.h"
 #include "Writer/MXFLookups.h"
@@ -138,6 +139,8 @@ bool Exporter::ConvertProject(const XmlUtils::Document& document)
             }
         }
 
+        if (ok && mSourceWriter)
+            mSourceWriter->Start();
         if (ok) {
             const auto sequences = project.ObjectsInKeyOrder(u"Sequence");
             const size_t s = sequences.size();
@@ -145,6 +148,8 @@ bool Exporter::ConvertProject(const XmlUtils::Document& document)
                 auto composition = std::make_unique<TessAAF::Composition>();
                 ConvertSequence(sequences[j].first, *composition, project);
                 AddComposition(std::move(composition));
+                if (mSourceWriter)
+                    mSourceWriter->PostProgress();
                 ok = ListStep(mProgress, j, s / 10);
             }
         }

@@ -32,6 +32,8 @@ class Document;
 
 namespace TessAAFExport {
 
+class SourceWriter;
+
 // A host parameter read by position.
 struct HostParam {
     bool present = false;
@@ -57,6 +59,9 @@ public:
     // The project's video frame rate as the converter's rate, without the set mark.
     bool ReadProjectSettings(ExportProject& project);
     ProgressReporter* GetProgressReporter() const { return mProgress; }
+    // The export run's writer of the media sources (not owned; null: none), started by
+    // ConvertProject once the media sources are converted, before the sequences.
+    void SetSourceWriter(SourceWriter* writer) { mSourceWriter = writer; }
 
     // Sequences, tracks and clips.
     bool ConvertSequence(const Text& id, TessAAF::Composition& composition, ExportProject& project);
@@ -155,6 +160,7 @@ protected:
     std::vector<std::unique_ptr<TessAAF::Composition>> mCompositions;
     std::map<Text, bool> mStillSources;
     ProgressReporter* mProgress = nullptr;
+    SourceWriter* mSourceWriter = nullptr;
     std::vector<std::unique_ptr<TessAAF::Footage>> mMediaSources;
     // Footage that is not written as a media source (duplicates, subclip-only footage).
     std::vector<std::unique_ptr<TessAAF::Footage>> mOtherFootage;

@@ -156,6 +156,51 @@ TEST(ExportFiles, ProgressStepsOfTheLists)
     }
 }
 
+// The media sources are written while the sequences are converted; the writer's messages still
+// follow every message of the conversion.
+TEST(ExportFiles, WriterMessagesFollowTheConversions)
+{
+    ProjectBuilder b;
+    std::vector<std::string> masters;
+    for (int i = 0; i < 12; ++i) {
+        ProjectBuilder::MasterClip m;
+        m.name = "Clip " + std::to_string(i);
+        m.media.path = "/media/clip" + std::to_string(i) + ".mov";
+        m.media.audioChannelType = 0;
+        masters.push_back(b.AddMasterClip(m));
+    }
+    for (int j = 0; j < 40; ++j) {
+        ProjectBuilder::Sequence s;
+        s.name = "Sequence " + std::to_string(j);
+        ProjectBuilder::Track t;
+        for (int k = 0; k < 30; ++k)
+            t.items.push_back({masters[size_t(k) % masters.size()], k * kFrame2997, (k + 1) * kFrame2997, 0, kFrame2997});
+        t.items.push_back({masters[0], 30 * kFrame2997, 31 * kFrame2997, 0, kFrame2997, true});
+        s.video.push_back(t);
+        b.AddSequence(s);
+    }
+    TempDir dir;
+    const fs::path project = WriteProject(dir, b.Xml());
+    ExportSettings settings;
+    settings.SetEmbedAudio(true);
+    TessAAF::ClearConversionLog();
+    ASSERT_TRUE(TessAAFExport::ExportAAFToFile(U16(project), U16(dir / "out.aaf"), &settings, nullptr));
+    const std::string log = kvocore::utility::UTF16ToUTF8(TessAAF::ConversionLog());
+    TessAAF::ClearConversionLog();
+    const size_t lastConverted = log.rfind("Cannot export video clip");
+    ASSERT_NE(lastConverted, std::string::npos) << log;
+    size_t converted = 0;
+    for (size_t p = log.find("Cannot export video clip"); p != std::string::npos; p = log.find("Cannot export video clip", p + 1))
+        ++converted;
+    EXPECT_EQ(converted, 40u);
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        const size_t written = log.find("Cannot embed audio because \"/media/clip" + std::to_string(i) + ".mov\"");
+        ASSERT_NE(written, std::string::npos) << log;
+        EXPECT_GT(written, lastConverted);
+    }
+}
+
 // A cancel while the file is written leaves no output and keeps the old destination. The first
 // media source's file is a pipe: the export waits on it while it writes that source, and the
 // cancel comes then.

@@ -165,7 +165,11 @@ constexpr Escapes kAttrEscapes = MakeEscapes(true);
 // ---------------------------------------------------------------------------------------------
 // Document: storage
 
-Document::Document()
+namespace {
+std::atomic<uint64_t> gDocumentSerial{0};
+}
+
+Document::Document() : mSerial(++gDocumentSerial)
 {
     mAttrChunks.push_back(std::make_unique_for_overwrite<Attr[]>(size_t(1) << kAttrChunkBits));
 }
@@ -273,13 +277,53 @@ uint32_t Document::AddName(Text utf16, std::string utf8)
     return id;
 }
 
+namespace {
+
+// FindName's answers on this thread by the caller's characters (mostly literals, which readers
+// look up again and again): the document, the text's address and size, and the id, kNoName too
+// while no name has been added since. An entry counts only while the characters still equal the
+// name found, or for a miss the copy kept of a short text.
+struct FoundName {
+    static constexpr size_t kCopied = 24;
+    uint64_t serial = 0;
+    const char16_t* data = nullptr;
+    uint32_t size = 0;
+    uint32_t names = 0; // the document's name count when looked up
+    uint32_t id = 0;
+    char16_t copy[kCopied];
+};
+constexpr size_t kFoundNames = 256;
+thread_local FoundName tFoundNames[kFoundNames];
+
+} // namespace
+
 uint32_t Document::FindName(TextView name) const
 {
     const RecentText& recent = mRecentNames[RecentSlot(name.data(), name.size(), kRecentTexts)];
     if (recent.Matches(name))
         return recent.id;
+    FoundName& found = tFoundNames[RecentSlot(name.data(), name.size(), kFoundNames)];
+    if (found.serial == mSerial && found.data == name.data() && found.size == name.size() && name.data()) {
+        if (found.id != kNoName) {
+            if (std::memcmp(mNames[found.id].utf16.data(), name.data(), name.size() * sizeof(char16_t)) == 0)
+                return found.id;
+        } else if (found.names == mNames.size() &&
+                   std::memcmp(found.copy, name.data(), name.size() * sizeof(char16_t)) == 0) {
+            return kNoName;
+        }
+    }
     auto it = mNameIds.find(name);
-    return it == mNameIds.end() ? kNoName : it->second;
+    const uint32_t id = it == mNameIds.end() ? kNoName : it->second;
+    if (id != kNoName || name.size() <= FoundName::kCopied) {
+        found.serial = mSerial;
+        found.data = name.data();
+        found.size = uint32_t(name.size());
+        found.names = uint32_t(mNames.size());
+        found.id = id;
+        if (id == kNoName)
+            std::memcpy(found.copy, name.data(), name.size() * sizeof(char16_t));
+    }
+    return id;
 }
 
 uint32_t Document::InternValue(TextView value)

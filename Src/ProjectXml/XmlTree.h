@@ -321,6 +321,7 @@ private:
     uint32_t mNotedNames[2] = {kNoName, kNoName};
     std::vector<Element*> mNoted;
     bool mLargePages = true;
+    const uint64_t mSerial; // unique to this document in the process, for FindName's cache
 };
 
 class Document::Section {

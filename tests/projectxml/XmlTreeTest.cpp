@@ -22,6 +22,7 @@ using XmlUtils::Document;
 using XmlUtils::Element;
 using XmlUtils::Node;
 using XmlUtils::Text;
+using XmlUtils::TextView;
 
 namespace {
 
@@ -52,6 +53,36 @@ std::unique_ptr<Document> Parsed(const std::string& xml)
 constexpr char kDecl[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>";
 
 } // namespace
+
+// Names are looked up by the caller's characters again and again: an answer holds for its own
+// document only, a missing name is found once an element brings it, and a buffer whose
+// characters changed is looked up afresh.
+TEST(XmlTree, NameLookUpsFollowTheirDocument)
+{
+    const TextView second = u"Second";
+    for (int round = 0; round < 2; ++round) {
+        auto doc = Parsed("<Root><First>1</First><Second>2</Second></Root>");
+        Element* root = doc->getDocumentElement();
+        ASSERT_NE(root->findChildElement(second), nullptr);
+        EXPECT_EQ(root->findChildElement(u"Third"), nullptr);
+        root->appendChild(doc->createElement(u"Third"));
+        EXPECT_NE(root->findChildElement(u"Third"), nullptr);
+        auto other = Parsed("<Root><Second>2</Second></Root>");
+        EXPECT_EQ(other->getDocumentElement()->findChildElement(second), other->getDocumentElement()->getFirstChild());
+        EXPECT_EQ(other->getDocumentElement()->findChildElement(u"First"), nullptr);
+    }
+    Text buffer = u"First";
+    auto doc = Parsed("<Root><First>1</First><Fifth>5</Fifth></Root>");
+    const Element* root = doc->getDocumentElement();
+    const Element* first = root->findChildElement(buffer);
+    ASSERT_NE(first, nullptr);
+    buffer[2] = u'f', buffer[3] = u't', buffer[4] = u'h';
+    EXPECT_EQ(root->findChildElement(buffer), first->getNextElementSibling());
+    buffer = u"Sixth";
+    EXPECT_EQ(root->findChildElement(buffer), nullptr);
+    buffer = u"Fifth";
+    EXPECT_NE(root->findChildElement(buffer), nullptr);
+}
 
 // Each input is parsed, changed by the steps ("e:NAME" appends an element to the root, "t:TEXT"
 // appends a text to the root's last element) and written; the expected texts are what the

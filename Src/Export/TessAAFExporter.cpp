@@ -46,7 +46,9 @@ void Exporter::SetUnmarkedFrameRate(double rate)
 bool Exporter::ConvertProjectFile(const Text& projectPath)
 {
     std::unique_ptr<XmlUtils::Document> document;
-    if (!XmlUtils::ParseFile(projectPath, document) || !document || !document->getDocumentElement())
+    // The layout between elements is never read: leaving it out spares a third of the nodes.
+    if (!XmlUtils::ParseFile(projectPath, document, XmlUtils::Layout::kDropBesideElements) || !document ||
+        !document->getDocumentElement())
         return false;
     return ConvertProject(*document);
 }

@@ -88,10 +88,11 @@ private:
 template <typename Sink>
 class Scanner {
 public:
-    Scanner(std::string_view xml, size_t begin, size_t stop, Sink& sink, ConsumedFn consumed, void* context)
+    Scanner(std::string_view xml, size_t begin, size_t stop, Sink& sink, ConsumedFn consumed, void* context,
+            bool dropLayout)
         : mP(xml.data() + begin), mBegin(xml.data()), mStart(begin), mStop(xml.data() + stop),
           mEnd(xml.data() + xml.size()), mFirst(begin == 0), mLast(stop == xml.size()), mSink(sink),
-          mConsumed(consumed), mContext(context), mNextReport(begin + kReportStep)
+          mConsumed(consumed), mContext(context), mNextReport(begin + kReportStep), mDropLayout(dropLayout)
     {
         if (!mFirst)
             mOpen.push_back(nullptr);
@@ -141,7 +142,7 @@ public:
         // A stretch before the last ends at the document element's level, before a start tag.
         if (mLast || mP != mStop || mOpen.size() != 1)
             return false;
-        FlushText();
+        FlushText(true);
         return true;
     }
 
@@ -395,11 +396,13 @@ private:
         return Characters<false>(mText, 0);
     }
 
-    void FlushText()
+    // beforeElement: an element follows the text.
+    void FlushText(bool beforeElement)
     {
         if (mText.empty())
             return;
-        mSink.AppendText(mOpen.back(), mText);
+        if (!(mDropLayout && (beforeElement || mAfterElement) && IsLayoutSpace(mText)))
+            mSink.AppendText(mOpen.back(), mText);
         mText.clear();
     }
 
@@ -409,7 +412,7 @@ private:
         uint32_t nameId;
         if (!NameId(nameId))
             return false;
-        FlushText();
+        FlushText(true);
         if (mOpen.empty() && mSink.HasRoot())
             return false;
         Element* e = mOpen.empty() ? mSink.NewElement(nameId) : mSink.AppendElement(mOpen.back(), nameId);
@@ -442,10 +445,12 @@ private:
             if (mP + 1 >= mEnd || mP[1] != '>')
                 return false;
             mP += 2;
+            mAfterElement = true;
             return true;
         }
         ++mP;
         mOpen.push_back(e);
+        mAfterElement = false;
         return true;
     }
 
@@ -470,8 +475,9 @@ private:
         } else {
             return false;
         }
-        FlushText();
+        FlushText(false);
         mOpen.pop_back();
+        mAfterElement = true;
         return true;
     }
 
@@ -486,6 +492,8 @@ private:
     ConsumedFn mConsumed;
     void* mContext;
     size_t mNextReport;
+    const bool mDropLayout;
+    bool mAfterElement = false; // the open element's last content is an element
     std::vector<Element*> mOpen;
     std::string mText;
     std::string mValue;
@@ -511,17 +519,17 @@ size_t NextTopLevelStart(std::string_view xml, size_t from)
     }
 }
 
-bool ScanWhole(std::string_view xml, Document& document, ConsumedFn consumed, void* context)
+bool ScanWhole(std::string_view xml, Document& document, ConsumedFn consumed, void* context, bool dropLayout)
 {
     WholeDocument sink(document);
-    Scanner<WholeDocument> scanner(xml, 0, xml.size(), sink, consumed, context);
+    Scanner<WholeDocument> scanner(xml, 0, xml.size(), sink, consumed, context, dropLayout);
     return scanner.Run() && document.getDocumentElement();
 }
 
 // Stretches cut before top-level elements, each scanned on a thread of its own; false when a
 // stretch fails, also when the cuts were not at the document element's level after all.
 bool ScanInSections(std::string_view xml, Document& document, ConsumedFn consumed, void* context,
-                    const std::vector<size_t>& cuts)
+                    const std::vector<size_t>& cuts, bool dropLayout)
 {
     std::vector<size_t> sizes;
     for (size_t i = 0; i < cuts.size(); ++i)
@@ -533,7 +541,7 @@ bool ScanInSections(std::string_view xml, Document& document, ConsumedFn consume
     const auto scan = [&](size_t i) {
         try {
             const size_t stop = i + 1 < cuts.size() ? cuts[i + 1] : xml.size();
-            Scanner<Document::Section> scanner(xml, cuts[i], stop, *sections[i], consumed, context);
+            Scanner<Document::Section> scanner(xml, cuts[i], stop, *sections[i], consumed, context, dropLayout);
             done[i] = scanner.Run() ? 1 : 0;
         } catch (...) {
             done[i] = 0;
@@ -556,7 +564,24 @@ bool ScanInSections(std::string_view xml, Document& document, ConsumedFn consume
 
 } // namespace
 
-bool QuickScan(std::string_view xml, Document& document, ConsumedFn consumed, void* context, unsigned sections)
+bool IsLayoutSpace(std::string_view text)
+{
+    for (char c : text)
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+            return false;
+    return true;
+}
+
+bool IsLayoutSpace(std::u16string_view text)
+{
+    for (char16_t c : text)
+        if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r')
+            return false;
+    return true;
+}
+
+bool QuickScan(std::string_view xml, Document& document, ConsumedFn consumed, void* context, unsigned sections,
+               bool dropLayout)
 {
     if (document.getDocumentElement())
         return false;
@@ -569,8 +594,8 @@ bool QuickScan(std::string_view xml, Document& document, ConsumedFn consumed, vo
             cuts.push_back(at);
         }
         if (cuts.size() > 1)
-            return ScanInSections(xml, document, consumed, context, cuts);
-        return ScanWhole(xml, document, consumed, context);
+            return ScanInSections(xml, document, consumed, context, cuts, dropLayout);
+        return ScanWhole(xml, document, consumed, context, dropLayout);
     } catch (...) {
         return false;
     }

@@ -22,7 +22,14 @@ using ConsumedFn = void (*)(void* context, size_t start, size_t offset);
 // stretch must then hold complete elements at the document element's level; when one does not
 // (the cut was deeper in the tree after all) the scan fails and the document is left unusable:
 // scanning it whole into a new document decides. Names may then get other ids than in one pass.
+//
+// With dropLayout, a text of white space only is left out where it stands before or after an
+// element (the layout between elements); a text that is an element's whole content stays.
 bool QuickScan(std::string_view xml, Document& document, ConsumedFn consumed = nullptr, void* context = nullptr,
-               unsigned sections = 1);
+               unsigned sections = 1, bool dropLayout = false);
+
+// XML white space only: the layout that dropLayout leaves out beside elements.
+bool IsLayoutSpace(std::string_view text);
+bool IsLayoutSpace(std::u16string_view text);
 
 } // namespace XmlUtils

@@ -122,7 +122,7 @@ TessXmlParseFn XercesParser()
 // Builds the tree from the parser's events; a failure refuses the event, which ends the parse.
 class TreeBuilder {
 public:
-    explicit TreeBuilder(Document& document) : mDocument(document) {}
+    TreeBuilder(Document& document, bool dropLayout) : mDocument(document), mDropLayout(dropLayout) {}
     TessXmlHandler Handler()
     {
         return {this, &StartElement, &EndElement, &Characters};
@@ -133,7 +133,7 @@ private:
     {
         auto& b = *static_cast<TreeBuilder*>(self);
         try {
-            b.FlushText();
+            b.FlushText(true);
             Element* e = b.mDocument.createElement(name);
             for (size_t i = 0; i < count; ++i)
                 e->setAttribute(attributes[i].name, attributes[i].value);
@@ -142,6 +142,7 @@ private:
             else
                 b.mOpen.back()->appendChild(e);
             b.mOpen.push_back(e);
+            b.mAfterElement = false;
             return 0;
         } catch (...) {
             return 1;
@@ -151,9 +152,10 @@ private:
     {
         auto& b = *static_cast<TreeBuilder*>(self);
         try {
-            b.FlushText();
+            b.FlushText(false);
             if (!b.mOpen.empty())
                 b.mOpen.pop_back();
+            b.mAfterElement = true;
             return 0;
         } catch (...) {
             return 1;
@@ -170,28 +172,32 @@ private:
             return 1;
         }
     }
-    void FlushText()
+    // beforeElement: an element follows the text. Layout beside elements is left out on request.
+    void FlushText(bool beforeElement)
     {
         if (mText.empty() || mOpen.empty())
             return;
-        mOpen.back()->appendChild(mDocument.createTextNode(mText));
+        if (!(mDropLayout && (beforeElement || mAfterElement) && IsLayoutSpace(mText)))
+            mOpen.back()->appendChild(mDocument.createTextNode(mText));
         mText.clear();
     }
 
     Document& mDocument;
+    const bool mDropLayout;
+    bool mAfterElement = false; // the open element's last content is an element
     std::vector<Element*> mOpen;
     Text mText;
 };
 
 // Xerces's tree of the file at path, or of the bytes when path is null.
-bool Parse(const char* path, std::string_view bytes, std::unique_ptr<Document>& outDocument)
+bool Parse(const char* path, std::string_view bytes, std::unique_ptr<Document>& outDocument, bool dropLayout)
 {
     try {
         const TessXmlParseFn parse = XercesParser();
         if (!parse)
             return false;
         auto document = std::make_unique<Document>();
-        TreeBuilder builder(*document);
+        TreeBuilder builder(*document, dropLayout);
         const TessXmlHandler handler = builder.Handler();
         if (parse(path, bytes.data(), bytes.size(), &handler) != 0 || !document->getDocumentElement())
             return false;
@@ -276,20 +282,20 @@ unsigned SectionsFor(size_t bytes)
 }
 
 // The quick scanner's tree, or false to leave the document to Xerces.
-bool QuickParse(std::string_view xml, std::unique_ptr<Document>& outDocument, ConsumedFn consumed = nullptr,
-                void* context = nullptr)
+bool QuickParse(std::string_view xml, std::unique_ptr<Document>& outDocument, bool dropLayout,
+                ConsumedFn consumed = nullptr, void* context = nullptr)
 {
     try {
         // Cut where the scanner cannot use the cuts, the document is scanned again in one pass.
         if (const unsigned sections = SectionsFor(xml.size()); sections > 1) {
             auto document = std::make_unique<Document>();
-            if (QuickScan(xml, *document, consumed, context, sections)) {
+            if (QuickScan(xml, *document, consumed, context, sections, dropLayout)) {
                 outDocument = std::move(document);
                 return true;
             }
         }
         auto document = std::make_unique<Document>();
-        if (!QuickScan(xml, *document, consumed, context))
+        if (!QuickScan(xml, *document, consumed, context, 1, dropLayout))
             return false;
         outDocument = std::move(document);
         return true;
@@ -300,27 +306,28 @@ bool QuickParse(std::string_view xml, std::unique_ptr<Document>& outDocument, Co
 
 } // namespace
 
-bool ParseFile(TextView path, std::unique_ptr<Document>& outDocument)
+bool ParseFile(TextView path, std::unique_ptr<Document>& outDocument, Layout layout)
 {
+    const bool drop = layout == Layout::kDropBesideElements;
     const std::string file = Utf8Path(path);
     {
         MappedFile mapped(file);
-        if (!mapped.Bytes().empty() && QuickParse(mapped.Bytes(), outDocument, &MappedFile::Release, &mapped))
+        if (!mapped.Bytes().empty() && QuickParse(mapped.Bytes(), outDocument, drop, &MappedFile::Release, &mapped))
             return true;
     }
-    return Parse(file.c_str(), {}, outDocument);
+    return Parse(file.c_str(), {}, outDocument, drop);
 }
 
-bool ParseBuffer(std::string_view xml, std::unique_ptr<Document>& outDocument)
+bool ParseBuffer(std::string_view xml, std::unique_ptr<Document>& outDocument, Layout layout)
 {
-    if (QuickParse(xml, outDocument))
+    if (QuickParse(xml, outDocument, layout == Layout::kDropBesideElements))
         return true;
-    return ParseBufferWithXerces(xml, outDocument);
+    return ParseBufferWithXerces(xml, outDocument, layout);
 }
 
-bool ParseBufferWithXerces(std::string_view xml, std::unique_ptr<Document>& outDocument)
+bool ParseBufferWithXerces(std::string_view xml, std::unique_ptr<Document>& outDocument, Layout layout)
 {
-    return Parse(nullptr, xml, outDocument);
+    return Parse(nullptr, xml, outDocument, layout == Layout::kDropBesideElements);
 }
 
 bool WriteFile(const Document* document, TextView path, int* systemError)

@@ -42,13 +42,18 @@ private:
 // expanded) into a new document. Any parse error, a missing or unreadable file, or no document
 // element: false, and the out document is left as it was. Comments and processing
 // instructions are not kept.
-bool ParseFile(TextView path, std::unique_ptr<Document>& outDocument);
+// Texts of white space only are kept, or left out where they stand before or after an element
+// (the layout between elements, which a reader of values never needs); a text that is an
+// element's whole content is kept either way.
+enum class Layout { kKeep, kDropBesideElements };
+bool ParseFile(TextView path, std::unique_ptr<Document>& outDocument, Layout layout = Layout::kKeep);
 // The same for XML held in memory.
-bool ParseBuffer(std::string_view xml, std::unique_ptr<Document>& outDocument);
+bool ParseBuffer(std::string_view xml, std::unique_ptr<Document>& outDocument, Layout layout = Layout::kKeep);
 // Documents the import writes take a quick scanner of our own; everything else, and every
 // failure, goes to Xerces, which alone decides what is rejected. This is Xerces alone, to
 // compare the two.
-bool ParseBufferWithXerces(std::string_view xml, std::unique_ptr<Document>& outDocument);
+bool ParseBufferWithXerces(std::string_view xml, std::unique_ptr<Document>& outDocument,
+                           Layout layout = Layout::kKeep);
 // Serialises the document as pretty-printed UTF-8 to the path, replacing a file already there.
 // False when anything fails; a partly written file is then removed and systemError (when given)
 // holds the system's error number, 0 when the failure was not the system's.

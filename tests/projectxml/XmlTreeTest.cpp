@@ -593,6 +593,59 @@ TEST(XmlTree, StretchesScannedSideBySideBuildTheWholeTree)
     }
 }
 
+namespace {
+
+// The tree as text: an element as its name with its content in brackets, a text in quotes.
+std::string Outline(const Node* node)
+{
+    if (node->getNodeType() == Node::TEXT_NODE)
+        return "'" + std::string(node->getValueUTF8()) + "'";
+    std::string out = kvocore::utility::UTF16ToUTF8(node->getNodeName()) + "(";
+    for (const Node* c = node->getFirstChild(); c; c = c->getNextSibling())
+        out += (c == node->getFirstChild() ? "" : " ") + Outline(c);
+    return out + ")";
+}
+
+} // namespace
+
+// Parsed for reading, the layout beside elements is left out, by the quick scanner (in one pass
+// and in stretches) and by Xerces alike; a text that is an element's whole content stays.
+TEST(XmlTree, LayoutBesideElementsIsLeftOutForReading)
+{
+    struct Case {
+        const char* name;
+        std::string xml;
+        const char* outline;
+    } cases[] = {
+        {"pretty-printed", "<R>\n  <A>x</A>\n  <B> </B>\n  <C>\n    <D/>\n  </C>\n</R>\n", "R(A('x') B(' ') C(D()))"},
+        {"mixed content", "<R> a <B/>\t<C/> b\n</R>", "R(' a ' B() C() ' b\n')"},
+        {"space only", "<R>\n  </R>", "R('\n  ')"},
+        {"character references", "<R><A>&#32;</A>&#10;&#9;<B/></R>", "R(A(' ') B())"},
+        {"empty elements", "<R><A></A>  <B/>  </R>", "R(A() B())"},
+        {"carriage returns (Xerces only)", "<R>\r\n  <A>1</A>\r\n</R>", "R(A('1'))"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Document> read, full, kept;
+        ASSERT_TRUE(XmlUtils::ParseBuffer(c.xml, read, XmlUtils::Layout::kDropBesideElements));
+        ASSERT_TRUE(XmlUtils::ParseBufferWithXerces(c.xml, full, XmlUtils::Layout::kDropBesideElements));
+        EXPECT_EQ(Outline(read->getDocumentElement()), c.outline);
+        EXPECT_EQ(Outline(full->getDocumentElement()), c.outline);
+        ASSERT_TRUE(XmlUtils::ParseBuffer(c.xml, kept));
+        EXPECT_EQ(Serialized(*kept), Serialized(*Parsed(c.xml)));
+    }
+    const std::string xml = WriterLayout(200);
+    Document whole;
+    ASSERT_TRUE(XmlUtils::QuickScan(xml, whole, nullptr, nullptr, 1, true));
+    std::unique_ptr<Document> full;
+    ASSERT_TRUE(XmlUtils::ParseBufferWithXerces(xml, full, XmlUtils::Layout::kDropBesideElements));
+    EXPECT_EQ(Outline(whole.getDocumentElement()), Outline(full->getDocumentElement()));
+    EXPECT_EQ(Outline(whole.getDocumentElement()).find("'\n"), std::string::npos);
+    Document cut;
+    ASSERT_TRUE(XmlUtils::QuickScan(xml, cut, nullptr, nullptr, 4, true));
+    EXPECT_EQ(Outline(cut.getDocumentElement()), Outline(whole.getDocumentElement()));
+}
+
 // Each stretch must hold whole elements at the document element's level, and the last one must
 // close it: anything else fails the cut scan, and a whole scan (then Xerces) decides.
 TEST(XmlTree, StretchesThatAreNotWholeElementsFailTheCutScan)

@@ -54,7 +54,11 @@ ExportProject::ExportProject(const XmlUtils::Document& document, ProgressReporte
     for (const XmlUtils::Node* c = mRoot->getFirstChild(); c; c = c->getNextSibling(), ++i) {
         if (c->getNodeType() == XmlUtils::Node::ELEMENT_NODE) {
             const auto* e = static_cast<const Element*>(c);
-            Index(ElementID(e), e);
+            uint32_t number = 0;
+            if (e->getAttributeNumber(u"ObjectID", number) && number < mNumberLimit)
+                IndexNumber(number, e);
+            else
+                Index(ElementID(e), e);
         }
         if (step > 0 && i % step == 0 && progress)
             progress->AddProgress(0.01f);
@@ -77,17 +81,23 @@ ExportProject::~ExportProject()
         }
     }
     mSourceCache.clear();
+    mMasterClips.clear();
+}
+
+void ExportProject::IndexNumber(size_t number, const Element* element)
+{
+    if (number >= mByNumber.size())
+        mByNumber.resize(number + 1, nullptr);
+    if (!mByNumber[number])
+        ++mObjectCount;
+    mByNumber[number] = element;
 }
 
 void ExportProject::Index(const Text& id, const Element* element)
 {
     size_t number = 0;
     if (PlainNumber(id, mNumberLimit, number)) {
-        if (number >= mByNumber.size())
-            mByNumber.resize(number + 1, nullptr);
-        if (!mByNumber[number])
-            ++mObjectCount;
-        mByNumber[number] = element;
+        IndexNumber(number, element);
         return;
     }
     auto [it, fresh] = mByText.insert_or_assign(id, element);
@@ -105,11 +115,30 @@ const Element* ExportProject::FindObject(TextView id) const
     return it == mByText.end() ? nullptr : it->second;
 }
 
+const Element* ExportProject::FindReferenced(const Element* e) const
+{
+    uint32_t number = 0;
+    if (e && e->getAttributeNumber(u"ObjectRef", number) && number < mNumberLimit)
+        return number < mByNumber.size() ? mByNumber[number] : nullptr;
+    return FindObject(ReferenceOf(e));
+}
+
 Source* ExportProject::GetSource(const Text& id)
 {
     auto it = mSourceCache.find(id);
     if (it == mSourceCache.end())
         it = mSourceCache.emplace(id, CreateSource(FindObject(id), *this)).first;
+    return it->second.get();
+}
+
+const MasterClipRecord* ExportProject::GetMasterClip(const Element* e)
+{
+    auto it = mMasterClips.find(e);
+    if (it == mMasterClips.end()) {
+        auto record = std::make_unique<MasterClipRecord>(e, *this);
+        record->ResolveElements(*this);
+        it = mMasterClips.emplace(e, std::move(record)).first;
+    }
     return it->second.get();
 }
 
@@ -146,7 +175,7 @@ void ReadReferenceList(const ExportProject& project, const Element* e, TextView 
     if (!list)
         return;
     for (const Element* c = list->getFirstElementChild(); c; c = c->getNextElementSibling())
-        out.push_back(project.FindObject(ReferenceOf(c)));
+        out.push_back(project.FindReferenced(c));
 }
 
 void GeneratedMediaName(Text& path)

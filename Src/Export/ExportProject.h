@@ -19,6 +19,7 @@ class Document;
 
 namespace TessAAFExport {
 
+class MasterClipRecord;
 class Source;
 
 class ExportProject {
@@ -33,8 +34,13 @@ public:
 
     // The element indexed under the id (the last of equal ids), or null.
     const Element* FindObject(TextView id) const;
+    // FindObject(ReferenceOf(e)); a numbered reference is looked up without a text.
+    const Element* FindReferenced(const Element* e) const;
     // The cached source record of the id (CreateSource on first request, null kept too).
     Source* GetSource(const Text& id);
+    // The master clip record of the element with its clip and source elements resolved, built on
+    // first request and kept (a null element has one too, with every field at its default).
+    const MasterClipRecord* GetMasterClip(const Element* e);
 
     // SMPTE wipe numbers by host direction code; 0 for a code not in the table.
     int32_t GetWipeNumber(int32_t direction) const;
@@ -48,6 +54,7 @@ public:
 
 private:
     void Index(const Text& id, const Element* element);
+    void IndexNumber(size_t number, const Element* element);
 
     // Ids that are plain decimal numbers (as the host writes them) by number; the rest by text.
     std::vector<const Element*> mByNumber;
@@ -55,6 +62,7 @@ private:
     std::map<Text, const Element*, std::less<>> mByText;
     size_t mObjectCount = 0;
     std::unordered_map<Text, std::unique_ptr<Source>> mSourceCache;
+    std::unordered_map<const Element*, std::unique_ptr<MasterClipRecord>> mMasterClips;
     std::map<int32_t, int32_t> mWipeNumbers;
     std::map<int32_t, int32_t> mBarnDoorsWipeNumbers;
     const Element* mRoot = nullptr;

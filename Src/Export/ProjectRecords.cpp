@@ -16,7 +16,7 @@ TickTime ChildTime(const Element* e, TextView name)
 const Element* Referenced(const ExportProject& project, const Element* e, TextView name)
 {
     const Element* holder = Child(e, name);
-    return holder ? project.FindObject(ReferenceOf(holder)) : nullptr;
+    return holder ? project.FindReferenced(holder) : nullptr;
 }
 
 } // namespace
@@ -205,7 +205,7 @@ AudioClipRecord::AudioClipRecord(const Element* e, ExportProject& project) : Cli
     for (const Element* c = Child(contents, u"SecondaryContentItem"); c; c = c->getNextElementSibling()) {
         if (HasName(c, u"SecondaryContentItem"))
             mSecondaryContents.push_back(
-                std::make_unique<SecondaryContentItemRecord>(project.FindObject(ReferenceOf(c)), project));
+                std::make_unique<SecondaryContentItemRecord>(project.FindReferenced(c), project));
     }
 }
 
@@ -218,8 +218,7 @@ SubClipRecord::SubClipRecord(const Element* e, ExportProject& project) : Item(e)
         else
             mAudioClip = std::make_unique<AudioClipRecord>(clip, project);
     }
-    mMasterClip = std::make_unique<MasterClipRecord>(Referenced(project, e, u"MasterClip"), project);
-    mMasterClip->ResolveElements(project);
+    mMasterClip = project.GetMasterClip(Referenced(project, e, u"MasterClip"));
 }
 
 const ClipRecord* SubClipRecord::GetClip() const

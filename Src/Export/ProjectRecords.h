@@ -268,14 +268,15 @@ public:
     const VideoClipRecord* GetVideoClip() const { return mVideoClip.get(); }
     const AudioClipRecord* GetAudioClip() const { return mAudioClip.get(); }
     const ClipRecord* GetClip() const;
-    // With its element lists resolved; null when the SubClip has no MasterClip child.
-    const MasterClipRecord* GetMasterClip() const { return mMasterClip.get(); }
+    // With its element lists resolved, from the project's cache; never null (the record of a
+    // null element when the SubClip has no MasterClip or it is not indexed).
+    const MasterClipRecord* GetMasterClip() const { return mMasterClip; }
 
 private:
     Text mName;
     std::unique_ptr<VideoClipRecord> mVideoClip;
     std::unique_ptr<AudioClipRecord> mAudioClip;
-    std::unique_ptr<MasterClipRecord> mMasterClip;
+    const MasterClipRecord* mMasterClip = nullptr;
 };
 
 } // namespace TessAAFExport

@@ -9,7 +9,7 @@ namespace {
 const Element* Referenced(const ExportProject& project, const Element* e, TextView name)
 {
     const Element* holder = Child(e, name);
-    return holder ? project.FindObject(ReferenceOf(holder)) : nullptr;
+    return holder ? project.FindReferenced(holder) : nullptr;
 }
 
 Text TrackName(const Element* e, const char16_t* prefix)

@@ -78,13 +78,12 @@ bool Exporter::ConvertProject(const XmlUtils::Document& document)
         if (IsCancelled(mProgress))
             return false;
 
-        std::vector<Text> masterClipIDs;
+        std::vector<const MasterClipRecord*> masterClips;
         for (const auto& [id, element] : project.ObjectsInKeyOrder(u"MasterClip")) {
-            MasterClipRecord record(element, project);
-            record.ResolveElements(project);
-            if (!record.HasSequenceSource()) {
-                masterClipIDs.push_back(id);
-                NoteChannelPlaces(record, project);
+            const MasterClipRecord* record = project.GetMasterClip(element);
+            if (!record->HasSequenceSource()) {
+                masterClips.push_back(record);
+                NoteChannelPlaces(*record, project);
             }
         }
 
@@ -92,12 +91,10 @@ bool Exporter::ConvertProject(const XmlUtils::Document& document)
         std::vector<std::unique_ptr<TessAAF::Footage>> unique, partial, duplicates;
         // The first footage of the unique list with each media path.
         std::unordered_map<Text, const TessAAF::Footage*> firstWithPath;
-        const size_t n = masterClipIDs.size();
+        const size_t n = masterClips.size();
         for (size_t i = 0; ok && i < n; ++i) {
-            MasterClipRecord record(project.FindObject(masterClipIDs[i]), project);
-            record.ResolveElements(project);
             auto footage = std::make_unique<TessAAF::Footage>();
-            if (ConvertMasterClip(record, *footage, project)) {
+            if (ConvertMasterClip(*masterClips[i], *footage, project)) {
                 if (footage->GetClipIn() != kvomediatypes::kTime_Invalid ||
                     footage->GetClipOut() != kvomediatypes::kTime_Invalid) {
                     partial.push_back(std::move(footage));

@@ -1209,6 +1209,24 @@ bool Element::getAttributeUTF8(TextView name, char (&digits)[16], std::string_vi
     return false;
 }
 
+bool Element::getAttributeNumber(TextView name, uint32_t& out) const
+{
+    const Document* doc = Document::DocumentOf(this);
+    const uint32_t id = doc->FindName(name);
+    if (id == Document::kNoName)
+        return false;
+    for (uint32_t a = mAttrs; a; a = doc->AttrAt(a).next) {
+        if (doc->AttrAt(a).name == id) {
+            const uint32_t value = doc->AttrAt(a).value;
+            if (!(value & Document::kNumberBit))
+                return false;
+            out = value & ~Document::kNumberBit;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool Element::getChildTextUTF8(TextView name, std::string_view& out) const
 {
     const Element* child = findChildElement(name);

@@ -107,6 +107,9 @@ public:
     // The attribute's value as UTF-8: a view into the document, or for numbers into digits.
     // False when the attribute is missing.
     bool getAttributeUTF8(TextView name, char (&digits)[16], std::string_view& out) const;
+    // The attribute's value when it is kept as a number (a decimal of at most nine digits
+    // without leading zeros); false when it is missing or kept as a text.
+    bool getAttributeNumber(TextView name, uint32_t& out) const;
     // The text of the named child: its first child when that is a text node. False when the
     // child is missing or its first child is not a text (an empty element).
     bool getChildTextUTF8(TextView name, std::string_view& out) const;

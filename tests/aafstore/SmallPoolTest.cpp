@@ -21,13 +21,19 @@ TEST(SmallPool, BlocksOfAnEndedThreadAreTakenByTheNextRefill) {
         for (int i = 0; i < 100; ++i) freed.push_back(aafstore::pool::Allocate(kSize));
         for (void* p : freed) aafstore::pool::Free(p, kSize);
     }).join();
-    // A new thread has no free blocks of its own: its first one comes from the ended thread's.
-    void* again = nullptr;
+    // A new thread has no free blocks of its own: it takes the reserve's lists before carving a
+    // new chunk, so one of the ended thread's blocks comes back (after the lists of any other
+    // thread of this program that ended meanwhile).
+    bool found = false;
     std::thread([&] {
-        again = aafstore::pool::Allocate(kSize);
-        aafstore::pool::Free(again, kSize);
+        std::vector<void*> taken;
+        for (size_t i = 0; i < (size_t(1) << 20) && !found; ++i) {
+            taken.push_back(aafstore::pool::Allocate(kSize));
+            found = std::find(freed.begin(), freed.end(), taken.back()) != freed.end();
+        }
+        for (void* p : taken) aafstore::pool::Free(p, kSize);
     }).join();
-    EXPECT_NE(std::find(freed.begin(), freed.end(), again), freed.end());
+    EXPECT_TRUE(found);
 #endif
 }
 

@@ -89,10 +89,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (c->getNodeType() == XmlUtils::Node::ELEMENT_NODE)
                 ReadAsEveryRecord(project, static_cast<const Element*>(c));
     }
+    // The export reads the tree without the layout between elements: both parsers leave out the
+    // same texts, and the conversions read that tree.
+    std::unique_ptr<XmlUtils::Document> read, fullRead;
+    if (!XmlUtils::ParseBuffer(xml, read, XmlUtils::Layout::kDropBesideElements) ||
+        !XmlUtils::ParseBufferWithXerces(xml, fullRead, XmlUtils::Layout::kDropBesideElements) ||
+        Serialized(*read) != Serialized(*fullRead))
+        __builtin_trap();
     for (bool legacy : {false, true}) {
         std::unique_ptr<Exporter> converter = legacy ? std::make_unique<LegacyExporter>(u"/nonexistent/fuzz.aaf", nullptr, nullptr)
                                                      : std::make_unique<Exporter>(u"/nonexistent/fuzz.aaf", nullptr, nullptr);
-        (void)converter->ConvertProject(*document);
+        (void)converter->ConvertProject(*read);
     }
     TessAAF::ClearConversionLog();
     return 0;

@@ -539,51 +539,34 @@ Document::Stats Document::GetStats() const
 // ---------------------------------------------------------------------------------------------
 // Adopting a document built apart
 
-void Document::AdoptStorage(Document& part, Element* from, Element* parent, const std::vector<TextView>& renumbered,
-                            const void* renumber, uint32_t (*call)(const void*, uint32_t))
-{
-    if (!from || DocumentOf(from) != &part || !parent || DocumentOf(parent) != this || &part == this)
-        throw std::invalid_argument("adopting nodes of the wrong documents");
-    uint32_t nodeBase[2];
-    for (uint32_t kind : {kElementPool, kTextPool}) {
-        const size_t total = mPools[kind].chunks.size() + part.mPools[kind].chunks.size();
-        if (total >= (size_t(kTextBit) / kSlotsPerChunk[kind]) - 1)
-            throw std::length_error("XML document too large");
-        nodeBase[kind] = uint32_t(mPools[kind].chunks.size()) * kSlotsPerChunk[kind];
-    }
-    if (mAttrChunks.size() + part.mAttrChunks.size() >= (size_t(1) << (32 - kAttrChunkBits)) ||
-        mArena.size() + part.mArena.size() > kMaxArenaChunks || part.mSectionValues.size())
-        throw std::length_error("XML document too large");
-    const uint32_t attrBase = uint32_t(mAttrChunks.size()) << kAttrChunkBits;
-    const uint32_t arenaBase = uint32_t(mArena.size()) << kArenaChunkBits;
+// Where a part's storage goes in this document, and its names and values as ids here.
+struct Document::AdoptBases {
+    uint32_t nodes[2];
+    uint32_t chunks[2];
+    uint32_t attrs;
+    uint32_t arena;
+    std::vector<uint32_t> names;
+    std::vector<uint32_t> values;
+};
 
-    // Names and values as this document knows them.
-    std::vector<uint32_t> names(part.mNames.size());
-    for (size_t i = 0; i < part.mNames.size(); ++i) {
-        const Name& n = part.mNames[i];
-        auto it = mNameIds.find(TextView(n.utf16));
-        names[i] = it != mNameIds.end() ? it->second : AddName(n.utf16, n.utf8);
-    }
-    std::vector<uint32_t> values(part.mValues.size());
-    for (size_t i = 0; i < part.mValues.size(); ++i) {
-        const Name& v = part.mValues[i];
-        values[i] = v.utf16.empty() && !v.utf8.empty() ? InternValueUTF8(v.utf8) : InternValue(v.utf16);
-    }
+void Document::Relocate(Document& part, const AdoptBases& bases, const std::vector<TextView>& renumbered,
+                        const std::function<uint32_t(uint32_t)>& renumber)
+{
+    const auto& names = bases.names;
+    const auto& values = bases.values;
     std::vector<uint32_t> numbered;
     for (TextView name : renumbered)
         if (uint32_t id = part.FindName(name); id != kNoName)
             numbered.push_back(id);
-
     const auto node = [&](uint32_t index) -> uint32_t {
         if (!index)
             return 0;
         if (index & kTextBit)
-            return ((index & ~kTextBit) + nodeBase[kTextPool]) | kTextBit;
-        return index + nodeBase[kElementPool];
+            return ((index & ~kTextBit) + bases.nodes[kTextPool]) | kTextBit;
+        return index + bases.nodes[kElementPool];
     };
-    const auto attr = [&](uint32_t index) { return index ? index + attrBase : 0; };
+    const auto attr = [&](uint32_t index) { return index ? index + bases.attrs : 0; };
 
-    // The nodes, in place.
     for (uint32_t kind : {kElementPool, kTextPool}) {
         const Pool& pool = part.mPools[kind];
         for (size_t c = 0; c < pool.chunks.size(); ++c) {
@@ -600,73 +583,147 @@ void Document::AdoptStorage(Document& part, Element* from, Element* parent, cons
                     e->mName = (e->mName & Node::kAttachedBit) | (id < names.size() ? names[id] : id);
                     e->mAttrs = attr(e->mAttrs);
                 } else {
-                    n->mA += arenaBase;
+                    n->mA += bases.arena;
                 }
             }
-            pool.chunks[c]->document = this;
-            pool.chunks[c]->index += uint32_t(mPools[kind].chunks.size());
+            pool.chunks[c]->index += bases.chunks[kind];
         }
     }
-    // The attributes.
     for (uint32_t a = 1; a < part.mAttrCount; ++a) {
         Attr& at = part.AttrAt(a);
         at.next = attr(at.next);
         if (at.value & kNumberBit) {
             if (std::find(numbered.begin(), numbered.end(), at.name) != numbered.end())
-                at.value = kNumberBit | (call(renumber, at.value & ~kNumberBit) & ~kNumberBit);
+                at.value = kNumberBit | (renumber(at.value & ~kNumberBit) & ~kNumberBit);
         } else if (at.value < values.size()) {
             at.value = values[at.value];
         }
         if (at.name < names.size())
             at.name = names[at.name];
     }
+}
 
-    // The chunks change hands; this document goes on filling the part's last ones.
-    for (uint32_t kind : {kElementPool, kTextPool}) {
-        Pool& pool = mPools[kind];
-        Pool& other = part.mPools[kind];
-        if (other.chunks.empty())
-            continue;
-        if (!pool.chunks.empty() && pool.used < kSlotsPerChunk[kind])
-            ReleaseChunkTail(pool.chunks.back(), size_t(pool.used) * kSlotBytes[kind]);
-        pool.chunks.insert(pool.chunks.end(), other.chunks.begin(), other.chunks.end());
-        pool.used = other.used;
-        other.chunks.clear();
+void Document::Adopt(const std::vector<Adoptee>& parts, Element* parent, const std::vector<TextView>& renumbered,
+                     unsigned threads)
+{
+    if (!parent || DocumentOf(parent) != this)
+        throw std::invalid_argument("adopting into another document");
+    for (const Adoptee& a : parts)
+        if (!a.part || a.part == this || !a.from || DocumentOf(a.from) != a.part || a.part->mSectionValues.size() ||
+            std::count_if(parts.begin(), parts.end(), [&](const Adoptee& b) { return b.part == a.part; }) != 1)
+            throw std::invalid_argument("adopting nodes of the wrong documents");
+    // Where each part goes, checked before anything changes.
+    std::vector<AdoptBases> bases(parts.size());
+    size_t chunks[2] = {mPools[0].chunks.size(), mPools[1].chunks.size()};
+    size_t attrChunks = mAttrChunks.size(), arenaChunks = mArena.size();
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const Document& part = *parts[i].part;
+        for (uint32_t kind : {kElementPool, kTextPool}) {
+            bases[i].chunks[kind] = uint32_t(chunks[kind]);
+            bases[i].nodes[kind] = uint32_t(chunks[kind]) * kSlotsPerChunk[kind];
+            chunks[kind] += part.mPools[kind].chunks.size();
+            if (chunks[kind] >= (size_t(kTextBit) / kSlotsPerChunk[kind]) - 1)
+                throw std::length_error("XML document too large");
+        }
+        bases[i].attrs = uint32_t(attrChunks) << kAttrChunkBits;
+        bases[i].arena = uint32_t(arenaChunks) << kArenaChunkBits;
+        attrChunks += part.mAttrChunks.size();
+        arenaChunks += part.mArena.size();
+        if (attrChunks >= (size_t(1) << (32 - kAttrChunkBits)) || arenaChunks > kMaxArenaChunks)
+            throw std::length_error("XML document too large");
     }
-    for (auto& chunk : part.mAttrChunks)
-        mAttrChunks.push_back(std::move(chunk));
-    mAttrCount = part.mAttrCount + attrBase;
-    part.mAttrChunks.clear();
-    part.mAttrCount = 0;
-    if (part.mArenaCurrent != 0xFFFFFFFFu) {
-        mArenaCurrent = part.mArenaCurrent + (arenaBase >> kArenaChunkBits);
-        mArenaUsed = part.mArenaUsed;
+    // Names and values as this document knows them.
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const Document& part = *parts[i].part;
+        bases[i].names.resize(part.mNames.size());
+        for (size_t n = 0; n < part.mNames.size(); ++n) {
+            const Name& name = part.mNames[n];
+            auto it = mNameIds.find(TextView(name.utf16));
+            bases[i].names[n] = it != mNameIds.end() ? it->second : AddName(name.utf16, name.utf8);
+        }
+        bases[i].values.resize(part.mValues.size());
+        for (size_t v = 0; v < part.mValues.size(); ++v) {
+            const Name& value = part.mValues[v];
+            bases[i].values[v] =
+                value.utf16.empty() && !value.utf8.empty() ? InternValueUTF8(value.utf8) : InternValue(value.utf16);
+        }
     }
-    for (auto& chunk : part.mArena)
-        mArena.push_back(std::move(chunk));
-    part.mArena.clear();
-    part.mArenaCurrent = 0xFFFFFFFFu;
+    // The parts' nodes and attributes, in place, side by side.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned count = std::min<unsigned>(threads ? threads : std::min(cores, 8u), unsigned(parts.size()));
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < parts.size();)
+            Relocate(*parts[i].part, bases[i], renumbered, parts[i].renumber);
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < count; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (...) {
+            break;
+        }
+    }
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
 
-    mNodeCount += part.mNodeCount;
-    mTextBytes += part.mTextBytes;
-    mAttrTotal += part.mAttrTotal;
-    for (auto& [list, count] : part.mListCounts)
-        mListCounts.emplace(list, count);
-    for (Element* e : part.mNoted)
-        if (e->getNameId() == mNotedNames[0] || e->getNameId() == mNotedNames[1])
-            mNoted.push_back(e);
-    part.mListCounts.clear();
-    part.mNoted.clear();
-    part.mRoot = 0;
+    // The chunks change hands; this document goes on filling the last part's last ones.
+    for (const Adoptee& a : parts) {
+        Document& part = *a.part;
+        for (uint32_t kind : {kElementPool, kTextPool}) {
+            Pool& pool = mPools[kind];
+            Pool& other = part.mPools[kind];
+            if (other.chunks.empty())
+                continue;
+            if (!pool.chunks.empty() && pool.used < kSlotsPerChunk[kind])
+                ReleaseChunkTail(pool.chunks.back(), size_t(pool.used) * kSlotBytes[kind]);
+            for (Chunk* c : other.chunks)
+                c->document = this;
+            pool.chunks.insert(pool.chunks.end(), other.chunks.begin(), other.chunks.end());
+            pool.used = other.used;
+            other.chunks.clear();
+        }
+        const uint32_t attrBase = uint32_t(mAttrChunks.size()) << kAttrChunkBits;
+        const bool attrs = !part.mAttrChunks.empty();
+        for (auto& chunk : part.mAttrChunks)
+            mAttrChunks.push_back(std::move(chunk));
+        if (attrs)
+            mAttrCount = part.mAttrCount + attrBase;
+        part.mAttrChunks.clear();
+        part.mAttrCount = 0;
+        const uint32_t arenaBase = uint32_t(mArena.size());
+        if (part.mArenaCurrent != 0xFFFFFFFFu) {
+            mArenaCurrent = part.mArenaCurrent + arenaBase;
+            mArenaUsed = part.mArenaUsed;
+        }
+        for (auto& chunk : part.mArena)
+            mArena.push_back(std::move(chunk));
+        part.mArena.clear();
+        part.mArenaCurrent = 0xFFFFFFFFu;
 
-    // from's children follow parent's.
-    if (from->mA) {
-        if (parent->mB)
-            NodeAt(parent->mB)->mNext = from->mA;
-        else
-            parent->mA = from->mA;
-        parent->mB = from->mB;
-        from->mA = from->mB = 0;
+        mNodeCount += part.mNodeCount;
+        mTextBytes += part.mTextBytes;
+        mAttrTotal += part.mAttrTotal;
+        for (auto& [list, listCount] : part.mListCounts)
+            mListCounts.emplace(list, listCount);
+        for (Element* e : part.mNoted)
+            if (e->getNameId() == mNotedNames[0] || e->getNameId() == mNotedNames[1])
+                mNoted.push_back(e);
+        part.mListCounts.clear();
+        part.mNoted.clear();
+        part.mRoot = 0;
+
+        // from's children follow parent's.
+        Element* from = a.from;
+        if (from->mA) {
+            if (parent->mB)
+                NodeAt(parent->mB)->mNext = from->mA;
+            else
+                parent->mA = from->mA;
+            parent->mB = from->mB;
+            from->mA = from->mB = 0;
+        }
     }
 }
 

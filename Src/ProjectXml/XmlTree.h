@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -192,19 +193,22 @@ public:
     // huge pages, so that the unused end of its last chunks takes no memory. On by default.
     void SetLargePages(bool large) { mLargePages = large; }
 
-    // Moves every node, attribute and text of part (a document built on another thread) into this
-    // document, without copying them, and appends the children of from (an element of part) to
-    // parent (an element of this document) in their order. Number values of the attributes named
-    // in renumbered pass through renumber. part is left empty and is not used again. Throws
-    // std::length_error, having changed nothing, when this document cannot take that much.
-    // Neither document may be used by another thread meanwhile.
-    template <typename Renumber>
-    void Adopt(Document& part, Element* from, Element* parent, const std::vector<TextView>& renumbered,
-               const Renumber& renumber)
-    {
-        AdoptStorage(part, from, parent, renumbered, &renumber,
-                     [](const void* f, uint32_t n) { return (*static_cast<const Renumber*>(f))(n); });
-    }
+    // A document built apart (on another thread) to be adopted: the element whose children are
+    // taken, and what the number values of the renumbered attributes become.
+    struct Adoptee {
+        Document* part = nullptr;
+        Element* from = nullptr;
+        std::function<uint32_t(uint32_t)> renumber;
+    };
+    // Moves every node, attribute and text of the parts into this document, without copying
+    // them, and appends the children of each part's from to parent (an element of this document),
+    // part after part, in their order. Number values of the attributes named in renumbered pass
+    // through the part's renumber. The parts are walked by up to threads threads (0: as many as
+    // the machine offers, at most 8), are left empty and are not used again. Throws
+    // std::length_error, having changed nothing, when this document cannot take that much. No
+    // document may be used by another thread meanwhile.
+    void Adopt(const std::vector<Adoptee>& parts, Element* parent, const std::vector<TextView>& renumbered,
+               unsigned threads = 0);
 
     // What the tree holds, for measurements.
     struct Stats {
@@ -255,8 +259,10 @@ private:
     template <typename NameOf, typename MakeAttr>
     bool InsertAttr(uint32_t& first, uint32_t nameId, uint32_t value, bool replace, const NameOf& nameOf,
                     const MakeAttr& makeAttr);
-    void AdoptStorage(Document& part, Element* from, Element* parent, const std::vector<TextView>& renumbered,
-                      const void* renumber, uint32_t (*call)(const void*, uint32_t));
+    struct AdoptBases;
+    // Rewrites the part's links, names, attributes and text references for its place here.
+    static void Relocate(Document& part, const AdoptBases& bases, const std::vector<TextView>& renumbered,
+                         const std::function<uint32_t(uint32_t)>& renumber);
     Text ValueText(uint32_t value) const;
     std::string_view ValueUTF8(uint32_t value, char (&digits)[16]) const;
     uint32_t NewAttr();

@@ -748,45 +748,61 @@ Text Decimal(int n)
 
 // Objects built apart in documents of their own and adopted in order, with their provisional
 // ObjectIDs renumbered, give the tree and the bytes of objects built in place; the document goes
-// on growing after each adoption. One part spans several node chunks.
+// on growing after each adoption. One part spans several node chunks, one is empty, and three are
+// adopted at once on two threads.
 TEST(XmlTree, AdoptedPartsGiveTheTreeBuiltInPlace)
 {
     const auto real = [](int i) { return Decimal(41 + i); };
-    const int cuts[] = {0, 10, 30000, 30001, 30001, 32000, 32500};
+    // Pieces [cuts[k], cuts[k + 1]): 0, 4 and 6 built in place, 1 to 3 adopted together, 5 alone.
+    const int cuts[] = {0, 10, 30000, 30000, 32000, 32500, 33000, 33100};
     Document whole;
     Element* wholeRoot = whole.createElement(u"Project");
     whole.setDocumentElement(wholeRoot);
     whole.NoteElementsNamed(whole.InternNameUTF8("VideoSettings"));
-    AppendObjects(whole, wholeRoot, 0, cuts[6], real);
+    AppendObjects(whole, wholeRoot, 0, cuts[7], real);
 
     Document doc;
     Element* root = doc.createElement(u"Project");
     doc.setDocumentElement(root);
     doc.NoteElementsNamed(doc.InternNameUTF8("VideoSettings"));
     const std::vector<XmlUtils::TextView> numbered = {u"ObjectID", u"ObjectRef"};
-    // Pieces 1, 3 and 5 are built apart (3 is empty); the others in place.
-    for (int piece = 0; piece < 6; ++piece) {
-        const int from = cuts[piece], to = cuts[piece + 1];
-        if (piece % 2 == 0) {
-            AppendObjects(doc, root, from, to, real);
-            continue;
+    std::vector<std::unique_ptr<Document>> parts;
+    std::vector<Element*> holders;
+    auto adopt = [&](int firstPiece, int lastPiece, unsigned threads) {
+        std::vector<Document::Adoptee> adoptees;
+        int base = cuts[firstPiece];
+        for (int piece = firstPiece; piece <= lastPiece; ++piece) {
+            const int from = cuts[piece], to = cuts[piece + 1];
+            auto& part = parts.emplace_back(std::make_unique<Document>());
+            part->SetLargePages(false);
+            Element* holder = part->createElement(u"Part");
+            part->setDocumentElement(holder);
+            part->NoteElementsNamed(part->InternNameUTF8("VideoSettings"));
+            AppendObjects(*part, holder, from, to,
+                          [&](int i) { return i < from ? real(i) : Decimal(900000000 + i - from); });
+            holders.push_back(holder);
+            adoptees.push_back({part.get(), holder, [base, count = to - from](uint32_t n) {
+                                    return n >= 900000000u && n < 900000000u + uint32_t(count)
+                                               ? uint32_t(41 + base) + (n - 900000000u)
+                                               : n;
+                                }});
+            base = to;
         }
-        Document part;
-        part.SetLargePages(false);
-        Element* holder = part.createElement(u"Part");
-        part.setDocumentElement(holder);
-        part.NoteElementsNamed(part.InternNameUTF8("VideoSettings"));
-        AppendObjects(part, holder, from, to, [&](int i) { return i < from ? real(i) : Decimal(900000000 + i - from); });
-        doc.Adopt(part, holder, root, numbered, [&](uint32_t n) {
-            return n >= 900000000u && n < 900000000u + uint32_t(to - from) ? uint32_t(41 + from) + (n - 900000000u) : n;
-        });
+        doc.Adopt(adoptees, root, numbered, threads);
+    };
+    AppendObjects(doc, root, cuts[0], cuts[1], real);
+    adopt(1, 3, 2);
+    AppendObjects(doc, root, cuts[4], cuts[5], real);
+    adopt(5, 5, 0);
+    AppendObjects(doc, root, cuts[6], cuts[7], real);
+    for (Element* holder : holders)
         EXPECT_EQ(holder->getFirstChild(), nullptr);
-    }
-    EXPECT_EQ(doc.GetStats().nodes, whole.GetStats().nodes + 3); // the parts' holders
+
+    EXPECT_EQ(doc.GetStats().nodes, whole.GetStats().nodes + holders.size());
     EXPECT_EQ(doc.NotedElements().size(), whole.NotedElements().size());
     Element* last = root->getLastElementChild();
     ASSERT_NE(last, nullptr);
-    EXPECT_EQ(last->getAttribute(u"ObjectID"), real(cuts[6] - 1));
+    EXPECT_EQ(last->getAttribute(u"ObjectID"), real(cuts[7] - 1));
     Element* adopted = static_cast<Element*>(root->getFirstChild());
     for (int i = 0; i < 21; ++i)
         adopted = adopted->getNextElementSibling();
@@ -796,10 +812,12 @@ TEST(XmlTree, AdoptedPartsGiveTheTreeBuiltInPlace)
     EXPECT_EQ(adopted->getOwnerDocument(), &doc);
     EXPECT_TRUE(Serialized(doc) == Serialized(whole));
 
-    // Adopting from the wrong documents changes nothing.
+    // Adopting from the wrong documents, or one twice, changes nothing.
     Document other;
     Element* stray = other.createElement(u"Part");
-    EXPECT_THROW(doc.Adopt(other, root, root, numbered, [](uint32_t n) { return n; }), std::invalid_argument);
-    EXPECT_THROW(doc.Adopt(other, stray, stray, numbered, [](uint32_t n) { return n; }), std::invalid_argument);
+    const auto same = [](uint32_t n) { return n; };
+    EXPECT_THROW(doc.Adopt({{&other, root, same}}, root, numbered), std::invalid_argument);
+    EXPECT_THROW(doc.Adopt({{&other, stray, same}}, stray, numbered), std::invalid_argument);
+    EXPECT_THROW(doc.Adopt({{&other, stray, same}, {&other, stray, same}}, root, numbered), std::invalid_argument);
     EXPECT_TRUE(Serialized(doc) == Serialized(whole));
 }

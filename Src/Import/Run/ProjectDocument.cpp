@@ -115,35 +115,41 @@ void ProjectDocument::AddChildClip(const Text& masterClipID, const Text& clipID)
             XmlUtils::AppendReference(childClips, u"ChildClip", clipID);
 }
 
-void ProjectDocument::Join(ProjectPart& part)
+void ProjectDocument::Join(const std::vector<ProjectPart*>& parts)
 {
-    if (CurrentPart() || &part.mOwner != this || part.mBase >= 0)
-        throw std::logic_error("a part joins its own project once, from outside any part");
-    if (int64_t(mObjectCounter) + part.mCount >= ProjectPart::kFirstID)
-        throw std::length_error("too many objects");
-    const int32_t base = mObjectCounter;
-    const int32_t count = part.mCount;
-    const auto renumber = [base, count](uint32_t n) -> uint32_t {
-        return n >= uint32_t(ProjectPart::kFirstID) && n < uint32_t(ProjectPart::kFirstID) + uint32_t(count)
-                   ? uint32_t(base) + 1 + (n - uint32_t(ProjectPart::kFirstID))
-                   : n;
-    };
+    int64_t total = mObjectCounter;
+    std::vector<XmlUtils::Document::Adoptee> adoptees;
+    for (ProjectPart* part : parts) {
+        if (CurrentPart() || &part->mOwner != this || part->mBase >= 0)
+            throw std::logic_error("a part joins its own project once, from outside any part");
+        const int32_t base = static_cast<int32_t>(total);
+        const int32_t count = part->mCount;
+        total += count;
+        if (total >= ProjectPart::kFirstID)
+            throw std::length_error("too many objects");
+        adoptees.push_back({part->mDocument.get(), part->mHolder, [base, count](uint32_t n) -> uint32_t {
+                                constexpr auto first = uint32_t(ProjectPart::kFirstID);
+                                return n >= first && n < first + uint32_t(count) ? uint32_t(base) + 1 + (n - first) : n;
+                            }});
+    }
     static const std::vector<XmlUtils::TextView> kNumbered = {u"ObjectID", u"ObjectRef"};
-    mDocument->Adopt(*part.mDocument, part.mHolder, mRoot, kNumbered, renumber);
-    mObjectCounter += count;
-    part.mBase = base;
-    if (mObjectIndexBuilt)
-        for (size_t k = 0; k < part.mObjects.size(); ++k)
-            if (part.mObjects[k])
-                mObjectIndex.Insert(IntToText(base + 1 + static_cast<int32_t>(k)), part.mObjects[k]);
-    part.mObjects.clear();
-    for (const auto& [masterClip, clip] : part.mChildClips)
-        AddChildClip(part.FinalID(masterClip), part.FinalID(clip));
-    part.mChildClips.clear();
-    TessAAF::ConversionLog() += part.mLog;
-    part.mLog.clear();
-    if (!part.mLastGuidText.empty())
-        mLastGuidText = part.mLastGuidText;
+    mDocument->Adopt(adoptees, mRoot, kNumbered);
+    for (ProjectPart* part : parts) {
+        part->mBase = mObjectCounter;
+        mObjectCounter += part->mCount;
+        if (mObjectIndexBuilt)
+            for (size_t k = 0; k < part->mObjects.size(); ++k)
+                if (part->mObjects[k])
+                    mObjectIndex.Insert(IntToText(part->mBase + 1 + static_cast<int32_t>(k)), part->mObjects[k]);
+        part->mObjects.clear();
+        for (const auto& [masterClip, clip] : part->mChildClips)
+            AddChildClip(part->FinalID(masterClip), part->FinalID(clip));
+        part->mChildClips.clear();
+        TessAAF::ConversionLog() += part->mLog;
+        part->mLog.clear();
+        if (!part->mLastGuidText.empty())
+            mLastGuidText = part->mLastGuidText;
+    }
 }
 
 void RootProjectItem::AddItem(const Text& objectID)

@@ -157,10 +157,10 @@ public:
     // is large, 1 never, 2 and up always, on at most that many threads.
     void SetTrackThreads(unsigned threads) { mTrackThreads = threads; }
     unsigned GetTrackThreads() const { return mTrackThreads; }
-    // Adds what the part built to the project, as if it had been written here and now: its objects
-    // after the root's children, numbered on from the last ObjectID, their index entries, the
-    // child clips, the log messages. The part is then empty.
-    void Join(ProjectPart& part);
+    // Adds what the parts built to the project, part after part, as if it had been written here
+    // and now: their objects after the root's children, numbered on from the last ObjectID, their
+    // index entries, the child clips, the log messages. The parts are then empty.
+    void Join(const std::vector<ProjectPart*>& parts);
     // Called before tracks are built apart: memory that is being handed back is awaited, so that
     // the threads' fresh memory does not add to it (nothing to wait for here).
     virtual void AwaitFreedMemory() {}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "Core/ConversionLog.h"
@@ -181,30 +182,52 @@ unsigned TrackThreads(const ProjectDocument& importer, const std::vector<TrackJo
     return std::min({cores, 8u, static_cast<unsigned>(jobs.size())});
 }
 
-// The tracks, each into a part of its own, on up to threads threads (this one among them).
+// The tracks, each into a part of its own, on up to threads threads (this one among them). The
+// largest starts at once; the others wait until the memory being handed back is free, so that
+// little fresh memory is taken before it is.
 void BuildTracksApart(ProjectDocument& importer, const ChannelCountMap& channelCounts,
                       TessAAF::Composition& composition, std::vector<TrackJob>& jobs, unsigned threads)
 {
     importer.BuildObjectIndex();
-    importer.AwaitFreedMemory();
     for (TrackJob& job : jobs)
         job.part = std::make_unique<ProjectPart>(importer);
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t j; (j = next.fetch_add(1)) < jobs.size();) {
-            TrackJob& job = jobs[j];
-            ProjectPartScope scope(*job.part);
-            try {
-                job.id = job.video ? ImportVideoTrack(importer, composition, job.index, job.track, job.entries)
-                                   : ImportAudioTrack(importer, channelCounts, composition, job.index, job.track,
-                                                      job.entries);
-            } catch (...) {
-                job.failed = true;
-            }
+    // Largest first: a video item makes about twice the objects of a sound item.
+    std::vector<size_t> order(jobs.size());
+    for (size_t j = 0; j < order.size(); ++j)
+        order[j] = j;
+    const auto weight = [&](size_t j) { return jobs[j].track->GetItems().size() * (jobs[j].video ? 2 : 1); };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return weight(a) > weight(b); });
+
+    auto build = [&](TrackJob& job) {
+        ProjectPartScope scope(*job.part);
+        try {
+            job.id = job.video ? ImportVideoTrack(importer, composition, job.index, job.track, job.entries)
+                               : ImportAudioTrack(importer, channelCounts, composition, job.index, job.track,
+                                                  job.entries);
+        } catch (...) {
+            job.failed = true;
         }
     };
+    std::atomic<size_t> next{1};
+    auto work = [&] {
+        for (size_t j; (j = next.fetch_add(1)) < order.size();)
+            build(jobs[order[j]]);
+    };
+    std::promise<void> freed;
+    std::shared_future<void> memoryFreed = freed.get_future().share();
     std::vector<std::thread> helpers;
-    for (unsigned i = 1; i < threads; ++i) {
+    try {
+        helpers.emplace_back([&, memoryFreed] {
+            build(jobs[order[0]]);
+            memoryFreed.wait();
+            work();
+        });
+    } catch (...) {
+        next = 0; // no helper: all of them here
+    }
+    importer.AwaitFreedMemory();
+    freed.set_value();
+    for (unsigned i = 2; i < threads && !helpers.empty(); ++i) {
         try {
             helpers.emplace_back(work);
         } catch (...) {
@@ -261,19 +284,28 @@ bool ImportSequence(ProjectDocument& importer, const ChannelCountMap& channelCou
         if (threads > 1)
             BuildTracksApart(importer, channelCounts, composition, jobs, threads);
 
-        // In track order: each track (built here, or joined), then its place in its group.
+        // The tracks built apart join in track order, up to the first that failed (as if built
+        // here: those after it never were). The group lists name them after that; their entries
+        // make no objects.
+        size_t built = jobs.size();
+        if (threads > 1) {
+            std::vector<ProjectPart*> parts;
+            for (size_t j = 0; j < jobs.size() && built == jobs.size(); ++j) {
+                parts.push_back(jobs[j].part.get());
+                if (jobs[j].failed)
+                    built = j;
+            }
+            importer.Join(parts);
+            for (size_t j = 0; j < parts.size(); ++j)
+                TakeFinalIDs(*jobs[j].part, jobs[j]);
+        }
         std::vector<std::vector<LinkEntry>> videoEntries, audioEntries;
-        for (TrackJob& job : jobs) {
-            if (job.part) {
-                importer.Join(*job.part);
-                TakeFinalIDs(*job.part, job);
-                if (job.failed)
-                    return false;
-            } else {
+        for (size_t j = 0; j < built; ++j) {
+            TrackJob& job = jobs[j];
+            if (!job.part)
                 job.id = job.video ? ImportVideoTrack(importer, composition, job.index, job.track, job.entries)
                                    : ImportAudioTrack(importer, channelCounts, composition, job.index, job.track,
                                                       job.entries);
-            }
             if (job.video) {
                 sequence.GetVideoTrackGroup()->AddChild(job.id);
                 sequence.GetVideoTrackGroup()->AddTrack(job.id);
@@ -286,6 +318,8 @@ bool ImportSequence(ProjectDocument& importer, const ChannelCountMap& channelCou
                 audioEntries.push_back(std::move(job.entries));
             }
         }
+        if (built < jobs.size())
+            return false;
 
         const auto groups = GroupLinks(videoEntries, audioEntries);
         XmlUtils::Element* links = XmlUtils::AppendVersionedChild(sequence.GetLinkContainer(), u"Links", u"1");

@@ -207,6 +207,13 @@ inline AAFRESULT RegisterDef(FileHandle& f, uint16_t dictPid, IAAFObject* def) {
 // A weak reference from o's pid to def (which must be, or become, a Dictionary entry).
 inline AAFRESULT WeakToDef(FileHandle& f, Object* o, uint16_t pid, uint16_t dictPid, IAAFObject* def) {
     AAF_CHECK_PTR(def);
+    // A definition that is an entry of the set itself (the common case) is its own target.
+    Object* d = Access::Obj(def);
+    if (d && d->Parent() && d->ParentPid() == dictPid && d->Parent() == f.store->Dictionary()) {
+        auto key = d->Data(kAAFPid_DefinitionObject_Identification);
+        if (key && key->size() == 16)
+            return o->SetWeakTo(pid, *d) ? AAFRESULT_SUCCESS : AAFRESULT_INVALID_OBJ;
+    }
     auto id = DefId(def);
     if (!id) return AAFRESULT_NOT_INITIALIZED;
     Object* target = EnsureDef(f, dictPid, *id);

@@ -120,6 +120,9 @@ public:
     std::unique_ptr<Writer> Window(uint32_t first, size_t count);
     void Adopt(uint32_t parent, std::unique_ptr<Writer> window);
     size_t WindowsLeft() const;
+    // In a window once it is filled: links the trees of its storages' children on the calling
+    // thread, so that the save does not link them again.
+    void LinkEntries();
 
     // The first recorded misuse, empty when there is none.
     const std::string& Error() const;

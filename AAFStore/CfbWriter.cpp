@@ -319,6 +319,11 @@ struct Writer::Impl {
     uint8_t table = 0;
     // The windows adopted: part k's tables at parts[k - 1] (0 is this writer's own).
     std::vector<std::unique_ptr<Impl>> parts;
+    // Ranges of entries whose storages were linked where they were filled (windows), and the
+    // problem of the first storage there that could not be, by entry.
+    std::vector<std::pair<uint32_t, uint32_t>> linkedRanges;
+    std::vector<std::pair<uint32_t, std::string>> linkProblems;
+    bool linked = false; // a window whose storages are linked
     Impl& T(const Node& n) { return n.part == table ? *this : *parts[n.part - 1]; }
     const Impl& T(const Node& n) const { return n.part == table ? *this : *parts[n.part - 1]; }
     std::vector<char16_t> names;
@@ -362,6 +367,7 @@ struct Writer::Impl {
     };
     bool LinkChildren(uint32_t storage, Scratch& s, std::string* problem);
     bool BuildTrees();
+    bool LinkRange(uint32_t from, uint32_t to, std::pair<uint32_t, std::string>* problem);
     uint32_t Link(const uint32_t* sorted, size_t lo, size_t hi, uint8_t depth, uint8_t* depths, uint8_t& maxDepth);
     bool Emit(Sink& sink);
 };
@@ -514,23 +520,53 @@ bool Writer::Impl::LinkChildren(uint32_t storage, Scratch& s, std::string* probl
     return true;
 }
 
-// Links the children of every storage. A large directory is shared out among a few threads by
-// ranges of storages: each writes only its storages' children's links, so the result is the
-// one of a single pass, and the problem reported is the one of the first storage in order.
+// Links the children of the storages among entries [from, to); false with the first problem.
+bool Writer::Impl::LinkRange(uint32_t from, uint32_t to, std::pair<uint32_t, std::string>* problem)
+{
+    Scratch s;
+    for (uint32_t i = from; i < to; ++i) {
+        if (nodes[i].type != EntryType::Stream && !LinkChildren(i, s, &problem->second)) {
+            problem->first = i;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Links the children of every storage not linked yet. A large directory is shared out among a
+// few threads by ranges of storages: each writes only its storages' children's links, so the
+// result is the one of a single pass, and the problem reported is the one of the first storage
+// in order.
 bool Writer::Impl::BuildTrees()
 {
-    const size_t count = nodes.size();
+    const uint32_t count = uint32_t(nodes.size());
+    // The ranges left: everything outside the windows linked already.
+    std::vector<std::pair<uint32_t, uint32_t>> todo;
+    std::sort(linkedRanges.begin(), linkedRanges.end());
+    uint32_t at = 0;
+    size_t left = 0;
+    for (const auto& [from, to] : linkedRanges) {
+        if (from > at) todo.emplace_back(at, from);
+        at = std::max(at, to);
+    }
+    if (at < count) todo.emplace_back(at, count);
+    for (const auto& [from, to] : todo) left += to - from;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned parts = count >= 65536 ? std::min(4u, cores) : 1u;
-    std::vector<std::string> problems(parts);
-    std::vector<size_t> problemAt(parts, SIZE_MAX);
+    const unsigned parts = left >= 65536 ? std::min(4u, cores) : 1u;
+    // Thread t takes the entries from the (left * t / parts)-th one left to the next share.
+    std::vector<std::pair<uint32_t, std::string>> problems(parts, {kNoEntry, {}});
     auto work = [&](unsigned t) {
-        Scratch s;
-        for (size_t i = count * t / parts, end = count * (t + 1) / parts; i < end; ++i) {
-            if (nodes[i].type != EntryType::Stream && !LinkChildren(uint32_t(i), s, &problems[t])) {
-                problemAt[t] = i;
-                return;
+        size_t skip = left * t / parts, take = left * (t + 1) / parts - skip;
+        for (const auto& [from, to] : todo) {
+            const size_t n = to - from;
+            if (skip >= n) {
+                skip -= n;
+                continue;
             }
+            const uint32_t a = uint32_t(from + skip), b = uint32_t(std::min<size_t>(to, a + take));
+            skip = 0;
+            take -= b - a;
+            if (!LinkRange(a, b, &problems[t]) || take == 0) return;
         }
     };
     std::vector<std::thread> helpers;
@@ -543,11 +579,13 @@ bool Writer::Impl::BuildTrees()
     }
     work(0);
     for (auto& h : helpers) h.join();
-    for (unsigned t = 0; t < parts; ++t) {
-        if (problemAt[t] != SIZE_MAX) {
-            Misuse(problems[t]);
-            return false;
-        }
+    for (auto& p : linkProblems) problems.push_back(std::move(p));
+    linkProblems.clear();
+    const auto first = std::min_element(problems.begin(), problems.end(),
+                                        [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (first != problems.end() && first->first != kNoEntry) {
+        Misuse(first->second);
+        return false;
     }
     return true;
 }
@@ -917,10 +955,24 @@ void Writer::Adopt(uint32_t parent, std::unique_ptr<Writer> window)
         mImpl->nodes[last].nextSibling = p.firstKid;
         p.firstKid = win.windowRoot.firstKid;
     }
+    if (win.linked) {
+        mImpl->linkedRanges.emplace_back(win.windowFirst, win.windowNext);
+        for (auto& p : win.linkProblems) mImpl->linkProblems.push_back(std::move(p));
+        win.linkProblems.clear();
+    }
     mImpl->parts[win.table - 1] = std::move(window->mImpl);
 }
 
 Writer::Writer(WindowTag) {}
+
+void Writer::LinkEntries()
+{
+    Impl& win = *mImpl;
+    if (!win.host || win.linked) return;
+    std::pair<uint32_t, std::string> problem{kNoEntry, {}};
+    if (!win.LinkRange(win.windowFirst, win.windowNext, &problem)) win.linkProblems.push_back(std::move(problem));
+    win.linked = true;
+}
 
 uint64_t Writer::StreamSize(uint32_t stream) const
 {

@@ -124,6 +124,10 @@ std::string MobID::ToString() const {
 
 TimeStamp TimeStamp::Now() {
     std::time_t t = std::time(nullptr);
+    // Mobs are stamped by the thousand within one second: the broken-down time is kept for it.
+    thread_local std::time_t tLast = -1;
+    thread_local TimeStamp tLastStamp;
+    if (t == tLast) return tLastStamp;
     std::tm tm{};
     gmtime_r(&t, &tm);
     TimeStamp ts;
@@ -134,6 +138,8 @@ TimeStamp TimeStamp::Now() {
     ts.minute = uint8_t(tm.tm_min);
     ts.second = uint8_t(tm.tm_sec);
     ts.fraction = 0;
+    tLast = t;
+    tLastStamp = ts;
     return ts;
 }
 

@@ -398,6 +398,8 @@ struct Store::Writing {
                         break;
                     }
                 }
+                // Linked while its entries are at hand.
+                if (piece.ok) piece.window->LinkEntries();
             } catch (const std::exception& e) {
                 // Kept for the save to fail with, as on one thread.
                 piece.ok = false;

@@ -411,7 +411,9 @@ TEST(CfbWriter, WindowsFilledApartGiveTheBytesOfOnePass)
         w.SetClassId(top, MakeClsid(5));
         ASSERT_TRUE(w.SaveToMemory(one, &err)) << err;
     }
-    {
+    // The windows' storages linked on their own threads or by the save: the same bytes.
+    for (bool linkApart : {false, true}) {
+        SCOPED_TRACE(linkApart);
         Writer w;
         const uint32_t top = frame(w);
         const int cuts[] = {0, 7, 50, kElements};
@@ -425,14 +427,38 @@ TEST(CfbWriter, WindowsFilledApartGiveTheBytesOfOnePass)
         for (int i = 2; i >= 0; --i)
             threads.emplace_back([&, i] {
                 for (int k = cuts[i]; k < cuts[i + 1]; ++k) fill(*windows[i], windows[i]->RootId(), k);
+                if (linkApart) windows[i]->LinkEntries();
             });
         for (auto& t : threads) t.join();
         for (auto& win : windows) w.Adopt(top, std::move(win));
         w.AddStream(top, u"index");
         w.SetClassId(top, MakeClsid(5));
         ASSERT_TRUE(w.SaveToMemory(apart, &err)) << err;
+        EXPECT_EQ(apart, one);
     }
-    EXPECT_EQ(apart, one);
+
+    // Two names that clash in a window linked apart and in a storage before it: the first
+    // storage's clash is the one reported, as in one pass.
+    for (bool clashBefore : {false, true}) {
+        SCOPED_TRACE(clashBefore);
+        Writer w;
+        const uint32_t before = w.AddStorage(0, u"Before");
+        w.AddStream(before, u"p");
+        w.AddStream(before, clashBefore ? u"P" : u"q");
+        const uint32_t top = frame(w);
+        const uint32_t first = w.Reserve(4);
+        auto win = w.Window(first, 4);
+        const uint32_t e = win->AddStorage(win->RootId(), u"InWindow");
+        win->AddStream(e, u"x");
+        win->AddStream(e, u"X");
+        win->AddStream(e, u"y");
+        win->LinkEntries();
+        w.Adopt(top, std::move(win));
+        std::vector<uint8_t> bytes;
+        EXPECT_FALSE(w.SaveToMemory(bytes, &err));
+        EXPECT_NE(err.find(clashBefore ? "\"Before\": two entries named" : "\"InWindow\": two entries named"),
+                  std::string::npos) << err;
+    }
 
     for (int fault = 0; fault < 2; ++fault) {
         SCOPED_TRACE(fault);

@@ -246,33 +246,32 @@ void ApplyDefaults(FileHandle& f, Object* o) {
         found = f.defaultKinds.emplace(c, mask).first;
     }
     const uint32_t mask = found->second;
-    auto is = [&](const aafUID_t& cls) {
-        for (size_t i = 0; i < std::size(kKinds); ++i)
-            if (kKinds[i] == &cls) return (mask >> i) & 1u;
-        return 0u;
-    };
-    if (is(kAAFClassID_Mob)) {
+    if (mask == 0) return;
+    // By position in kKinds.
+    enum : uint32_t { kMob, kSlot, kSequence, kScope, kGroup, kPulldown, kVarying, kFile, kImage, kCDCI };
+    auto is = [mask](uint32_t kind) { return (mask >> kind) & 1u; };
+    if (is(kMob)) {
         o->SetMobID(kAAFPid_Mob_MobID, NewMobID());
         TimeStamp now = TimeStamp::Now();
         o->SetTime(kAAFPid_Mob_LastModified, now);
         o->SetTime(kAAFPid_Mob_CreationTime, now);
         o->CreateVector(kAAFPid_Mob_Slots);
     }
-    if (is(kAAFClassID_TimelineMobSlot)) o->SetInt64(kAAFPid_TimelineMobSlot_Origin, 0);
-    if (is(kAAFClassID_Sequence)) {
+    if (is(kSlot)) o->SetInt64(kAAFPid_TimelineMobSlot_Origin, 0);
+    if (is(kSequence)) {
         o->CreateVector(kAAFPid_Sequence_Components);
         o->SetInt64(kAAFPid_Component_Length, 0);
     }
-    if (is(kAAFClassID_NestedScope)) o->CreateVector(kAAFPid_NestedScope_Slots);
-    if (is(kAAFClassID_EssenceGroup)) o->CreateVector(kAAFPid_EssenceGroup_Choices);
-    if (is(kAAFClassID_Pulldown)) {
+    if (is(kScope)) o->CreateVector(kAAFPid_NestedScope_Slots);
+    if (is(kGroup)) o->CreateVector(kAAFPid_EssenceGroup_Choices);
+    if (is(kPulldown)) {
         SetEnum(f, o, kAAFPid_Pulldown_PulldownKind, kAAFTwoThreePD);
         SetEnum(f, o, kAAFPid_Pulldown_PulldownDirection, kAAFTapeToFilmSpeed);
         o->SetInt32(kAAFPid_Pulldown_PhaseFrame, 0);
     }
-    if (is(kAAFClassID_VaryingValue)) o->CreateVector(kAAFPid_VaryingValue_PointList);
-    if (is(kAAFClassID_FileDescriptor)) o->SetInt64(kAAFPid_FileDescriptor_Length, 0);
-    if (is(kAAFClassID_DigitalImageDescriptor)) {
+    if (is(kVarying)) o->CreateVector(kAAFPid_VaryingValue_PointList);
+    if (is(kFile)) o->SetInt64(kAAFPid_FileDescriptor_Length, 0);
+    if (is(kImage)) {
         o->SetUInt32(kAAFPid_DigitalImageDescriptor_StoredHeight, 0);
         o->SetUInt32(kAAFPid_DigitalImageDescriptor_StoredWidth, 0);
         SetEnum(f, o, kAAFPid_DigitalImageDescriptor_FrameLayout, kAAFFullFrame);
@@ -282,7 +281,7 @@ void ApplyDefaults(FileHandle& f, Object* o) {
         le::Put32(lm, 1);
         o->SetData(kAAFPid_DigitalImageDescriptor_VideoLineMap, lm);
     }
-    if (is(kAAFClassID_CDCIDescriptor)) {
+    if (is(kCDCI)) {
         o->SetUInt32(kAAFPid_CDCIDescriptor_ComponentWidth, 8);
         o->SetUInt32(kAAFPid_CDCIDescriptor_HorizontalSubsampling, 1);
     }

@@ -509,10 +509,18 @@ void Object::StoreBytes(Prop& p, ByteView bytes) {
         p.size = uint32_t(bytes.size());
         return;
     }
-    p.offset = uint32_t(mBytes.size());
-    p.size = uint32_t(bytes.size());
-    if (mBytes.capacity() == 0) mBytes.reserve(std::max<size_t>(64, bytes.size()));
-    pool::AppendBytes(mBytes, bytes.data(), bytes.size());
+    const size_t at = mBytes.size(), n = bytes.size();
+    p.offset = uint32_t(at);
+    p.size = uint32_t(n);
+    if (at + n > mBytes.capacity()) {
+        // Grown by hand, in one copy: the library moves the bytes of a vector over this
+        // allocator one by one.
+        ByteBuffer grown;
+        grown.reserve(std::max<size_t>({64, at + n, 2 * mBytes.capacity()}));
+        pool::AssignBytes(grown, mBytes.data(), at);
+        mBytes.swap(grown);
+    }
+    pool::AppendBytes(mBytes, bytes.data(), n);
 }
 
 bool Object::Remove(uint16_t pid) {

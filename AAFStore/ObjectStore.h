@@ -251,7 +251,8 @@ private:
     uint16_t mParentPid = 0;
     AUID mClass;
     PoolVector<Prop> mProps;    // sorted by pid
-    PoolVector<uint8_t> mBytes; // value bytes of data and weak-reference properties
+    using ByteBuffer = std::vector<uint8_t, pool::RawAllocator<uint8_t>>;
+    ByteBuffer mBytes; // value bytes of data and weak-reference properties
     PoolVector<std::unique_ptr<Slot>> mSlots;
 };
 

@@ -94,6 +94,17 @@ template <class T> struct Allocator {
     template <class U> bool operator==(const Allocator<U>&) const noexcept { return true; }
 };
 
+// The same for buffers that are always filled after they grow: elements made without a value
+// are left as they are (a byte buffer's resize writes no zeros first).
+template <class T> struct RawAllocator : Allocator<T> {
+    using value_type = T;
+    template <class U> struct rebind { using other = RawAllocator<U>; };
+    RawAllocator() = default;
+    template <class U> RawAllocator(const RawAllocator<U>&) noexcept {}
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... A> void construct(U* p, A&&... a) { ::new (static_cast<void*>(p)) U(static_cast<A&&>(a)...); }
+};
+
 // Byte copies into a vector over the pool in one memcpy (the generic element-wise copy the
 // library uses for other allocators is byte by byte). p must not point into v.
 template <class V> void AssignBytes(V& v, const uint8_t* p, size_t n) {

@@ -1702,19 +1702,19 @@ bool Document::Serialize(ByteSink& sink, unsigned threads) const
         if (StartTag(w, root, digits)) {
             const uint64_t startLine = w.Line();
             const Node* first = NodeAt(root->mA);
-            std::vector<const Node*> starts;
-            size_t count = 0;
-            for (const Node* n = first; n; n = NodeAt(n->mNext), ++count)
-                if (count % kPieceChildren == 0)
-                    starts.push_back(n);
             if (threads == 0) {
                 const unsigned hardware = std::thread::hardware_concurrency();
-                threads = hardware > 1 ? std::min(hardware - 1, 4u) : 1;
+                threads = hardware > 1 ? std::min(hardware - 1, 6u) : 1;
             }
-            threads = unsigned(std::min<size_t>(threads, starts.size() / 2));
+            // Two pieces for each helper at least; only as far as that is counted (a walk of every
+            // child would miss the cache at nearly each one before any helper could start).
+            size_t count = 0;
+            for (const Node* n = first; n && count < size_t(threads) * 2 * kPieceChildren; n = NodeAt(n->mNext))
+                ++count;
+            threads = unsigned(std::min<size_t>(threads, (count + kPieceChildren - 1) / kPieceChildren / 2));
             if (threads <= 1)
                 WriteSiblings(w, first, nullptr, 1, false);
-            else if (!WritePieces(w, starts, threads))
+            else if (!WritePieces(w, first, threads))
                 return false;
             if (!w.ok())
                 return false;
@@ -1726,50 +1726,66 @@ bool Document::Serialize(ByteSink& sink, unsigned threads) const
     return w.Flush();
 }
 
-bool Document::WritePieces(Writer& w, const std::vector<const Node*>& starts, unsigned threads) const
+bool Document::WritePieces(Writer& w, const Node* first, unsigned threads) const
 {
     struct Piece {
+        const Node* start = nullptr;
         std::vector<Writer::Block> bytes;
         Writer::State end;
         bool done = false;
         bool ok = false;
     };
-    const size_t count = starts.size();
-    std::vector<Piece> pieces(count);
+    // Pieces are cut as they are taken: the taker walks from the piece's start to the next one.
+    std::deque<Piece> pieces; // stable places while more are added
+    const Node* cursor = first;
     const size_t ahead = size_t(threads) * 2;
     std::mutex mutex;
     std::condition_variable doneSignal, placedSignal;
-    size_t placed = 0;      // pieces written out
-    size_t next = 0;        // the next piece to take
-    bool stopping = false;  // the output failed: take no more
+    size_t placed = 0;     // pieces written out
+    bool cut = false;      // the last piece is taken: pieces.size() is the count
+    bool stopping = false; // the output failed: take no more
 
     auto work = [&] {
         for (;;) {
-            size_t i;
+            Piece* piece = nullptr;
+            const Node* stop = nullptr;
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                placedSignal.wait(lock, [&] { return stopping || next >= count || next < placed + ahead; });
-                if (stopping || next >= count)
+                placedSignal.wait(lock, [&] { return stopping || cut || pieces.size() < placed + ahead; });
+                if (stopping || cut)
                     return;
-                i = next++;
+                try {
+                    pieces.emplace_back();
+                } catch (...) {
+                    stopping = true;
+                    doneSignal.notify_all();
+                    placedSignal.notify_all();
+                    return;
+                }
+                piece = &pieces.back();
+                piece->start = cursor;
+                stop = cursor;
+                for (size_t n = 0; n < kPieceChildren && stop; ++n)
+                    stop = NodeAt(stop->mNext);
+                cursor = stop;
+                cut = !stop;
             }
-            Piece& piece = pieces[i];
             bool ok = false;
             Writer::State end{};
             std::vector<Writer::Block> blocks;
             try {
                 Writer pw(blocks, w.Tags(), Writer::kPieceBuffer);
-                WriteSiblings(pw, starts[i], i + 1 < count ? starts[i + 1] : nullptr, 1, true);
+                WriteSiblings(pw, piece->start, stop, 1, true);
                 ok = pw.Flush();
                 end = pw.GetState();
             } catch (...) {
                 ok = false;
             }
             std::lock_guard<std::mutex> lock(mutex);
-            piece.bytes = std::move(blocks);
-            piece.end = end;
-            piece.ok = ok;
-            piece.done = true;
+            piece->bytes = std::move(blocks);
+            piece->end = end;
+            piece->ok = ok;
+            piece->done = true;
             doneSignal.notify_all();
         }
     };
@@ -1779,21 +1795,27 @@ bool Document::WritePieces(Writer& w, const std::vector<const Node*>& starts, un
         for (unsigned t = 0; t < threads; ++t)
             helpers.emplace_back(work);
     } catch (...) {
-        ok = false; // no thread: those made stop below
+        ok = helpers.empty() ? false : true; // fewer helpers still write every piece
     }
-    for (size_t i = 0; ok && i < count; ++i) {
+    for (size_t i = 0; ok; ++i) {
         std::vector<Writer::Block> bytes;
         Writer::State end;
+        const Node* start = nullptr;
         {
             std::unique_lock<std::mutex> lock(mutex);
-            doneSignal.wait(lock, [&] { return pieces[i].done; });
+            doneSignal.wait(lock, [&] { return stopping || (i < pieces.size() && pieces[i].done) || (cut && i >= pieces.size()); });
+            if (i >= pieces.size() || !pieces[i].done) {
+                ok = cut && i >= pieces.size(); // all placed, or no helper can go on
+                break;
+            }
             ok = pieces[i].ok;
             bytes.swap(pieces[i].bytes);
             end = pieces[i].end;
+            start = pieces[i].start;
         }
         if (!ok)
             break;
-        if (starts[i]->getNodeType() == Node::ELEMENT_NODE)
+        if (start->getNodeType() == Node::ELEMENT_NODE)
             w.BeforeElement(1);
         for (const Writer::Block& b : bytes)
             w.PutBlock(b.data.get(), b.size);

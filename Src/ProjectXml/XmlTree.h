@@ -173,7 +173,7 @@ public:
 
     // Pretty-printed UTF-8 with the declaration, in the layout of the host's XML library;
     // false when the sink fails. A large document is written with the help of up to threads
-    // helper threads (0: as many as the machine offers, at most 4; 1: none); the bytes are the same.
+    // helper threads (0: as many as the machine offers, at most 6; 1: none); the bytes are the same.
     bool Serialize(ByteSink& sink, unsigned threads = 0) const;
 
     // Builds a stretch of the document element's content on a thread of its own (XmlQuickScan):
@@ -227,7 +227,7 @@ private:
     struct Chunk;
     bool StartTag(Writer& w, const Node* element, char (&digits)[16]) const;
     void WriteSiblings(Writer& w, const Node* first, const Node* stop, uint32_t level, bool firstPlaced) const;
-    bool WritePieces(Writer& w, const std::vector<const Node*>& starts, unsigned threads) const;
+    bool WritePieces(Writer& w, const Node* first, unsigned threads) const;
     struct Attr {
         uint32_t next;
         uint32_t name;

@@ -408,10 +408,13 @@ void* CastByTable(IUnknown* self, const aafIID_t& iid) {
 }
 
 // The outcome of a cast depends only on the object's C++ class and the id: a thread's recent
-// outcomes, as the offset of the interface from the object (or none), by class and id address.
+// outcomes, as the offset of the interface from the object (or none), by class and id. The slot
+// is chosen by the id's address; its value is kept too, since an id in a caller's variable may
+// hold another value at the same address next time.
 struct CastMemo {
     const std::type_info* type = nullptr;
     const aafIID_t* iid = nullptr;
+    aafIID_t value{};
     ptrdiff_t offset = 0;
     bool found = false;
 };
@@ -424,9 +427,9 @@ void* IUnknown::CastTo(const aafIID_t& iid) {
     const size_t slot = ((reinterpret_cast<uintptr_t>(type) >> 4) ^ (reinterpret_cast<uintptr_t>(&iid) >> 3)) % kCastMemos;
     CastMemo& memo = tCastMemos[slot];
     char* self = reinterpret_cast<char*>(this);
-    if (memo.type == type && memo.iid == &iid) return memo.found ? self + memo.offset : nullptr;
+    if (memo.type == type && memo.iid == &iid && memo.value == iid) return memo.found ? self + memo.offset : nullptr;
     void* p = CastByTable(this, iid);
-    memo = CastMemo{type, &iid, p ? static_cast<char*>(p) - self : 0, p != nullptr};
+    memo = CastMemo{type, &iid, iid, p ? static_cast<char*>(p) - self : 0, p != nullptr};
     return p;
 }
 void* IAAFFile::CastTo(const aafIID_t& iid) { return IUnknown::CastTo(iid); }

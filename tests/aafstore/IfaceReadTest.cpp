@@ -443,6 +443,22 @@ TEST(IfaceRead, TypeTestsAnswerTheSameWhenAskedAgain) {
     };
     EXPECT_EQ(wrongAnswers(), 0);
     EXPECT_EQ(wrongAnswers(), 0);
+    // The same variable holding one id after another: each answer is that of the id it holds.
+    {
+        Ptr<IEnumAAFMobs> mobs;
+        ASSERT_EQ(h->GetMobs(nullptr, &mobs), AAFRESULT_SUCCESS);
+        Ptr<IAAFMob> m;
+        ASSERT_EQ(mobs->NextOne(&m), AAFRESULT_SUCCESS);
+        aafIID_t id{};
+        for (int round = 0; round < 2; ++round)
+            for (const Case& c : kCases) {
+                id = *c.iid;
+                void* p = nullptr;
+                const bool found = m->QueryInterface(id, &p) == AAFRESULT_SUCCESS;
+                EXPECT_EQ(p, c.cast(m.get()));
+                if (found) static_cast<IUnknown*>(static_cast<IAAFObject*>(p))->Release();
+            }
+    }
     int other = -1;
     std::thread([&] { other = wrongAnswers(); }).join();
     EXPECT_EQ(other, 0);

@@ -276,10 +276,11 @@ public:
     TracksInLineImporter(const Text& module, const Text& aaf) : Importer(module, aaf) { SetTrackThreads(1); }
 };
 
-// Objects, ObjectIDs, references, child clips, links and log lines come out as built in line.
-TEST(Importer, TracksBuiltApartAsInLine)
+// Every fixture imported by two importers gives the same project and the same log.
+template <class A, class B>
+void ExpectSameImports(const char* dirName)
 {
-    const fs::path dir = ImportTest::MakeTempDir("tracks");
+    const fs::path dir = ImportTest::MakeTempDir(dirName);
     size_t files = 0;
     for (const fs::path& folder : {kReal, kSynthetic}) {
         std::error_code ec;
@@ -287,10 +288,10 @@ TEST(Importer, TracksBuiltApartAsInLine)
             if (entry.path().extension() != ".aaf")
                 continue;
             SCOPED_TRACE(entry.path().filename().string());
-            const auto apart = Project<TracksApartImporter>(entry.path(), dir / "apart.xml");
-            const auto inLine = Project<TracksInLineImporter>(entry.path(), dir / "inline.xml");
-            EXPECT_TRUE(apart.first == inLine.first) << "the projects differ";
-            EXPECT_EQ(apart.second, inLine.second);
+            const auto a = Project<A>(entry.path(), dir / "a.xml");
+            const auto b = Project<B>(entry.path(), dir / "b.xml");
+            EXPECT_TRUE(a.first == b.first) << "the projects differ";
+            EXPECT_EQ(a.second, b.second);
             ++files;
         }
     }
@@ -299,26 +300,15 @@ TEST(Importer, TracksBuiltApartAsInLine)
         GTEST_SKIP() << "no fixtures";
 }
 
+// Objects, ObjectIDs, references, child clips, links and log lines come out as built in line.
+TEST(Importer, TracksBuiltApartAsInLine)
+{
+    ExpectSameImports<TracksApartImporter, TracksInLineImporter>("tracks");
+}
+
 TEST(Importer, MasterClipsWrittenOnTheHelperAsInLine)
 {
-    const fs::path dir = ImportTest::MakeTempDir("apart");
-    size_t files = 0;
-    for (const fs::path& folder : {kReal, kSynthetic}) {
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(folder, ec)) {
-            if (entry.path().extension() != ".aaf")
-                continue;
-            SCOPED_TRACE(entry.path().filename().string());
-            const auto apart = Project<Importer>(entry.path(), dir / "apart.xml");
-            const auto inLine = Project<InLineImporter>(entry.path(), dir / "inline.xml");
-            EXPECT_TRUE(apart.first == inLine.first) << "the projects differ";
-            EXPECT_EQ(apart.second, inLine.second);
-            ++files;
-        }
-    }
-    fs::remove_all(dir);
-    if (!files)
-        GTEST_SKIP() << "no fixtures";
+    ExpectSameImports<Importer, InLineImporter>("apart");
 }
 
 TEST(Importer, CancelDuringTheMasterMobPassStopsAtAMob)

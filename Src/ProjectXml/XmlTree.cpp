@@ -1118,7 +1118,7 @@ Text Element::getAttribute(TextView name) const
     return value;
 }
 
-bool Element::getAttribute(TextView name, Text& out) const
+bool Element::findAttributeValue(TextView name, uint32_t& value) const
 {
     const Document* doc = Document::DocumentOf(this);
     const uint32_t id = doc->FindName(name);
@@ -1126,23 +1126,26 @@ bool Element::getAttribute(TextView name, Text& out) const
         return false;
     for (uint32_t a = mAttrs; a; a = doc->AttrAt(a).next) {
         if (doc->AttrAt(a).name == id) {
-            out = doc->ValueText(doc->AttrAt(a).value);
+            value = doc->AttrAt(a).value;
             return true;
         }
     }
     return false;
 }
 
+bool Element::getAttribute(TextView name, Text& out) const
+{
+    uint32_t value = 0;
+    if (!findAttributeValue(name, value))
+        return false;
+    out = Document::DocumentOf(this)->ValueText(value);
+    return true;
+}
+
 bool Element::hasAttribute(TextView name) const
 {
-    const Document* doc = Document::DocumentOf(this);
-    const uint32_t id = doc->FindName(name);
-    if (id == Document::kNoName)
-        return false;
-    for (uint32_t a = mAttrs; a; a = doc->AttrAt(a).next)
-        if (doc->AttrAt(a).name == id)
-            return true;
-    return false;
+    uint32_t value = 0;
+    return findAttributeValue(name, value);
 }
 
 void Element::setAttribute(TextView name, TextView value)
@@ -1253,35 +1256,20 @@ Element* Element::findChildElement(uint32_t nameId) const
 
 bool Element::getAttributeUTF8(TextView name, char (&digits)[16], std::string_view& out) const
 {
-    const Document* doc = Document::DocumentOf(this);
-    const uint32_t id = doc->FindName(name);
-    if (id == Document::kNoName)
+    uint32_t value = 0;
+    if (!findAttributeValue(name, value))
         return false;
-    for (uint32_t a = mAttrs; a; a = doc->AttrAt(a).next) {
-        if (doc->AttrAt(a).name == id) {
-            out = doc->ValueUTF8(doc->AttrAt(a).value, digits);
-            return true;
-        }
-    }
-    return false;
+    out = Document::DocumentOf(this)->ValueUTF8(value, digits);
+    return true;
 }
 
 bool Element::getAttributeNumber(TextView name, uint32_t& out) const
 {
-    const Document* doc = Document::DocumentOf(this);
-    const uint32_t id = doc->FindName(name);
-    if (id == Document::kNoName)
+    uint32_t value = 0;
+    if (!findAttributeValue(name, value) || !(value & Document::kNumberBit))
         return false;
-    for (uint32_t a = mAttrs; a; a = doc->AttrAt(a).next) {
-        if (doc->AttrAt(a).name == id) {
-            const uint32_t value = doc->AttrAt(a).value;
-            if (!(value & Document::kNumberBit))
-                return false;
-            out = value & ~Document::kNumberBit;
-            return true;
-        }
-    }
-    return false;
+    out = value & ~Document::kNumberBit;
+    return true;
 }
 
 bool Element::getChildTextUTF8(TextView name, std::string_view& out) const

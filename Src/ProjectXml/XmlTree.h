@@ -119,6 +119,8 @@ private:
     friend class Node;
     friend class Document;
     Element() = default;
+    // The stored value of the named attribute; false when it is missing.
+    bool findAttributeValue(TextView name, uint32_t& value) const;
     uint32_t mAttrs = 0; // first attribute
     uint32_t mName = 0;  // attached bit | name id
 };

@@ -32,12 +32,8 @@ bool ConversionLogIsEmpty()
     return ConversionLog().size() == 0;
 }
 
-namespace {
-thread_local UTF16String* tHeld = nullptr;
-}
-
-ConversionLogHold::ConversionLogHold(UTF16String& held) : mOuter(tHeld) { tHeld = &held; }
-ConversionLogHold::~ConversionLogHold() { tHeld = mOuter; }
+ConversionLogHold::ConversionLogHold(UTF16String& held) : mOuter(RedirectConversionLog(&held)) {}
+ConversionLogHold::~ConversionLogHold() { RedirectConversionLog(mOuter); }
 
 UTF16String LocalizedText(const char* key)
 {
@@ -57,7 +53,7 @@ void AppendToConversionLog(const char* key, std::u16string_view v0, std::u16stri
                            std::u16string_view v5, std::u16string_view v6, std::u16string_view v7,
                            std::u16string_view v8, std::u16string_view v9)
 {
-    (tHeld ? *tHeld : ConversionLog()) += FormatMessage(key, v0, v1, v2, v3, v4, v5, v6, v7, v8, v9);
+    ConversionLog() += FormatMessage(key, v0, v1, v2, v3, v4, v5, v6, v7, v8, v9);
 }
 
 UTF16String NumberText(int32_t value)

@@ -23,8 +23,8 @@ UTF16String* RedirectConversionLog(UTF16String* to);
 void ClearConversionLog();
 bool ConversionLogIsEmpty();
 
-// While it lives, the messages that its thread appends go to held instead of the log: a helper
-// thread's messages, which the worker appends to the log where they belong in its order.
+// While it lives, its thread's log is held (RedirectConversionLog for a scope): a helper thread's
+// messages, which the worker appends to the log where they belong in its order.
 class ConversionLogHold {
 public:
     explicit ConversionLogHold(UTF16String& held);
